@@ -1,0 +1,32 @@
+#pragma once
+// Where the player's data lives: the directory given by --data-dir, else
+// $XDG_DATA_HOME/knotwork, else ~/.local/share/knotwork. The directory is
+// created when missing; a failure comes back as a message for the caller to
+// report, never as an exception.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace Engine {
+
+struct DataDirectoryResult {
+    std::filesystem::path Path;  // set when Ok()
+    std::string Error;           // names the directory and the reason otherwise
+    bool Ok() const { return Error.empty(); }
+};
+
+// The two variables the lookup depends on, so that tests need not touch the
+// process environment. An unset variable is std::nullopt.
+struct DataDirectoryEnvironment {
+    std::optional<std::string> XdgDataHome;
+    std::optional<std::string> Home;
+    static DataDirectoryEnvironment FromProcess();
+};
+
+// An empty or relative XDG_DATA_HOME is ignored, as the XDG base directory
+// rules ask, and HOME is used instead; an empty HOME counts as unset.
+DataDirectoryResult DataDirectory(std::optional<std::filesystem::path> overrideDir,
+                                  const DataDirectoryEnvironment& environment);
+DataDirectoryResult DataDirectory(std::optional<std::filesystem::path> overrideDir);
+
+}  // namespace Engine
