@@ -1,0 +1,25 @@
+#pragma once
+// Event classes the game declares for its menus. They are declared with their
+// keys (see GameEvents.cpp) but lie outside what EventManager::Init creates;
+// their Run does nothing yet. The rate event has its own file (RateEvent.h).
+#include "framework/AEvent.h"
+
+class StartGameSoloEvent : public AEvent<> {
+protected:
+    void Run() override {}
+};
+
+class StartGameVersusEvent : public AEvent<> {
+protected:
+    void Run() override {}
+};
+
+class GotoShopEvent : public AEvent<> {
+protected:
+    void Run() override {}
+};
+
+class ShowRankEvent : public AEvent<> {
+protected:
+    void Run() override {}
+};

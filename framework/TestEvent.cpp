@@ -1,0 +1,5 @@
+#include "framework/TestEvent.h"
+
+#include "platform/Log.h"
+
+void TestEvent::Run() { Engine::Log::Info("test"); }
