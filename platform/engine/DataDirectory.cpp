@@ -20,15 +20,13 @@ DataDirectoryResult Ensure(const std::filesystem::path& dir, const std::string& 
     std::error_code ec;
     fs::path absolute = fs::absolute(dir, ec);
     if (ec) absolute = dir;
+    if (fs::exists(absolute, ec) && !fs::is_directory(absolute, ec)) {
+        result.Error = "the data directory " + absolute.string() + " (" + origin + ") exists but is not a directory";
+        return result;
+    }
     fs::create_directories(absolute, ec);
     if (ec) {
         result.Error = "cannot create the data directory " + absolute.string() + " (" + origin + "): " + ec.message();
-        return result;
-    }
-    // create_directories reports success when the path already exists, even
-    // when it is a file.
-    if (!fs::is_directory(absolute, ec)) {
-        result.Error = "the data directory " + absolute.string() + " (" + origin + ") exists but is not a directory";
         return result;
     }
     result.Path = absolute;
