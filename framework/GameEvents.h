@@ -4,6 +4,13 @@
 // their Run does nothing yet. The rate event has its own file (RateEvent.h).
 #include "framework/AEvent.h"
 
+class GameEvents {
+public:
+    // Does nothing at run time; calling it keeps the linker from dropping the
+    // declarations in GameEvents.cpp when nothing else refers to that file.
+    static void EnsureDeclared();
+};
+
 class StartGameSoloEvent : public AEvent<> {
 protected:
     void Run() override {}
