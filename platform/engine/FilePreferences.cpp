@@ -616,10 +616,8 @@ std::string FilePreferences::GetString(const std::string& key, const std::string
 void FilePreferences::SetString(const std::string& key, const std::string& value) {
     if (m_entries.Ints.erase(key) != 0) m_dirty = true;
     auto [it, inserted] = m_entries.Strings.try_emplace(key, value);
-    if (!inserted && it->second != value) {
+    if (inserted || it->second != value) {
         it->second = value;
-        m_dirty = true;
-    } else if (inserted) {
         m_dirty = true;
     }
 }

@@ -126,7 +126,7 @@ TEST_F(FilePreferencesTest, AFrameOfWritesIsOneFileWriteAndNoChangeIsNone) {
     EXPECT_EQ(Open()->GetInt("Score", 0), 50);
 }
 
-TEST_F(FilePreferencesTest, ClosingTheStoreSavesWhatThelastFrameLeftPending) {
+TEST_F(FilePreferencesTest, ClosingTheStoreSavesWhatIsStillPending) {
     Open()->SetInt("Coins", 12);
     EXPECT_EQ(Open()->GetInt("Coins", 0), 12);
 }
