@@ -429,6 +429,8 @@ void World::FinishDestroyed() {
         }
         auto objs = std::move(m_destroyObjects);
         m_destroyObjects.clear();
+        std::vector<ObjectRef> touchedParents;
+        bool rootsTouched = false;
         for (auto& ref : objs) {
             GameObject* go = ref.Get();
             if (!go) continue;
@@ -452,14 +454,16 @@ void World::FinishDestroyed() {
                     CallStep(*c, &Component::OnDestroy, "OnDestroy");
                 }
             }
-            // Re-collect: destroy steps may have added children.
+            // Re-collect: destroy steps may have added children. The parent's
+            // child list (or the root list) is swept once after the batch,
+            // so destroying many siblings stays linear.
             all.clear();
             if ((go = ref.Get())) {
                 CollectSubtree(*go, all);
                 if (GameObject* p = go->m_transform.m_parent.Get())
-                    std::erase(p->m_transform.m_children, ref);
+                    touchedParents.push_back(p->m_self);
                 else
-                    std::erase(m_roots, ref);
+                    rootsTouched = true;
             }
             for (auto it = all.rbegin(); it != all.rend(); ++it) {
                 GameObject* o = *it;
@@ -469,6 +473,12 @@ void World::FinishDestroyed() {
                 FreeObject(*o);
             }
         }
+        auto dead = [](const ObjectRef& r) { return !r.Get(); };
+        std::sort(touchedParents.begin(), touchedParents.end());
+        touchedParents.erase(std::unique(touchedParents.begin(), touchedParents.end()), touchedParents.end());
+        for (auto& p : touchedParents)
+            if (GameObject* po = p.Get()) std::erase_if(po->m_transform.m_children, dead);
+        if (rootsTouched) std::erase_if(m_roots, dead);
     }
 }
 
