@@ -10,16 +10,18 @@
 // Event operations are reached through Instance.
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
-#include <utility>
 
+#include "analytics/MainThreadRelay.h"
 #include "platform/Analytics.h"
 #include "platform/Engine.h"
 #include "player/ABTest.h"
 
 class GAWrapper : public Engine::Component {
 public:
+    GAWrapper() = default;
+    ~GAWrapper() override;
+
     // The live wrapper; a second one destroys its own scene object.
     static inline Engine::Ref<GAWrapper> Instance;
 
@@ -119,5 +121,8 @@ private:
     static void SendResource(Engine::ResourceFlow flow, const std::string& currency, float amount,
                              const std::string& itemType, const std::string& itemId);
 
+    void Unsubscribe();
+
+    std::shared_ptr<MainThreadRelay> m_relay;
     Engine::Analytics::ListenerId m_updateListener = 0;
 };
