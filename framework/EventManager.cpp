@@ -86,10 +86,11 @@ void EventManager::Send(const std::string& type) {
         const auto events = it->second;
         for (const auto& e : events) {
             if (!e) continue;
+            IEvent& receiver = *e;
             try {
-                e->Handle();
+                receiver.Handle();
             } catch (...) {
-                ReportFailure(type, TypeName(typeid(*e.get())), DescribeFailure(std::current_exception()));
+                ReportFailure(type, TypeName(typeid(receiver)), DescribeFailure(std::current_exception()));
             }
         }
     }
@@ -115,10 +116,11 @@ void EventManager::SendWithArgument(const std::string& type, const std::any& a) 
         const auto events = it->second;
         for (const auto& e : events) {
             if (!e) continue;
+            IEvent& receiver = *e;
             try {
-                e->Handle(a);
+                receiver.Handle(a);
             } catch (...) {
-                ReportFailure(type, TypeName(typeid(*e.get())), DescribeFailure(std::current_exception()));
+                ReportFailure(type, TypeName(typeid(receiver)), DescribeFailure(std::current_exception()));
             }
         }
     }

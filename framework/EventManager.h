@@ -67,7 +67,8 @@ void EventManager::Register(const std::shared_ptr<T>& obj, std::function<bool()>
             listener.obj = obj;
             listener.type = attribute.Type();
             listener.IsAlive = isAlive;
-            listener.ObjectTypeName = TypeName(typeid(*obj.get()));
+            const T& object = *obj;
+            listener.ObjectTypeName = TypeName(typeid(object));
             int paramNum = 0;
             // The handlers hold the object weakly: the listener's obj already
             // keeps it alive, and a strong capture would make a cycle for
