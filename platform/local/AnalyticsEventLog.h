@@ -1,0 +1,63 @@
+#pragma once
+// The desktop's analytics sink: every event becomes one JSON line
+//   {"time":..,"kind":..,"name":..,"values":{..},"dimensions":{..}}
+// appended to <data dir>/events.jsonl.
+//
+// Durability: the file is opened with O_APPEND and each line, newline
+// included, goes out in a single write(2), so a process killed at any
+// instant leaves whole lines only (the kernel either took the write or did
+// not). A write that the disk cuts short (full disk) can still leave a piece:
+// the next line then starts with a newline of its own, so the piece stays a
+// line by itself, and ReadLines skips it, as it skips a final line without
+// its newline.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace Local {
+
+class AnalyticsEventLog {
+public:
+    static constexpr const char* FileName = "events.jsonl";
+    // Seconds since the epoch; tests inject their own.
+    using Clock = std::function<double()>;
+
+    explicit AnalyticsEventLog(std::filesystem::path dataDir, Clock clock = {});
+    ~AnalyticsEventLog();
+    AnalyticsEventLog(const AnalyticsEventLog&) = delete;
+    AnalyticsEventLog& operator=(const AnalyticsEventLog&) = delete;
+
+    // Appends one event. False (logged once per failure streak) when the line
+    // did not reach the file whole.
+    bool Append(const std::string& kind, const std::string& name, const nlohmann::json& values,
+                const nlohmann::json& dimensions);
+
+    const std::filesystem::path& FilePath() const { return m_path; }
+    uint64_t Written() const { return m_written; }
+    uint64_t Failed() const { return m_failed; }
+
+    struct ReadResult {
+        std::vector<nlohmann::json> Events;
+        size_t Skipped = 0;  // torn or unreadable lines
+    };
+    // The whole events that a file holds, in order.
+    static ReadResult ReadLines(const std::filesystem::path& file);
+
+private:
+    bool Open();
+    bool WriteAll(const std::string& line);
+
+    std::filesystem::path m_path;
+    Clock m_clock;
+    int m_fd = -1;
+    bool m_lastFailed = false;
+    bool m_needsSeparator = false;
+    uint64_t m_written = 0;
+    uint64_t m_failed = 0;
+};
+
+}  // namespace Local
