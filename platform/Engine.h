@@ -11,6 +11,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Handle.h"
+#include "platform/engine/Renderers.h"
 #include "platform/engine/Routine.h"
 #include "platform/engine/Template.h"
 #include "platform/engine/Time.h"
