@@ -1,0 +1,119 @@
+#include "app/Script.h"
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+namespace App {
+
+const char* ScriptOpName(ScriptOp op) {
+    switch (op) {
+        case ScriptOp::Frames: return "frames";
+        case ScriptOp::Seconds: return "seconds";
+        case ScriptOp::Press: return "press";
+        case ScriptOp::Move: return "move";
+        case ScriptOp::Release: return "release";
+        case ScriptOp::PressRod: return "press-rod";
+        case ScriptOp::MoveRod: return "move-rod";
+        case ScriptOp::ReleaseRod: return "release-rod";
+        case ScriptOp::TapRod: return "tap-rod";
+        case ScriptOp::Click: return "click";
+        case ScriptOp::Remote: return "remote";
+        case ScriptOp::Ad: return "ad";
+        case ScriptOp::Dump: return "dump";
+        case ScriptOp::Quit: return "quit";
+    }
+    return "?";
+}
+
+namespace {
+
+bool ToNumber(const std::string& s, double& out) {
+    const char* b = s.data();
+    const char* e = b + s.size();
+    auto [p, ec] = std::from_chars(b, e, out);
+    return ec == std::errc() && p == e && std::isfinite(out);
+}
+
+bool ToInt(const std::string& s, long lo, long hi, double& out) {
+    long v = 0;
+    const char* b = s.data();
+    const char* e = b + s.size();
+    auto [p, ec] = std::from_chars(b, e, v);
+    if (ec != std::errc() || p != e || v < lo || v > hi) return false;
+    out = static_cast<double>(v);
+    return true;
+}
+
+}  // namespace
+
+ScriptParseResult ParseScript(std::string_view text, const std::string& name) {
+    ScriptParseResult r;
+    int lineNo = 0;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) nl = text.size();
+        std::string line(text.substr(pos, nl - pos));
+        pos = nl + 1;
+        ++lineNo;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        std::istringstream in(line);
+        std::vector<std::string> w;
+        for (std::string t; in >> t;) w.push_back(t);
+        if (w.empty()) {
+            if (nl == text.size()) break;
+            continue;
+        }
+        auto fail = [&](const std::string& what) {
+            r.Error = name + ":" + std::to_string(lineNo) + ": " + what;
+            r.Commands.clear();
+            return r;
+        };
+        ScriptCommand c;
+        c.Line = lineNo;
+        const std::string& op = w[0];
+        const size_t args = w.size() - 1;
+        auto need = [&](size_t n) { return args == n; };
+        if (op == "frames") {
+            c.Op = ScriptOp::Frames;
+            if (!need(1) || !ToInt(w[1], 0, 10000000, c.A)) return fail("frames takes a count of frames, 0 or more");
+        } else if (op == "seconds") {
+            c.Op = ScriptOp::Seconds;
+            if (!need(1) || !ToNumber(w[1], c.A) || c.A < 0 || c.A > 1e6) return fail("seconds takes a duration, 0 or more");
+        } else if (op == "press" || op == "move" || op == "release") {
+            c.Op = op == "press" ? ScriptOp::Press : op == "move" ? ScriptOp::Move : ScriptOp::Release;
+            if (!need(2) || !ToNumber(w[1], c.A) || !ToNumber(w[2], c.B)) return fail(op + " takes a screen point X Y");
+        } else if (op == "press-rod" || op == "move-rod" || op == "release-rod" || op == "tap-rod") {
+            c.Op = op == "press-rod"  ? ScriptOp::PressRod
+                   : op == "move-rod" ? ScriptOp::MoveRod
+                   : op == "release-rod" ? ScriptOp::ReleaseRod
+                                         : ScriptOp::TapRod;
+            if (!need(1) || !ToInt(w[1], 0, 1000, c.A)) return fail(op + " takes a rod index, 0 or more");
+        } else if (op == "click") {
+            c.Op = ScriptOp::Click;
+            if (!need(1)) return fail("click takes the name of a button");
+            c.Text1 = w[1];
+        } else if (op == "remote") {
+            c.Op = ScriptOp::Remote;
+            if (!need(2)) return fail("remote takes a key and a value");
+            c.Text1 = w[1];
+            c.Text2 = w[2];
+        } else if (op == "ad") {
+            c.Op = ScriptOp::Ad;
+            if (!need(2)) return fail("ad takes a network and an event");
+            c.Text1 = w[1];
+            c.Text2 = w[2];
+        } else if (op == "dump" || op == "quit") {
+            c.Op = op == "dump" ? ScriptOp::Dump : ScriptOp::Quit;
+            if (!need(0)) return fail(op + " takes nothing");
+        } else {
+            return fail("unknown command '" + op + "'");
+        }
+        r.Commands.push_back(std::move(c));
+        if (nl == text.size()) break;
+    }
+    return r;
+}
+
+}  // namespace App

@@ -1,0 +1,45 @@
+#pragma once
+// The play script: text, one command a line, "#" starts a comment.
+//   frames N            run N frames
+//   seconds S           run frames for S seconds of real time
+//   press X Y           pointer down at screen pixel (X, Y), origin bottom-left
+//   move X Y            pointer moves (while pressed)
+//   release X Y         pointer up
+//   press-rod I         press on rod I's screen point (rods in stage order, 0-based)
+//   move-rod I          move the pointer to rod I's screen point
+//   release-rod I       release on rod I's screen point
+//   tap-rod I           press and release on rod I's screen point in one frame
+//   click NAME          click the UI button named NAME
+//   remote KEY VALUE    set a remote configuration value
+//   ad NETWORK EVENT    deliver an ad SDK event to the stand-in
+//   dump                write a trace line now
+//   quit                end the run
+// A line that is not one of these stops the run before anything is played,
+// with its line number (exit status 2).
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace App {
+
+enum class ScriptOp { Frames, Seconds, Press, Move, Release, PressRod, MoveRod, ReleaseRod, TapRod, Click, Remote, Ad, Dump, Quit };
+
+const char* ScriptOpName(ScriptOp op);
+
+struct ScriptCommand {
+    ScriptOp Op = ScriptOp::Frames;
+    int Line = 0;
+    double A = 0, B = 0;     // numbers: count, seconds, x/y, rod index
+    std::string Text1, Text2;  // names: button, key/value, network/event
+};
+
+struct ScriptParseResult {
+    std::vector<ScriptCommand> Commands;
+    std::string Error;  // "script:LINE: what"; empty on success
+    bool Ok() const { return Error.empty(); }
+};
+
+ScriptParseResult ParseScript(std::string_view text, const std::string& name = "script");
+
+}  // namespace App
