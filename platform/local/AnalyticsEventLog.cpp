@@ -58,15 +58,14 @@ bool AnalyticsEventLog::Append(const std::string& kind, const std::string& name,
                                const nlohmann::json& dimensions) {
     nlohmann::json event = {{"time", m_clock()}, {"kind", kind}, {"name", name},
                             {"values", values},  {"dimensions", dimensions}};
-    std::string line;
-    if (m_needsSeparator) line.push_back('\n');
-    // Replacement of bad UTF-8 keeps a broken name from losing the event.
-    line += event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    line.push_back('\n');
-
-    bool ok = Open();
+    bool ok = Open();  // first: opening finds out whether a torn tail needs fencing off
     int error = errno;
     if (ok) {
+        std::string line;
+        if (m_needsSeparator) line.push_back('\n');
+        // Replacement of bad UTF-8 keeps a broken name from losing the event.
+        line += event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        line.push_back('\n');
         const bool separated = m_needsSeparator;
         ok = WriteAll(line);
         error = errno;

@@ -1,0 +1,220 @@
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AnalyticsFixture.h"
+#include "platform/local/AnalyticsLocal.h"
+#include "platform/local/RemoteConfig.h"
+#include "platform/local/SocialLocal.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+void WriteFile(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class AnalyticsLocalTest : public AnalyticsFixture {
+protected:
+    void SetUp() override {
+        AnalyticsFixture::SetUp();
+        Service = std::make_shared<Local::AnalyticsLocal>(Dir.Path(), [] { return 1700000000.5; });
+        Engine::Analytics::Install(Service);
+    }
+    KwTest::TempDir Dir;
+    std::shared_ptr<Local::AnalyticsLocal> Service;
+};
+
+TEST_F(AnalyticsLocalTest, EveryEventIsOneJsonLineWithItsKindNameValuesAndDimension) {
+    auto wrapper = CreateWrapper();
+    const std::string group = wrapper->ABTest->UseALevel.Value() ? "level-a" : "level-b";
+    wrapper->DE_ShopSelect(12);
+    wrapper->OnProgressionStart(4);
+    wrapper->PE_SKinRewardGet(2);
+    wrapper->RE_ShopBuySkin(3, 150);
+
+    const auto read = Local::AnalyticsEventLog::ReadLines(Dir.Path() / "events.jsonl");
+    EXPECT_EQ(read.Skipped, 0u);
+    ASSERT_EQ(read.Events.size(), 4u);
+    for (const auto& e : read.Events) {
+        EXPECT_EQ(e["time"], 1700000000.5);
+        EXPECT_EQ(e["dimensions"]["01"], group);
+    }
+    EXPECT_EQ(read.Events[0]["kind"], "design");
+    EXPECT_EQ(read.Events[0]["name"], "homepage:shop:skin_12");
+    EXPECT_EQ(read.Events[1]["kind"], "progression");
+    EXPECT_EQ(read.Events[1]["values"]["status"], "start");
+    EXPECT_EQ(read.Events[1]["values"]["progression"], nlohmann::json({"game", "level", "4"}));
+    EXPECT_EQ(read.Events[2]["values"]["progression"], nlohmann::json({"SkinGet_page", "2"}));
+    EXPECT_EQ(read.Events[3]["kind"], "resource");
+    EXPECT_EQ(read.Events[3]["values"],
+              nlohmann::json({{"flow", "sink"}, {"currency", "gold"}, {"amount", 150.0}, {"itemType", "skin"},
+                              {"itemId", "skin_3"}}));
+}
+
+TEST_F(AnalyticsLocalTest, ATornTailIsSkippedAndNeverGluedToTheNextLine) {
+    const auto file = Dir.Path() / "events.jsonl";
+    {
+        Local::AnalyticsEventLog log(Dir.Path());
+        log.Append("design", "a", nlohmann::json::object(), nlohmann::json::object());
+    }
+    // What a writer cut off in the middle of a line leaves behind.
+    std::ofstream(file, std::ios::binary | std::ios::app) << "{\"time\":1,\"kind\":\"des";
+    auto read = Local::AnalyticsEventLog::ReadLines(file);
+    EXPECT_EQ(read.Events.size(), 1u);
+    EXPECT_EQ(read.Skipped, 1u);
+
+    Local::AnalyticsEventLog log(Dir.Path());
+    ASSERT_TRUE(log.Append("design", "b", nlohmann::json::object(), nlohmann::json::object()));
+    read = Local::AnalyticsEventLog::ReadLines(file);
+    ASSERT_EQ(read.Events.size(), 2u);
+    EXPECT_EQ(read.Events[1]["name"], "b");
+    EXPECT_EQ(read.Skipped, 1u);
+}
+
+// Children append as fast as they can and are killed at random moments;
+// whatever instant the kill lands on, the file holds whole lines only.
+TEST_F(AnalyticsLocalTest, AKilledWriterLeavesOnlyWholeLines) {
+    const auto file = Dir.Path() / "events.jsonl";
+    for (int round = 0; round < 4; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Local::AnalyticsEventLog log(Dir.Path());
+            const nlohmann::json values = {{"padding", std::string(3000, 'x')}};
+            for (int i = 0;; ++i) log.Append("design", "event_" + std::to_string(i), values, nlohmann::json::object());
+        }
+        ::usleep(2000 + round * 3000);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    const auto read = Local::AnalyticsEventLog::ReadLines(file);
+    EXPECT_GT(read.Events.size(), 0u);
+    EXPECT_EQ(read.Skipped, 0u);
+    const std::string text = ReadFile(file);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+}
+
+TEST_F(AnalyticsLocalTest, AnUnwritableLogIsReportedOnceAndTheGameCarriesOn) {
+    std::filesystem::create_directory(Dir.Path() / "events.jsonl");  // a directory in the file's place
+    Engine::ScopedLogCapture log;
+    auto wrapper = CreateWrapper();
+    for (int i = 0; i < 10; ++i) wrapper->OnProgressionStart(i);
+    EXPECT_EQ(log.Count(Engine::LogLevel::Error), 1u);
+    EXPECT_TRUE(log.ContainsSubstring("events.jsonl"));
+    EXPECT_EQ(Service->Events().Failed(), 10u);
+}
+
+TEST_F(AnalyticsLocalTest, RemoteValuesComeFromTheFileAndOverridesWinThroughTheWrapper) {
+    WriteFile(Dir.Path() / "remote_config.json",
+              R"({"in_startlv": 5, "skip_lv": " 7 ", "in_played": "2.5", "show_ad": "0", "in_ruler": true})");
+    Service = std::make_shared<Local::AnalyticsLocal>(Dir.Path());
+    Engine::Analytics::Install(Service);
+    CreateWrapper();
+    Engine::ScopedLogCapture log;
+    EXPECT_EQ(GAWrapper::InterstitialStartLevel(), 5);
+    EXPECT_EQ(GAWrapper::SkipStartLevel(), 7);
+    EXPECT_FALSE(GAWrapper::ShowAd());
+    EXPECT_EQ(GAWrapper::InterstitialInterval(), 25);  // not in the file
+    EXPECT_EQ(GAWrapper::InterstitialLevel(), 1);      // "2.5": default, with a warning
+    EXPECT_EQ(GAWrapper::InterstitialRuler(), 1);      // true is not an integer either
+    EXPECT_TRUE(log.ContainsSubstring("\"in_played\" has the value \"2.5\""));
+    EXPECT_TRUE(log.ContainsSubstring("\"in_ruler\" has the value \"true\""));
+
+    std::string key, value, error;
+    ASSERT_TRUE(Local::RemoteConfig::ParseOverride("in_startlv=9", key, value, error));
+    Service->Remote().ApplyOverrides({{key, value}});
+    EXPECT_EQ(GAWrapper::InterstitialStartLevel(), 9);
+    EXPECT_EQ(Service->Remote().RunScriptCommand("remote show_ad 1"), "");
+    EXPECT_TRUE(GAWrapper::ShowAd());
+    Service->Remote().ClearOverride("in_startlv");
+    EXPECT_EQ(GAWrapper::InterstitialStartLevel(), 5);
+}
+
+TEST_F(AnalyticsLocalTest, BadOverridesAndScriptLinesAreRejectedWithAReason) {
+    std::string key, value, error;
+    EXPECT_FALSE(Local::RemoteConfig::ParseOverride("in_startlv", key, value, error));
+    EXPECT_NE(error.find("KEY=VALUE"), std::string::npos);
+    EXPECT_FALSE(Local::RemoteConfig::ParseOverride("=3", key, value, error));
+    EXPECT_NE(error.find("key is empty"), std::string::npos);
+    ASSERT_TRUE(Local::RemoteConfig::ParseOverride("a=b=c", key, value, error));
+    EXPECT_EQ(key, "a");
+    EXPECT_EQ(value, "b=c");
+    EXPECT_NE(Service->Remote().RunScriptCommand("remote show_ad"), "");
+    EXPECT_NE(Service->Remote().RunScriptCommand("remotex a 1"), "");
+    EXPECT_EQ(Service->Remote().RunScriptCommand("  remote   skip_lv   12  "), "");
+    EXPECT_EQ(Service->Remote().Get("skip_lv"), "12");
+}
+
+TEST_F(AnalyticsLocalTest, TheFileIsReloadedWhenItChangesAtMostOncePerInterval) {
+    auto now = std::chrono::steady_clock::time_point{};
+    Local::RemoteConfig remote(Dir.Path(), [&] { return now; });
+    int changes = 0;
+    remote.SetChangedHandler([&] { ++changes; });
+    EXPECT_EQ(remote.Get("skip_lv"), std::nullopt);
+
+    WriteFile(Dir.Path() / "remote_config.json", R"({"skip_lv": "4"})");
+    EXPECT_EQ(remote.Get("skip_lv"), std::nullopt) << "looked at the file before the interval passed";
+    now += std::chrono::milliseconds(1001);
+    EXPECT_EQ(remote.Get("skip_lv"), "4");
+    EXPECT_EQ(changes, 1);
+
+    WriteFile(Dir.Path() / "remote_config.json", R"({"skip_lv": "44"})");
+    now += std::chrono::milliseconds(1001);
+    EXPECT_EQ(remote.Get("skip_lv"), "44");
+
+    Engine::ScopedLogCapture log;
+    WriteFile(Dir.Path() / "remote_config.json", R"({"skip_lv": )");
+    now += std::chrono::milliseconds(1001);
+    EXPECT_EQ(remote.Get("skip_lv"), std::nullopt);
+    EXPECT_EQ(log.Count(Engine::LogLevel::Warning), 1u);
+    EXPECT_TRUE(log.ContainsSubstring("remote_config.json"));
+    now += std::chrono::milliseconds(1001);
+    remote.Get("skip_lv");
+    EXPECT_EQ(log.Count(Engine::LogLevel::Warning), 1u) << "an unchanged broken file is reported once";
+
+    std::filesystem::remove(Dir.Path() / "remote_config.json");
+    WriteFile(Dir.Path() / "remote_config.json", R"({"skip_lv": 6})");
+    EXPECT_TRUE(remote.Reload());
+    EXPECT_EQ(remote.Get("skip_lv"), "6");
+}
+
+TEST_F(AnalyticsLocalTest, AChangedFileIsAnnouncedToTheWrapperOnTheNextFrame) {
+    CreateWrapper();
+    Step();
+    Service->Remote().SetCheckInterval(std::chrono::milliseconds(0));
+    WriteFile(Dir.Path() / "remote_config.json", R"({"skip_lv": "8"})");
+    EXPECT_EQ(GAWrapper::SkipStartLevel(), 8);
+    Engine::ScopedLogCapture log;
+    Step();
+    EXPECT_TRUE(log.Contains("onCommandCenterUpdate"));
+}
+
+TEST(SocialLocalTest, StartAndActivationAreLoggedAndTheAppIdComesFromTheSettings) {
+    Engine::Resources::SetRoot(KW_TEST_RESOURCES_DIR);
+    const std::string appId = Local::SocialLocal::LoadAppId();
+    EXPECT_FALSE(appId.empty());
+    Local::SocialLocal social(appId);
+    Engine::ScopedLogCapture log;
+    bool called = false;
+    social.Init([&] { called = true; }, nullptr);
+    social.ActivateApp();
+    EXPECT_TRUE(called);
+    EXPECT_TRUE(social.IsInitialized());
+    EXPECT_TRUE(log.ContainsSubstring(appId));
+    EXPECT_TRUE(log.ContainsSubstring("app activated"));
+}
+
+}  // namespace
