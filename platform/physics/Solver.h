@@ -1,0 +1,240 @@
+#pragma once
+// RopeSim::Solver — Knotwork's particle rope physics. glm and the standard library only.
+//
+// What it is: substepped position-based dynamics (N substeps of one constraint pass per fixed
+// step) for chains of spherical particles. Elements are hard in tension and soft in compression,
+// so a slack rope buckles instead of bunching; long-range tethers from pinned particles keep a
+// dragged rope from stretching; a soft i..i+2 term resists bending and a hard limit stops folding.
+// Ropes of different collision groups collide particle against particle (a pair list built once
+// per step on a dense (x, z) grid with a skin margin, refreshed only if something moved farther
+// than half the skin); colliders are a ground plane, spheres, capsules (rods) and boxes, all with
+// static and dynamic friction.
+//
+// Typical use (the game's glue does this once per fixed physics step):
+//
+//   RopeSim::Solver solver(settings);                   // capacities are fixed here
+//   auto rope = solver.AddRope(blueprint);              // Result<ActorId>; rope.Error says why not
+//   auto pin = solver.Pin(rope.Value, 0, handleWorldPosition);
+//   ...each step:
+//   solver.SetPinTarget(pin.Value, handleWorldPosition); // where the handle is at the step's end
+//   solver.Step();                                       // one fixed step (Settings().TimeStep)
+//   for (const RopeSim::ParticleContact& c : solver.ParticleContacts()) ...  // report of this step
+//   solver.ParticleActors()[c.ParticleA]                // particle-to-actor table
+//
+// Contracts (each has a test in tests/platform/physics):
+// * Pins are exact: a pinned particle moves on the straight line from the previous target to the
+//   new one across the substeps and sits exactly on the new target after Step(). If the caller
+//   stops calling SetPinTarget (its transform is gone) the particle is held still; Unpin frees it.
+// * Length: RopeLength() is the ordered sum of element lengths, RestLength() the ordered sum of
+//   element rest lengths (same summation). While a rope's pinned ends are closer than its rest
+//   length and it touches nothing but planes, RopeLength() <= RestLength() after every step, also
+//   while an end moves at the drag speed (the rope is solved slightly shorter than rest while slack,
+//   and an end-of-step pass, positions only, restores the bound exactly). Pins pulled farther apart
+//   than the rest length read RopeLength() > RestLength() in the same step. Within ~1e-6 relative of
+//   pin distance == rest length the comparison is decided by float rounding.
+// * Report: after every Step() (also a step without contacts) ParticleContacts() lists every pair
+//   of live particles of different groups with Distance = |xa - xb| - ra - rb < ContactMargin, in
+//   (ParticleA, ParticleB) order, ParticleA < ParticleB; ColliderContacts() lists particles within
+//   the margin of a collider, in (particle, collider slot) order. Ropes of one group never appear.
+// * Deterministic: same calls in the same order give bit-identical state (StateHash()). The
+//   library must be compiled with -ffp-contract=off; the step uses only + - * / sqrt min max.
+// * Sleep: an island of ropes linked by contacts that stayed within SleepDrift * radius for
+//   SleepSteps steps is frozen bit for bit; a moved pin, an edit or a new contact wakes it.
+// * Bad input is rejected with a message (returned, and passed to Settings().OnError): empty
+//   blueprints, mismatched array lengths, non-finite values, radius or rest length <= 0, spacing
+//   above the particle diameter, stale ids, out-of-range indices, full capacities. A rope that
+//   still turns non-finite is marked faulted, restored to its last finite state and frozen; it
+//   never touches another rope. Nothing allocates inside Step() unless the pair list outgrows its
+//   reserve.
+// * Rope cursor: SetRopeLength() shortens (or restores, up to the blueprint length) a rope from
+//   one end; consumed particles collapse onto that end particle and leave collisions and reports.
+//
+// Particle indices are solver-wide and stable for a rope's lifetime; a removed rope's slots are
+// reused by later ropes. Not thread-safe; one thread per solver.
+
+#include <cmath>
+#include <span>
+#include <vector>
+
+#include "platform/physics/RopeBlueprint.h"
+#include "platform/physics/Types.h"
+
+namespace RopeSim {
+
+class Solver {
+public:
+    explicit Solver(const SolverSettings& settings = {});
+
+    const SolverSettings& Settings() const { return m_settings; }
+    void SetErrorCallback(ErrorCallback callback) { m_settings.OnError = std::move(callback); }
+
+    // --- ropes -------------------------------------------------------------------------------
+    Result<ActorId> AddRope(const RopeBlueprint& blueprint);
+    Status RemoveRope(ActorId rope);
+    bool IsAlive(ActorId rope) const;
+    int RopeCount() const;
+    // Sets the collision group of every particle of the rope, keeping the other phase flags.
+    Status SetCollisionGroup(ActorId rope, int32_t group);
+    Status SetSelfCollision(ActorId rope, bool enabled);
+    // Overwrites positions (and velocities, if given) of all particles of the rope (a saved state).
+    Status SetParticleState(ActorId rope, std::span<const glm::vec3> positions,
+                            std::span<const glm::vec3> velocities = {});
+
+    // --- attachments ---------------------------------------------------------------------------
+    // Pins rope-local particle `particle` to `target` (world position, updated by the caller).
+    Result<PinId> Pin(ActorId rope, int particle, glm::vec3 target);
+    // The pin's position at the end of the next Step(); it moves there linearly across substeps.
+    Status SetPinTarget(PinId pin, glm::vec3 target);
+    Status Unpin(PinId pin);
+    bool IsPinAlive(PinId pin) const;
+
+    // --- rope cursor and lengths ----------------------------------------------------------------
+    // Rest length becomes `length` (0 .. the blueprint's length), consumed from `cursorEnd`.
+    Status SetRopeLength(ActorId rope, float length, RopeEnd cursorEnd = RopeEnd::End);
+    float RopeLength(ActorId rope) const;      // current: ordered sum of element lengths; 0 if none
+    float RestLength(ActorId rope) const;      // ordered sum of element rest lengths; 0 if none
+    float BlueprintLength(ActorId rope) const; // rest length before any cursor change
+    bool IsAsleep(ActorId rope) const;
+    bool IsFaulted(ActorId rope) const;
+    bool IsTouching(ActorId rope) const;       // in the last report: another rope, or a non-plane collider
+
+    // --- colliders --------------------------------------------------------------------------
+    Result<ColliderId> AddCollider(const ColliderDesc& desc);
+    Status UpdateCollider(ColliderId collider, const ColliderDesc& desc);
+    Status RemoveCollider(ColliderId collider);
+
+    // --- stepping and reports -----------------------------------------------------------------
+    void Step();
+    int Substeps() const { return m_substeps; }
+    std::span<const ParticleContact> ParticleContacts() const { return m_particleContacts; }
+    std::span<const ColliderContact> ColliderContacts() const { return m_colliderContacts; }
+
+    // --- particles (solver-wide index 0 .. ParticleCount()-1) ----------------------------------
+    int ParticleCount() const { return m_particleEnd; }  // slots in use, including free gaps
+    std::span<const ActorId> ParticleActors() const { return {m_particleActor.data(), size_t(m_particleEnd)}; }
+    int FirstParticle(ActorId rope) const;         // -1 if the id is stale
+    int ParticleCountOf(ActorId rope) const;       // all particles of the rope's blueprint
+    int ActiveParticleCount(ActorId rope) const;   // not consumed by the rope cursor
+    glm::vec3 Position(int particle) const { return {m_x[particle], m_y[particle], m_z[particle]}; }
+    glm::vec3 Velocity(int particle) const { return {m_vx[particle], m_vy[particle], m_vz[particle]}; }
+    float Radius(int particle) const { return m_radius[particle]; }
+    int32_t Phase(int particle) const { return m_phase[particle]; }
+    glm::vec4 Color(int particle) const { return m_color[particle]; }
+    bool IsParticleActive(int particle) const;     // alive, not consumed, rope not faulted
+
+    // FNV-1a over the bits of every live particle's position and velocity, in index order.
+    uint64_t StateHash() const;
+
+    // Surface distance used by the solver, the report and the tests.
+    static float SurfaceDistance(glm::vec3 a, float ra, glm::vec3 b, float rb)
+    {
+        const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz) - ra - rb;
+    }
+
+private:
+    struct RopeSlot {
+        uint32_t Generation = 1;
+        bool Alive = false;
+        bool Faulted = false;
+        bool Asleep = false;
+        bool Touching = false;
+        bool WakeRequest = false;
+        int First = 0;
+        int Count = 0;
+        int QuietSteps = 0;
+        int Island = 0;
+        float HiddenFactor = 1.0f;  // f_r of the current substep
+        float BlueprintLength = 0.0f;
+        int CursorParticle = -1;    // rope end the cursor consumes from, -1 = none
+        float MinRadius = 0.0f;
+        float MaxRadius = 0.0f;
+        int AnchorA = -1;           // first and last held particle (pin or zero inverse mass)
+        int AnchorB = -1;
+        float AnchorRest = 0.0f;    // ordered rest sum between them
+    };
+    struct PinSlot {
+        uint32_t Generation = 1;
+        bool Alive = false;
+        uint32_t Rope = 0;
+        int Particle = 0;
+        glm::vec3 Start{0.0f};
+        glm::vec3 End{0.0f};
+    };
+    struct ColliderSlot {
+        uint32_t Generation = 1;
+        bool Alive = false;
+        ColliderDesc Desc;
+        glm::mat3 Rotation{1.0f};  // box frame columns
+    };
+
+    Status Fail(std::string message) const;
+    RopeSlot* FindRope(ActorId id);
+    const RopeSlot* FindRope(ActorId id) const;
+    int AllocateRange(int count);
+    void RefreshRope(uint32_t rope);   // arc lengths, inverse masses, element links after an edit
+    void UpdateSubstepCount();
+    void ResizeGrid();
+    void WakeRope(uint32_t rope);
+
+    void Quarantine();
+    void Predict(float h);
+    void PlacePins(float a, bool last);
+    void ComputeHiddenSlack();
+    void SolveBend(float h);
+    void SolveStretch(float h, bool forward);
+    void SolveTethers();
+    void SolveParticleContacts();
+    void SolveColliderContacts();
+    void UpdateVelocities(float h);
+    void ApplyFriction(float h);
+    void CopyConsumed();
+    void LengthPass();
+    void LengthPassRope(uint32_t rope);
+    bool NeedsRebuild() const;
+    void BuildPairs();
+    void BuildReport();
+    void SleepBookkeeping();
+    float ColliderDistance(const ColliderSlot& c, glm::vec3 p, glm::vec3& normal) const;
+    float ChainSum(const RopeSlot& r, bool rest) const;
+
+    SolverSettings m_settings;
+    int m_substeps = 8;
+    uint64_t m_stepCount = 0;
+
+    // Particle pools (structure of arrays), capacity Settings().MaxParticles.
+    std::vector<float> m_x, m_y, m_z, m_px, m_py, m_pz, m_vx, m_vy, m_vz;
+    std::vector<float> m_sx, m_sy, m_sz;   // step start (rollback of a faulted rope)
+    std::vector<float> m_bx, m_by, m_bz;   // positions at the last pair build
+    std::vector<float> m_qx, m_qy, m_qz;   // sleep window start
+    std::vector<float> m_w, m_w0, m_radius, m_rest, m_rest0, m_arc;
+    std::vector<int32_t> m_phase, m_rope;
+    std::vector<int32_t> m_ea, m_eb;      // element stored at slot i joins particles m_ea[i], m_eb[i]
+    std::vector<uint8_t> m_flags;
+    std::vector<glm::vec4> m_color;
+    std::vector<ActorId> m_particleActor;
+    int m_particleEnd = 0;
+
+    std::vector<RopeSlot> m_ropes;
+    std::vector<uint32_t> m_ropeOrder;   // alive ropes by slot index
+    std::vector<PinSlot> m_pins;
+    std::vector<int> m_pinOf;            // per particle: pin slot or -1
+    std::vector<ColliderSlot> m_colliders;
+
+    // Broad phase.
+    float m_cellSize = 0.0f;
+    int m_gridW = 0, m_gridH = 0;
+    std::vector<int32_t> m_cellStart, m_cellFill, m_cellOf, m_sorted, m_scratch;
+    std::vector<int32_t> m_pairI, m_pairJ;
+    std::vector<int32_t> m_colPairP, m_colPairC;
+    std::vector<float> m_pairPen, m_colPairPen;   // depth resolved in this substep, 0 = none
+    std::vector<uint32_t> m_awake;                // ropes simulated in this step, by slot
+    bool m_pairsValid = false;
+
+    // Reports.
+    std::vector<ParticleContact> m_particleContacts;
+    std::vector<ColliderContact> m_colliderContacts;
+    std::vector<int32_t> m_unionParent;
+};
+
+}  // namespace RopeSim

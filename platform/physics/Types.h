@@ -1,0 +1,124 @@
+#pragma once
+// Plain value types shared by the rope solver's public headers: ids, results, collider
+// descriptions, contact records and the solver's settings.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace RopeSim {
+
+// Ids are a slot index plus a generation: an id of a removed object stays invalid even after
+// its slot is reused. A default id is "none".
+template <class Tag>
+struct Id {
+    uint32_t Index = ~0u;
+    uint32_t Generation = 0;
+    explicit operator bool() const { return Index != ~0u; }
+    friend bool operator==(const Id&, const Id&) = default;
+};
+struct ActorTag;
+struct ColliderTag;
+struct PinTag;
+using ActorId = Id<ActorTag>;        // one rope actor
+using ColliderId = Id<ColliderTag>;  // one static collider
+using PinId = Id<PinTag>;            // one attachment of a particle to a caller-driven target
+
+// Outcome of an operation that can reject its input. Empty Error = success.
+struct Status {
+    std::string Error;
+    bool Ok() const { return Error.empty(); }
+    explicit operator bool() const { return Ok(); }
+};
+
+template <class T>
+struct Result {
+    T Value{};
+    std::string Error;
+    bool Ok() const { return Error.empty(); }
+    explicit operator bool() const { return Ok(); }
+};
+
+// Phase of a particle: low 24 bits are the collision group, the high bits are flags.
+// Particles of different groups always collide and are reported; particles of one group
+// collide only when both carry PhaseSelfCollide (and are far enough apart along the rope).
+inline constexpr int32_t PhaseGroupMask = 0x00FFFFFF;
+inline constexpr int32_t PhaseSelfCollide = 1 << 24;
+inline constexpr int32_t MakePhase(int32_t group, bool selfCollide = false)
+{
+    return (group & PhaseGroupMask) | (selfCollide ? PhaseSelfCollide : 0);
+}
+
+enum class ColliderShape : uint8_t {
+    Plane,    // half-space Normal . x >= Offset (the ground: Normal (0,1,0), Offset 0)
+    Sphere,   // Center, Radius
+    Capsule,  // segment PointA..PointB, Radius (a rod)
+    Box,      // Center, HalfExtents, Rotation
+};
+
+struct ColliderDesc {
+    ColliderShape Shape = ColliderShape::Plane;
+    glm::vec3 Normal{0.0f, 1.0f, 0.0f};
+    float Offset = 0.0f;
+    glm::vec3 Center{0.0f};
+    glm::vec3 PointA{0.0f};
+    glm::vec3 PointB{0.0f, 1.0f, 0.0f};
+    float Radius = 0.5f;
+    glm::vec3 HalfExtents{0.5f};
+    glm::quat Rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    float StaticFriction = 0.5f;   // tangential slip below StaticFriction * depth is removed
+    float DynamicFriction = 0.5f;  // otherwise slip is reduced by DynamicFriction * depth
+};
+
+// One pair of particles of different groups whose surfaces are closer than the contact
+// margin after a step. ParticleA < ParticleB, both solver-wide indices.
+struct ParticleContact {
+    int32_t ParticleA = 0;
+    int32_t ParticleB = 0;
+    float Distance = 0.0f;  // centre distance minus both radii; negative when overlapping
+};
+
+// One particle closer than the contact margin to a collider's surface after a step.
+struct ColliderContact {
+    int32_t Particle = 0;
+    ColliderId Collider;
+    float Distance = 0.0f;  // distance of the particle's surface to the collider's surface
+    glm::vec3 Normal{0.0f};  // from the collider towards the particle
+};
+
+enum class RopeEnd : uint8_t { Start, End };  // particle 0 / the last particle
+
+using ErrorCallback = std::function<void(std::string_view message)>;
+
+struct SolverSettings {
+    float TimeStep = 1.0f / 60.0f;
+    int MinSubsteps = 8;             // substeps of one constraint pass each
+    int MaxSubsteps = 32;
+    float MaxHandleSpeed = 5.0f;     // fastest pin motion (units/s) the substep count must cover
+    glm::vec3 Gravity{0.0f, -9.81f, 0.0f};
+    float Damping = 0.5f;            // per second
+    float ContactMargin = 0.02f;     // report band on surface distance
+    float Skin = 0.1f;               // pair-list margin; covers one step of handle motion
+    float RopeStaticFriction = 0.3f;
+    float RopeDynamicFriction = 0.3f;
+    float CompressionCompliance = 1e-4f;  // elements resist compression softly, tension hard
+    float BendCompliance = 1e-4f;
+    float BendLimitCos = 0.70710678f;     // cos(max bend / 2): hard limit against folding (90 deg)
+    float HiddenSlack = 0.02f;            // a slack rope is solved this much shorter than rest
+    bool Sleep = true;
+    int SleepSteps = 30;             // quiet steps before an island of ropes sleeps
+    float SleepDrift = 0.1f;         // quiet = drift below this fraction of the radius
+    glm::vec2 GridMin{-8.0f, -8.0f}; // (x, z) extent of the broad-phase grid; particles outside
+    glm::vec2 GridMax{8.0f, 8.0f};   // it still collide correctly, only slower
+    int MaxParticles = 2048;
+    int MaxRopes = 64;
+    int MaxColliders = 64;
+    float MaxCoordinate = 1000.0f;   // inputs farther from the origin are rejected
+    ErrorCallback OnError;           // also told every rejected input and every faulted rope
+};
+
+}  // namespace RopeSim
