@@ -81,8 +81,13 @@ World::World() {
 }
 
 World::~World() {
-    // Tear down without lifecycle calls into half-dead state: end routines
-    // first (their frames may hold handles), then drop components and objects.
+    // Every live component gets its disable and destroy steps, as at the end
+    // of a frame, so components can rely on OnDestroy for their clean-up.
+    g_current = this;
+    for (const ObjectRef& r : std::vector<ObjectRef>(m_roots)) Destroy(r);
+    FinishDestroyed();
+    // Then end what is left without lifecycle calls: routines first (their
+    // frames may hold handles), then components and objects.
     for (auto& r : m_routines)
         if (r.Handle) r.Handle.destroy();
     m_routines.clear();

@@ -75,12 +75,29 @@ TEST_P(Lifecycle, CallsStepsInOrder) {
     g_journal.clear();
     g_actions.clear();
     g_objects.clear();
+    std::vector<std::string> seen;
     {
         World w;
         GetParam().Setup(w);
         for (int i = 0; i < GetParam().Frames; ++i) w.Step(1.0 / 60.0);
+        seen = g_journal;
     }
-    EXPECT_EQ(g_journal, GetParam().Expected);
+    EXPECT_EQ(seen, GetParam().Expected);
+}
+
+TEST(Lifecycle, WorldTeardownRunsDisableAndDestroyStepsOfWhatIsLeft) {
+    g_journal.clear();
+    g_actions.clear();
+    {
+        World w;
+        ObjectRef p = SpawnNamed(w, "P");
+        SpawnNamed(w, "C", p);
+        SpawnNamed(w, "Off", {}, false);
+        w.Step(1.0 / 60.0);
+        g_journal.clear();
+    }
+    // The inactive object never woke, so it has nothing to tear down.
+    EXPECT_EQ(g_journal, (std::vector<std::string>{"1 P.OnDisable", "1 C.OnDisable", "1 P.OnDestroy", "1 C.OnDestroy"}));
 }
 
 std::vector<Case> Cases() {
