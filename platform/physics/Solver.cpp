@@ -555,6 +555,22 @@ Status Solver::SetRopeLength(ActorId id, float length, RopeEnd cursorEnd)
             remaining = std::max(remaining - m_rest[s], 0.0f);
         }
     }
+    // The ordered sum must not exceed the requested length by a rounding step: trim the
+    // partial element by ulps until it does not.
+    for (int guard = 0; guard < 64 && ChainSum(*r, true) > length; ++guard) {
+        int partial = -1;
+        if (cursorEnd == RopeEnd::End) {
+            for (int s = last - 1; s >= first && partial < 0; --s)
+                if (m_rest[s] > 0.0f) partial = s;
+        } else {
+            for (int s = first; s < last && partial < 0; ++s)
+                if (m_rest[s] > 0.0f) partial = s;
+        }
+        if (partial < 0) break;
+        const float excess = ChainSum(*r, true) - length;
+        const float reduced = std::max(m_rest[partial] - excess, 0.0f);
+        m_rest[partial] = reduced < m_rest[partial] ? reduced : std::nextafter(m_rest[partial], 0.0f);
+    }
     r->CursorParticle = cursorEnd == RopeEnd::End ? last : first;
     WakeRope(id.Index);
     RefreshRope(id.Index);
