@@ -666,6 +666,13 @@ Status Solver::RemoveCollider(ColliderId id)
     return {};
 }
 
+const ColliderDesc* Solver::FindCollider(ColliderId id) const
+{
+    if (id.Index >= m_colliders.size() || !m_colliders[id.Index].Alive || m_colliders[id.Index].Generation != id.Generation)
+        return nullptr;
+    return &m_colliders[id.Index].Desc;
+}
+
 float Solver::ColliderDistance(const ColliderSlot& c, glm::vec3 p, glm::vec3& normal) const
 {
     const ColliderDesc& d = c.Desc;

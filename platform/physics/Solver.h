@@ -102,6 +102,7 @@ public:
     Result<ColliderId> AddCollider(const ColliderDesc& desc);
     Status UpdateCollider(ColliderId collider, const ColliderDesc& desc);
     Status RemoveCollider(ColliderId collider);
+    const ColliderDesc* FindCollider(ColliderId collider) const;  // nullptr if the id is stale
 
     // --- stepping and reports -----------------------------------------------------------------
     void Step();
