@@ -1,12 +1,32 @@
 #include "framework/CUtils.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <string_view>
 
 #include "framework/TransformExtension.h"
 
+Engine::Routine CUtils::FadeIn(Engine::Ref<Engine::UIGroup> group, float alpha, float duration) {
+    if (!group) co_return;
+    const float from = group->GetAlpha();
+    float t = 0.0f;
+    while (t < duration) {
+        t += static_cast<float>(group->GetWorld().DeltaTime());
+        group->SetAlpha(from + (alpha - from) * std::min(t / duration, 1.0f));
+        co_await Engine::NextFrame();
+        if (!group) co_return;
+    }
+    group->SetAlpha(alpha);
+}
+
+Engine::Routine CUtils::FadeOut(Engine::Ref<Engine::UIGroup> group, float alpha, float duration) {
+    return FadeIn(group, alpha, duration);
+}
+
 void CUtils::SetOpacity(Engine::SpriteRenderer& sprite, float opacity) { sprite.Color.a = opacity; }
+
+void CUtils::SetOpacity(Engine::UIImage& image, float opacity) { image.SetOpacity(opacity); }
 
 void CUtils::SetSpriteOpacityWithChildren(Engine::ObjectRef object, float opacity) {
     Engine::GameObject* go = object.Get();

@@ -86,3 +86,6 @@ void TransformExtension::SetLocalZOffset(Engine::Transform& t, float dz) {
 void TransformExtension::SetWorldYOffset(Engine::Transform& t, float dy) {
     t.SetPosition(t.Position() + glm::vec3(0.0f, dy, 0.0f));
 }
+
+void TransformExtension::SetAnchoredPosY(Engine::UINode& node, float y) { node.SetAnchoredPosY(y); }
+void TransformExtension::SetAnchoredPosYOffset(Engine::UINode& node, float dy) { node.SetAnchoredPosYOffset(dy); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Engine.h"
+#include "platform/UI.h"
 
 class TransformExtension {
 public:
@@ -43,4 +44,7 @@ public:
     static void SetLocalYOffset(Engine::Transform& t, float dy);
     static void SetLocalZOffset(Engine::Transform& t, float dz);
     static void SetWorldYOffset(Engine::Transform& t, float dy);
+    // The y of a UI node's anchored position: replaced, or moved by dy.
+    static void SetAnchoredPosY(Engine::UINode& node, float y);
+    static void SetAnchoredPosYOffset(Engine::UINode& node, float dy);
 };

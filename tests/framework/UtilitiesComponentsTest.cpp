@@ -7,6 +7,8 @@
 #include "framework/AnimationEvent.h"
 #include "framework/AutoDesactive.h"
 #include "framework/AutoDestroy.h"
+#include "framework/CUtils.h"
+#include "framework/TransformExtension.h"
 #include "framework/FrameworkComponents.h"
 #include "platform/Engine.h"
 
@@ -177,6 +179,63 @@ TEST(FrameworkComponents, TemplatesCreateThemWithTheirFields) {
         w, R"({"name":"Fx","components":[{"type":"AutoDestroy","fields":{"Delay":1}}]})", "Typo.json");
     EXPECT_FALSE(typo);
     EXPECT_NE(typo.Error.find("Delay"), std::string::npos) << typo.Error;
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- UI helpers
+
+class Fader : public Engine::Component {};
+
+TEST(CUtilsFade, StepsTheGroupOpacityInGameTimeAndLandsExactly) {
+    Engine::World w;
+    const ObjectRef screen = w.CreateObject("screen");
+    auto group = screen->AddComponent<Engine::UIGroup>();
+    auto owner = screen->AddComponent<Fader>();
+    group->SetAlpha(1.0f);
+    w.Step(kFrame);
+
+    owner->StartRoutine(CUtils::FadeOut(group, 0.0f, 0.5f));
+    float last = group->GetAlpha();
+    EXPECT_LT(last, 1.0f) << "the first step runs at once";
+    w.SetTimeScale(0.0);
+    StepFor(w, 1.0);
+    EXPECT_FLOAT_EQ(group->GetAlpha(), last) << "a paused game holds the fade";
+    w.SetTimeScale(1.0);
+    for (int i = 0; i < 10; ++i) {
+        w.Step(kFrame);
+        EXPECT_LT(group->GetAlpha(), last);
+        last = group->GetAlpha();
+    }
+    EXPECT_GT(last, 0.0f);
+    StepFor(w, 0.5);
+    EXPECT_EQ(group->GetAlpha(), 0.0f);
+    EXPECT_EQ(w.RoutineCount(), 0u);
+
+    // Zero duration: at once. A destroyed group ends the fade quietly.
+    owner->StartRoutine(CUtils::FadeIn(group, 0.75f, 0.0f));
+    EXPECT_EQ(group->GetAlpha(), 0.75f);
+    owner->StartRoutine(CUtils::FadeIn(group, 0.0f, 1.0f));
+    w.Destroy(group);
+    StepFor(w, 0.1);
+    EXPECT_EQ(w.RoutineCount(), 0u);
+}
+
+TEST(CUtilsFade, ImageOpacityAndAnchoredY) {
+    Engine::World w;
+    const ObjectRef o = w.CreateObject("ui");
+    auto image = o->AddComponent<Engine::UIImage>();
+    image->Color = {0.1f, 0.2f, 0.3f, 1.0f};
+    CUtils::SetOpacity(*image, 0.4f);
+    EXPECT_EQ(image->Color, glm::vec4(0.1f, 0.2f, 0.3f, 0.4f));
+
+    auto node = o->AddComponent<Engine::UINode>();
+    node->AnchoredPosition = {5, 6};
+    TransformExtension::SetAnchoredPosY(*node, 10);
+    TransformExtension::SetAnchoredPosYOffset(*node, -3);
+    EXPECT_EQ(node->AnchoredPosition, glm::vec2(5, 7));
 }
 
 }  // namespace
