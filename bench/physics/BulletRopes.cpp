@@ -33,7 +33,7 @@ struct BulletRopes::Impl {
     }
 };
 
-BulletRopes::BulletRopes(int iterations, bool drag) : m_impl(std::make_unique<Impl>())
+BulletRopes::BulletRopes(int iterations, bool drag, bool shortBelow) : m_impl(std::make_unique<Impl>())
 {
     Impl& m = *m_impl;
     m.drag = drag;
@@ -50,7 +50,7 @@ BulletRopes::BulletRopes(int iterations, bool drag) : m_impl(std::make_unique<Im
 
     // Same blueprints as our solver's reference scene.
     RopeSim::Solver ours(RopeSim::ReferenceSettings());
-    const RopeSim::ReferenceScene scene = RopeSim::BuildCrossingScene(ours);
+    const RopeSim::ReferenceScene scene = RopeSim::BuildCrossingScene(ours, shortBelow);
     m.dragRope = scene.Ropes[0];
     for (const RopeSim::SceneRope& r : scene.Ropes) {
         const int n = r.Count;

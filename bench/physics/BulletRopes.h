@@ -9,7 +9,7 @@ namespace KwBench {
 
 class BulletRopes {
 public:
-    BulletRopes(int iterations, bool drag);
+    BulletRopes(int iterations, bool drag, bool shortBelow = false);
     ~BulletRopes();
     void Step(int step);  // step numbers from 1
     Snapshot Positions() const;

@@ -45,6 +45,7 @@ void Report(benchmark::State& state, std::vector<double>& times, const KwBench::
     state.counters["p99_us"] = times[times.size() * 99 / 100] * 1e6;
     if (!metrics) return;
     state.counters["stretch%"] = m.MaxStretch() * 100.0;
+    state.counters["stretch%>1s"] = m.MaxStretchAfterSettling() * 100.0;
     state.counters["fused"] = m.FusedPairs();
     state.counters["reversed"] = m.ReversedPairs();
     state.counters["crossings"] = m.CrossingPairs();
@@ -52,10 +53,11 @@ void Report(benchmark::State& state, std::vector<double>& times, const KwBench::
 
 void OursCrossing(benchmark::State& state, bool drag, bool game, bool metrics)
 {
+    const bool shortBelow = state.range(0) != 0;
     for (auto _ : state) {
         RopeSim::Solver solver(RopeSim::ReferenceSettings());
         const RopeSim::ReferenceScene scene =
-            game ? RopeSim::BuildGameScene(solver) : RopeSim::BuildCrossingScene(solver);
+            game ? RopeSim::BuildGameScene(solver) : RopeSim::BuildCrossingScene(solver, shortBelow);
         if (!scene.Error.empty()) {
             state.SkipWithError(scene.Error.c_str());
             return;
@@ -73,7 +75,7 @@ void OursCrossing(benchmark::State& state, bool drag, bool game, bool metrics)
             const auto t0 = Clock::now();
             solver.Step();
             times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-            if (metrics) m.Observe(OurSnapshot(solver, scene));
+            if (metrics) m.Observe(OurSnapshot(solver, scene), step);
         }
         if (metrics) m.Finish(OurSnapshot(solver, scene));
         double total = 0.0;
@@ -81,6 +83,7 @@ void OursCrossing(benchmark::State& state, bool drag, bool game, bool metrics)
         state.SetIterationTime(total);
         Report(state, times, m, metrics);
         state.counters["substeps"] = solver.Substeps();
+        state.counters["builds/step"] = double(solver.PairBuildCount()) / kSteps;
     }
 }
 
@@ -88,17 +91,19 @@ void BM_Ours_Crossing(benchmark::State& s) { OursCrossing(s, false, false, true)
 void BM_Ours_CrossingDrag(benchmark::State& s) { OursCrossing(s, true, false, true); }
 void BM_Ours_GameScene(benchmark::State& s) { OursCrossing(s, false, true, true); }
 void BM_Ours_GameSceneDrag(benchmark::State& s) { OursCrossing(s, true, true, true); }
-BENCHMARK(BM_Ours_Crossing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Ours_CrossingDrag)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Ours_GameScene)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Ours_GameSceneDrag)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// Arg: 0 = long ropes below (the default scene), 1 = short ropes below.
+BENCHMARK(BM_Ours_Crossing)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Ours_CrossingDrag)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Ours_GameScene)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Ours_GameSceneDrag)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 #ifdef KW_HAVE_BULLET
 void BulletCrossing(benchmark::State& state, bool drag)
 {
     const int iterations = int(state.range(0));
+    const bool shortBelow = state.range(1) != 0;
     for (auto _ : state) {
-        KwBench::BulletRopes world(iterations, drag);
+        KwBench::BulletRopes world(iterations, drag, shortBelow);
         KwBench::SceneMetrics m(world.Positions(), world.NominalRest(), world.Radii());
         std::vector<double> times;
         times.reserve(kSteps);
@@ -106,7 +111,7 @@ void BulletCrossing(benchmark::State& state, bool drag)
             const auto t0 = Clock::now();
             world.Step(step);
             times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-            m.Observe(world.Positions());
+            m.Observe(world.Positions(), step);
         }
         m.Finish(world.Positions());
         double total = 0.0;
@@ -117,8 +122,9 @@ void BulletCrossing(benchmark::State& state, bool drag)
 }
 void BM_Bullet_Crossing(benchmark::State& s) { BulletCrossing(s, false); }
 void BM_Bullet_CrossingDrag(benchmark::State& s) { BulletCrossing(s, true); }
-BENCHMARK(BM_Bullet_Crossing)->Arg(20)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Bullet_CrossingDrag)->Arg(20)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// Args: iterations, layout as above.
+BENCHMARK(BM_Bullet_Crossing)->Args({20, 0})->Args({20, 1})->Args({10, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Bullet_CrossingDrag)->Args({20, 0})->Args({20, 1})->Args({10, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif
 
 }  // namespace

@@ -43,13 +43,16 @@ int SceneMetrics::CrossSign(const std::vector<glm::vec3>& a, const std::vector<g
     return sign;
 }
 
-void SceneMetrics::Observe(const Snapshot& s)
+void SceneMetrics::Observe(const Snapshot& s, int step)
 {
     const int n = int(s.size());
     for (int r = 0; r < n; ++r) {
         const auto& p = s[size_t(r)];
-        for (size_t k = 0; k + 1 < p.size(); ++k)
-            m_maxStretch = std::max(m_maxStretch, glm::length(p[k + 1] - p[k]) / m_rest[size_t(r)] - 1.0f);
+        for (size_t k = 0; k + 1 < p.size(); ++k) {
+            const float stretch = glm::length(p[k + 1] - p[k]) / m_rest[size_t(r)] - 1.0f;
+            m_maxStretch = std::max(m_maxStretch, stretch);
+            if (step > 60) m_maxStretchLate = std::max(m_maxStretchLate, stretch);
+        }
     }
     for (int a = 0; a < n; ++a) {
         for (int b = a + 1; b < n; ++b) {

@@ -15,10 +15,11 @@ class SceneMetrics {
 public:
     // `rest`: nominal element rest length per rope; `radius` per rope.
     SceneMetrics(const Snapshot& initial, std::vector<float> rest, std::vector<float> radius);
-    void Observe(const Snapshot& s);          // after every step
+    void Observe(const Snapshot& s, int step);  // after every step (numbered from 1)
     void Finish(const Snapshot& final);
 
     float MaxStretch() const { return m_maxStretch; }   // max over elements and steps of len/rest - 1
+    float MaxStretchAfterSettling() const { return m_maxStretchLate; }  // the same from step 61 on
     int FusedPairs() const { return m_fused; }          // rope pairs that ever fused
     int ReversedPairs() const { return m_reversed; }    // crossing rope pairs whose order flipped
     int CrossingPairs() const { return int(m_cross.size()); }
@@ -34,6 +35,7 @@ private:
     std::vector<Crossing> m_cross;
     std::vector<char> m_fusedPair;
     float m_maxStretch = 0.0f;
+    float m_maxStretchLate = 0.0f;
     int m_fused = 0;
     int m_reversed = 0;
 };

@@ -73,16 +73,17 @@ void AddGround(Solver& solver, ReferenceScene& scene)
 
 }  // namespace
 
-ReferenceScene BuildCrossingScene(Solver& solver)
+ReferenceScene BuildCrossingScene(Solver& solver, bool shortBelow)
 {
+    const float below = shortBelow ? 2.36f : 2.52f, above = shortBelow ? 2.52f : 2.36f;
     ReferenceScene scene;
     AddGround(solver, scene);
     const float offsets[] = {-0.6f, -0.2f, 0.2f, 0.6f};
     for (int k = 0; k < 4; ++k)
-        AddSceneRope(solver, scene, {-1.0f, 0.6f, offsets[k]}, {1.0f, 0.6f, offsets[k]}, 0.15f, 2.52f, 64,
+        AddSceneRope(solver, scene, {-1.0f, 0.6f, offsets[k]}, {1.0f, 0.6f, offsets[k]}, 0.15f, below, 64,
                      0.02f, k + 1, kColors[k]);
     for (int k = 0; k < 4; ++k)
-        AddSceneRope(solver, scene, {offsets[k], 0.6f, -1.0f}, {offsets[k], 0.6f, 1.0f}, 0.25f, 2.36f, 64,
+        AddSceneRope(solver, scene, {offsets[k], 0.6f, -1.0f}, {offsets[k], 0.6f, 1.0f}, 0.25f, above, 64,
                      0.02f, k + 5, kColors[k + 4]);
     return scene;
 }

@@ -28,9 +28,10 @@ struct ReferenceScene {
 std::vector<glm::vec3> TrapezoidPath(glm::vec3 a, glm::vec3 b, float height, float length);
 
 // 8 ropes of 64 particles, radius 0.02, spacing <= 0.04, ends pinned 2.0 apart at height 0.6;
-// four along x at height 0.15 (rest 2.52) and four along z at height 0.25 (rest 2.36), crossing 16
-// times; ground plane at y = 0.
-ReferenceScene BuildCrossingScene(Solver& solver);
+// four along x at height 0.15 and four along z at height 0.25, crossing 16 times; ground plane at
+// y = 0. Rest lengths 2.52 below and 2.36 above; `shortBelow` swaps them (then the lower ropes'
+// slopes start just under the upper ropes, slightly overlapping them).
+ReferenceScene BuildCrossingScene(Solver& solver, bool shortBelow = false);
 
 // The drag variant moves rope 0's end B by this much, linearly over steps 120..360.
 inline constexpr int DragFirstStep = 120;

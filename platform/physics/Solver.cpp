@@ -76,8 +76,10 @@ Solver::Solver(const SolverSettings& settings) : m_settings(settings)
     m_pairJ.reserve(n * 24);
     m_colPairP.reserve(n * 4);
     m_colPairC.reserve(n * 4);
-    m_pairPen.reserve(n * 24);
-    m_colPairPen.reserve(n * 4);
+    m_hitPair.reserve(n * 24);
+    m_hitPairPen.reserve(n * 24);
+    m_hitCol.reserve(n * 4);
+    m_hitColPen.reserve(n * 4);
     m_awake.reserve(size_t(s.MaxRopes));
     m_particleContacts.reserve(n * 8);
     m_colliderContacts.reserve(n * 2);
@@ -649,6 +651,27 @@ Status Solver::UpdateCollider(ColliderId id, const ColliderDesc& desc)
     }
     c.Desc.Rotation = glm::normalize(desc.Rotation);
     c.Rotation = glm::mat3_cast(c.Desc.Rotation);
+    switch (desc.Shape) {
+    case ColliderShape::Plane:
+        c.BoundsLo = glm::vec3(-1e30f);
+        c.BoundsHi = glm::vec3(1e30f);
+        break;
+    case ColliderShape::Sphere:
+        c.BoundsLo = desc.Center - glm::vec3(desc.Radius);
+        c.BoundsHi = desc.Center + glm::vec3(desc.Radius);
+        break;
+    case ColliderShape::Capsule:
+        c.BoundsLo = glm::min(desc.PointA, desc.PointB) - glm::vec3(desc.Radius);
+        c.BoundsHi = glm::max(desc.PointA, desc.PointB) + glm::vec3(desc.Radius);
+        break;
+    case ColliderShape::Box: {
+        const glm::vec3 e = glm::abs(c.Rotation[0]) * desc.HalfExtents.x + glm::abs(c.Rotation[1]) * desc.HalfExtents.y +
+                            glm::abs(c.Rotation[2]) * desc.HalfExtents.z;
+        c.BoundsLo = desc.Center - e;
+        c.BoundsHi = desc.Center + e;
+        break;
+    }
+    }
     for (uint32_t slot : m_ropeOrder) WakeRope(slot);
     m_pairsValid = false;
     return {};
@@ -1014,8 +1037,9 @@ void Solver::SolveTethers()
 void Solver::SolveParticleContacts()
 {
     const size_t n = m_pairI.size();
+    m_hitPair.clear();
+    m_hitPairPen.clear();
     for (size_t p = 0; p < n; ++p) {
-        m_pairPen[p] = 0.0f;
         const int i = m_pairI[p], j = m_pairJ[p];
         const float wi = m_w[i], wj = m_w[j];
         const float wsum = wi + wj;
@@ -1032,7 +1056,8 @@ void Solver::SolveParticleContacts()
             nz = dz / d;
         }
         const float pen = rs - d;
-        m_pairPen[p] = pen;
+        m_hitPair.push_back(int32_t(p));
+        m_hitPairPen.push_back(pen);
         const float si = pen * wi / wsum, sj = pen * wj / wsum;
         m_x[i] += nx * si;
         m_y[i] += ny * si;
@@ -1046,8 +1071,9 @@ void Solver::SolveParticleContacts()
 void Solver::SolveColliderContacts()
 {
     const size_t n = m_colPairP.size();
+    m_hitCol.clear();
+    m_hitColPen.clear();
     for (size_t q = 0; q < n; ++q) {
-        m_colPairPen[q] = 0.0f;
         const int i = m_colPairP[q];
         if (m_w[i] == 0.0f) continue;
         const ColliderSlot& c = m_colliders[size_t(m_colPairC[q])];
@@ -1055,7 +1081,8 @@ void Solver::SolveColliderContacts()
         const float d = ColliderDistance(c, glm::vec3(m_x[i], m_y[i], m_z[i]), nrm) - m_radius[i];
         if (d >= 0.0f) continue;
         const float pen = -d;
-        m_colPairPen[q] = pen;
+        m_hitCol.push_back(int32_t(q));
+        m_hitColPen.push_back(pen);
         m_x[i] += nrm.x * pen;
         m_y[i] += nrm.y * pen;
         m_z[i] += nrm.z * pen;
@@ -1070,10 +1097,10 @@ void Solver::ApplyFriction(float h)
     // locks strain into a rope lying on something.
     const float invH = 1.0f / h;
     const float mus = m_settings.RopeStaticFriction, muk = m_settings.RopeDynamicFriction;
-    const size_t n = m_pairI.size();
-    for (size_t p = 0; p < n; ++p) {
-        const float pen = m_pairPen[p];
-        if (pen == 0.0f) continue;
+    const size_t n = m_hitPair.size();
+    for (size_t h2 = 0; h2 < n; ++h2) {
+        const float pen = m_hitPairPen[h2];
+        const size_t p = size_t(m_hitPair[h2]);
         const int i = m_pairI[p], j = m_pairJ[p];
         const float wi = m_w[i], wj = m_w[j], wsum = wi + wj;
         const float dx = m_x[i] - m_x[j], dy = m_y[i] - m_y[j], dz = m_z[i] - m_z[j];
@@ -1096,10 +1123,10 @@ void Solver::ApplyFriction(float h)
         m_vy[j] += ty * sj;
         m_vz[j] += tz * sj;
     }
-    const size_t m = m_colPairP.size();
-    for (size_t q = 0; q < m; ++q) {
-        const float pen = m_colPairPen[q];
-        if (pen == 0.0f) continue;
+    const size_t m = m_hitCol.size();
+    for (size_t h2 = 0; h2 < m; ++h2) {
+        const float pen = m_hitColPen[h2];
+        const size_t q = size_t(m_hitCol[h2]);
         const int i = m_colPairP[q];
         const ColliderSlot& c = m_colliders[size_t(m_colPairC[q])];
         glm::vec3 nrm;
@@ -1262,6 +1289,7 @@ bool Solver::NeedsRebuild() const
 void Solver::BuildPairs()
 {
     m_pairsValid = true;
+    ++m_pairBuilds;
     m_pairI.clear();
     m_pairJ.clear();
     m_colPairP.clear();
@@ -1311,9 +1339,10 @@ void Solver::BuildPairs()
         for (int z = std::max(cz - 1, 0); z <= std::min(cz + 1, H - 1); ++z) {
             for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, W - 1); ++x) {
                 const int c = z * W + x;
-                for (int k = m_cellStart[size_t(c)]; k < m_cellStart[size_t(c) + 1]; ++k) {
+                // Cells list their particles in index order: walk down and stop at i.
+                for (int k = m_cellStart[size_t(c) + 1] - 1; k >= m_cellStart[size_t(c)]; --k) {
                     const int j = m_sorted[size_t(k)];
-                    if (j <= i) continue;
+                    if (j <= i) break;
                     const int32_t gj = m_phase[j] & PhaseGroupMask;
                     if (gi == gj) {
                         if (!selfI || (m_phase[j] & PhaseSelfCollide) == 0) continue;
@@ -1343,7 +1372,12 @@ void Solver::BuildPairs()
         }
         // Colliders near this particle.
         for (size_t c = 0; c < m_colliders.size(); ++c) {
-            if (!m_colliders[c].Alive) continue;
+            const ColliderSlot& col = m_colliders[c];
+            if (!col.Alive) continue;
+            const float reach = ri + skin;
+            if (xi < col.BoundsLo.x - reach || xi > col.BoundsHi.x + reach || yi < col.BoundsLo.y - reach ||
+                yi > col.BoundsHi.y + reach || zi < col.BoundsLo.z - reach || zi > col.BoundsHi.z + reach)
+                continue;
             glm::vec3 nrm;
             const float d = ColliderDistance(m_colliders[c], glm::vec3(xi, yi, zi), nrm) - ri;
             if (d < skin) {
@@ -1352,8 +1386,6 @@ void Solver::BuildPairs()
             }
         }
     }
-    m_pairPen.assign(m_pairI.size(), 0.0f);
-    m_colPairPen.assign(m_colPairP.size(), 0.0f);
 }
 
 void Solver::BuildReport()

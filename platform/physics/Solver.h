@@ -107,6 +107,7 @@ public:
     // --- stepping and reports -----------------------------------------------------------------
     void Step();
     int Substeps() const { return m_substeps; }
+    uint64_t PairBuildCount() const { return m_pairBuilds; }  // broad-phase builds so far
     std::span<const ParticleContact> ParticleContacts() const { return m_particleContacts; }
     std::span<const ColliderContact> ColliderContacts() const { return m_colliderContacts; }
 
@@ -167,6 +168,7 @@ private:
         bool Alive = false;
         ColliderDesc Desc;
         glm::mat3 Rotation{1.0f};  // box frame columns
+        glm::vec3 BoundsLo{-1e30f}, BoundsHi{1e30f};  // world box around the shape
     };
 
     Status Fail(std::string message) const;
@@ -228,9 +230,11 @@ private:
     std::vector<int32_t> m_cellStart, m_cellFill, m_cellOf, m_sorted, m_scratch;
     std::vector<int32_t> m_pairI, m_pairJ;
     std::vector<int32_t> m_colPairP, m_colPairC;
-    std::vector<float> m_pairPen, m_colPairPen;   // depth resolved in this substep, 0 = none
+    std::vector<int32_t> m_hitPair, m_hitCol;      // pairs in contact in this substep
+    std::vector<float> m_hitPairPen, m_hitColPen;  // and the depth each resolved
     std::vector<uint32_t> m_awake;                // ropes simulated in this step, by slot
     bool m_pairsValid = false;
+    uint64_t m_pairBuilds = 0;
 
     // Reports.
     std::vector<ParticleContact> m_particleContacts;
