@@ -157,6 +157,15 @@ glm::vec4 AnimationTrack::ValueAt(float t) const {
     return a.Value + (b.Value - a.Value) * k;
 }
 
+AnimationTrack AnimationTrack::Of(ObjectRef target, AnimProperty property,
+                                  std::initializer_list<std::pair<float, float>> keys) {
+    AnimationTrack t;
+    t.Target = target;
+    t.Property = property;
+    for (auto& [time, value] : keys) t.Keys.push_back({time, glm::vec4(value, 0, 0, 0)});
+    return t;
+}
+
 AnimatorState& Animator::AddState(std::string name, float length) {
     m_states.emplace_back();
     AnimatorState& s = m_states.back();

@@ -26,6 +26,8 @@
 // has; values between keys are interpolated linearly (or held with Step).
 #include <glm/glm.hpp>
 #include <deque>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,9 @@ struct AnimationTrack {
     std::vector<AnimationKey> Keys;  // by time
     bool Step = false;
     glm::vec4 ValueAt(float time) const;
+    // A track of a one-value property from (time, value) pairs.
+    static AnimationTrack Of(ObjectRef target, AnimProperty property,
+                             std::initializer_list<std::pair<float, float>> keys);
 };
 
 struct AnimatorState {

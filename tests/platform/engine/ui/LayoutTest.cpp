@@ -143,6 +143,10 @@ TEST_F(UITest, SnapshotListsWhatIsDrawnInDrawOrderWithOpacityAndText) {
     EXPECT_FALSE(s.Shows("Veil")) << "listed, but drawn fully transparent";
     EXPECT_FALSE(s.Shows("Hidden"));
     EXPECT_EQ(s.Texts(), std::vector<std::string>{"Level 5\nCompleted"});
+    const nlohmann::json trace = s.ToJson();
+    ASSERT_EQ(trace.size(), 3u);
+    EXPECT_EQ(trace[1]["path"], "/Canvas/Screen/Label");
+    EXPECT_EQ(trace[1]["text"], "Level 5\nCompleted");
 }
 
 }  // namespace
