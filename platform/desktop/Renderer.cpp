@@ -1,0 +1,805 @@
+#include "platform/desktop/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/Engine.h"
+#include "platform/desktop/Gl.h"
+#include "platform/desktop/MeshLibrary.h"
+#include "platform/desktop/Particles.h"
+#include "platform/desktop/RopeMesher.h"
+#include "platform/desktop/ShaderProgram.h"
+#include "platform/desktop/Shaders.h"
+#include "platform/desktop/TextCache.h"
+#include "platform/desktop/Theme.h"
+
+namespace Desktop {
+
+const char* QualityTierName(QualityTier t) {
+    switch (t) {
+    case QualityTier::Lean: return "lean";
+    case QualityTier::Full: return "full";
+    default: return "gpu";
+    }
+}
+
+QualityTier ChooseTier(bool softwareRenderer, double medianFrameMs) {
+    if (!softwareRenderer) return QualityTier::Gpu;
+    return medianFrameMs > 14.0 ? QualityTier::Lean : QualityTier::Full;
+}
+
+namespace {
+
+// Light from the left and a little from the camera's side: shadows fall up
+// and to the right on screen and camera-facing surfaces are well lit.
+const glm::vec3 kLightDir = glm::normalize(glm::vec3(-0.45f, 1.0f, 0.35f));
+
+struct MeshDraw {
+    const GpuMesh* Mesh;
+    glm::mat4 Model;
+    glm::vec3 Albedo;  // squared sRGB
+    float Alpha;
+    glm::vec2 Spec;
+    float Rim;
+    float Depth;
+};
+
+struct RopeBatch {
+    int Color;
+    uint32_t FirstIndex, IndexCount;
+};
+
+struct BoxInstance {
+    glm::vec4 Rect, Radii, Fill, Border, Params, Icon;
+};
+
+uint64_t Fnv(uint64_t h, const void* data, size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+template <class T>
+uint64_t FnvValue(uint64_t h, const T& v) {
+    return Fnv(h, &v, sizeof(T));
+}
+
+bool Contains(const std::string& s, const char* word) {
+    std::string lower = s;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return lower.find(word) != std::string::npos;
+}
+
+// Per-theme detail for the ground: a 256x256 tile centred on 0.5 that the
+// ground shader turns into +-4 % of brightness.
+std::vector<uint8_t> BakeDetail(int motif) {
+    const int n = 256;
+    std::vector<uint8_t> px(size_t(n) * n);
+    auto hash = [](int x, int y) {
+        uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return float(h & 0xFFFF) / 65535.0f;
+    };
+    auto noise = [&](float x, float y, int period) {
+        const int xi = int(std::floor(x)), yi = int(std::floor(y));
+        const float fx = x - float(xi), fy = y - float(yi);
+        auto h = [&](int a, int b) { return hash(((a % period) + period) % period, ((b % period) + period) % period); };
+        const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+        return glm::mix(glm::mix(h(xi, yi), h(xi + 1, yi), sx), glm::mix(h(xi, yi + 1), h(xi + 1, yi + 1), sx), sy);
+    };
+    const float tau = 6.2831853f;
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            const float u = float(x) / n, v = float(y) / n;
+            float d = 0.5f;
+            switch (motif) {
+            case 0:  // ply grain: long wavy lines
+                d = 0.5f + 0.35f * std::sin(tau * (v * 24.0f + 1.5f * noise(u * 4, v * 16, 16))) * noise(u * 8, v * 8, 8);
+                break;
+            case 1:  // linen weave
+                d = 0.5f + 0.25f * std::sin(tau * u * 64) * std::sin(tau * v * 64) + 0.2f * (noise(u * 32, v * 32, 32) - 0.5f);
+                break;
+            case 2:  // plank seams every quarter tile
+                d = 0.55f + 0.15f * (noise(u * 2, v * 24, 24) - 0.5f) - 0.5f * (std::fmod(u * 4.0f, 1.0f) < 0.012f ? 1.0f : 0.0f);
+                break;
+            case 3:  // sparse sparkle
+                d = 0.5f + (hash(x, y) > 0.995f ? 0.5f : 0.0f) + 0.1f * (noise(u * 16, v * 16, 16) - 0.5f);
+                break;
+            case 4:  // wind ripples
+                d = 0.5f + 0.35f * std::sin(tau * (v * 10.0f + 0.8f * noise(u * 3, v * 3, 3)));
+                break;
+            default: {  // soft diamonds
+                const float a = std::abs(std::fmod(u * 8 + v * 8, 2.0f) - 1.0f), b = std::abs(std::fmod(u * 8 - v * 8 + 16.0f, 2.0f) - 1.0f);
+                d = 0.5f + 0.3f * (std::min(a, b) - 0.25f);
+                break;
+            }
+            }
+            px[size_t(y) * n + x] = uint8_t(std::clamp(d, 0.0f, 1.0f) * 255.0f + 0.5f);
+        }
+    }
+    return px;
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+    // GL objects
+    ShaderProgram Mesh, Ground, Blob, Ribbon, Sky, Particle3D, Particle2D, BoxProg, Text;
+    ShaderProgram Rope[3];
+    MeshLibrary Meshes;
+    TextCache Texts;
+    GLuint QuadVao = 0, QuadVbo = 0;        // unit corners for instanced quads (-1..1)
+    GLuint CornerVbo01 = 0;                 // corners 0..1
+    GLuint FullVao = 0, FullVbo = 0;        // full-screen quad
+    GLuint RopeVao = 0, RopeVbo = 0, RopeIbo = 0;
+    GLuint RibbonVao = 0, RibbonVbo = 0;
+    GLuint BlobVao = 0, BlobVbo = 0;
+    GLuint PartVao = 0, PartVbo = 0;
+    GLuint BoxVao = 0, BoxVbo = 0;
+    GLuint TextVao = 0;
+    GLuint GroundVao = 0, GroundVbo = 0, GroundIbo = 0;
+    GLuint DetailTex[ThemeCount] = {};
+    glm::ivec2 Viewport{1080, 1920};
+
+    // Frame data
+    glm::mat4 View{1.0f}, Proj{1.0f}, ViewProj{1.0f};
+    glm::vec3 Eye{0.0f}, CamRight{1, 0, 0}, CamUp{0, 1, 0};
+    float FovY = 34.0f;
+    int ThemeIndex = 0;
+    std::vector<MeshDraw> Draws;
+    std::vector<glm::vec4> Blobs;
+    RopeMesher Mesher;
+    std::vector<RopeBatch> RopeBatches;
+    std::vector<RopeMeshRange> Ribbons;
+    std::vector<ParticleInstance> Parts3D, Parts2D;
+    glm::vec4 BoardRect{-3, -3, 3, 3};  // min x, min z, max x, max z
+    bool HasBoard = false;
+    struct UiRun {
+        bool Text;
+        size_t First, Count;  // boxes: instance range; text: item index
+    };
+    std::vector<BoxInstance> Boxes;
+    std::vector<UiRun> UiRuns;
+    const UiDrawList* Ui = nullptr;
+    uint64_t LastHash = 0;
+    bool Animating = false;
+    FrameStats Stats;
+
+    bool Build(std::string& error);
+    void SetLight(const ShaderProgram& p) const;
+    void GatherScene(const Engine::World& world, const RenderOptions& opt, std::span<const RopeDraw> ropes, uint64_t& hash);
+    void GatherUi(const UiDrawList& ui, uint64_t& hash);
+    void RenderScene(const RenderOptions& opt);
+    void RenderUi();
+};
+
+Renderer::Renderer() : m_impl(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+bool Renderer::Init(std::string& error) { return m_impl->Build(error); }
+
+bool Renderer::Impl::Build(std::string& error) {
+    using namespace Shaders;
+    if (!Mesh.Build("mesh", MeshVs, MeshFs, {}, error) || !Ground.Build("ground", GroundVs, GroundFs, {}, error) ||
+        !Blob.Build("blob", BlobVs, BlobFs, {}, error) || !Ribbon.Build("ribbon", RibbonVs, RibbonFs, {}, error) ||
+        !Sky.Build("sky", SkyVs, SkyFs, {}, error) || !Particle3D.Build("particles", ParticleVs, ParticleFs, {}, error) ||
+        !Particle2D.Build("confetti", ParticleVs, ParticleFs, {"SCREEN_SPACE"}, error) ||
+        !BoxProg.Build("ui", UiBoxVs, UiBoxFs, {}, error) || !Text.Build("text", TextVs, TextFs, {}, error) ||
+        !Rope[0].Build("rope", RopeVs, RopeFs, {"PATTERN_BANDS"}, error) ||
+        !Rope[1].Build("rope", RopeVs, RopeFs, {"PATTERN_DOTS"}, error) ||
+        !Rope[2].Build("rope", RopeVs, RopeFs, {"PATTERN_PLAIN"}, error))
+        return false;
+    if (!Texts.Init(error)) return false;
+    Meshes.Init();
+
+    const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    const float corners01[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    glGenBuffers(1, &QuadVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, QuadVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+    glGenBuffers(1, &CornerVbo01);
+    glBindBuffer(GL_ARRAY_BUFFER, CornerVbo01);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(corners01), corners01, GL_STATIC_DRAW);
+    glGenBuffers(1, &FullVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, FullVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+
+    auto corner = [&](GLuint vbo) {
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    };
+    auto attr = [](GLuint loc, int n, GLenum type, GLboolean norm, GLsizei stride, size_t off, bool instanced) {
+        glEnableVertexAttribArray(loc);
+        glVertexAttribPointer(loc, n, type, norm, stride, reinterpret_cast<void*>(off));
+        if (instanced) glVertexAttribDivisor(loc, 1);
+    };
+
+    glGenVertexArrays(1, &FullVao);
+    glBindVertexArray(FullVao);
+    corner(FullVbo);
+
+    glGenVertexArrays(1, &TextVao);
+    glBindVertexArray(TextVao);
+    corner(CornerVbo01);
+
+    glGenVertexArrays(1, &RopeVao);
+    glBindVertexArray(RopeVao);
+    glGenBuffers(1, &RopeVbo);
+    glGenBuffers(1, &RopeIbo);
+    glBindBuffer(GL_ARRAY_BUFFER, RopeVbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, RopeIbo);
+    attr(0, 3, GL_FLOAT, GL_FALSE, sizeof(RopeVertex), offsetof(RopeVertex, Position), false);
+    attr(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, sizeof(RopeVertex), offsetof(RopeVertex, Normal), false);
+    attr(2, 4, GL_INT_2_10_10_10_REV, GL_TRUE, sizeof(RopeVertex), offsetof(RopeVertex, Tangent), false);
+    attr(3, 2, GL_FLOAT, GL_FALSE, sizeof(RopeVertex), offsetof(RopeVertex, U), false);
+
+    glGenVertexArrays(1, &RibbonVao);
+    glBindVertexArray(RibbonVao);
+    glGenBuffers(1, &RibbonVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, RibbonVbo);
+    attr(0, 3, GL_FLOAT, GL_FALSE, sizeof(RibbonVertex), 0, false);
+    attr(1, 1, GL_FLOAT, GL_FALSE, sizeof(RibbonVertex), 12, false);
+
+    glGenVertexArrays(1, &BlobVao);
+    glBindVertexArray(BlobVao);
+    corner(QuadVbo);
+    glGenBuffers(1, &BlobVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, BlobVbo);
+    attr(1, 4, GL_FLOAT, GL_FALSE, 16, 0, true);
+
+    glGenVertexArrays(1, &PartVao);
+    glBindVertexArray(PartVao);
+    corner(QuadVbo);
+    glGenBuffers(1, &PartVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, PartVbo);
+    attr(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), 0, true);
+    attr(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), 16, true);
+    attr(3, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), 32, true);
+
+    glGenVertexArrays(1, &BoxVao);
+    glBindVertexArray(BoxVao);
+    corner(CornerVbo01);
+    glGenBuffers(1, &BoxVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, BoxVbo);
+    for (GLuint i = 0; i < 6; ++i) attr(1 + i, 4, GL_FLOAT, GL_FALSE, sizeof(BoxInstance), 16 * i, true);
+
+    // Ground: a 4x4 grid so the outer ring can carry the vignette.
+    glGenVertexArrays(1, &GroundVao);
+    glBindVertexArray(GroundVao);
+    glGenBuffers(1, &GroundVbo);
+    glGenBuffers(1, &GroundIbo);
+    glBindBuffer(GL_ARRAY_BUFFER, GroundVbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, GroundIbo);
+    attr(0, 3, GL_FLOAT, GL_FALSE, 16, 0, false);
+    attr(1, 1, GL_FLOAT, GL_FALSE, 16, 12, false);
+    std::vector<uint32_t> gi;
+    for (uint32_t y = 0; y < 3; ++y)
+        for (uint32_t x = 0; x < 3; ++x) {
+            const uint32_t a = y * 4 + x;
+            gi.insert(gi.end(), {a, a + 4, a + 1, a + 1, a + 4, a + 5});
+        }
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(gi.size() * 4), gi.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+
+    glGenTextures(ThemeCount, DetailTex);
+    for (int t = 0; t < ThemeCount; ++t) {
+        const auto px = BakeDetail(Theme(t).Motif);
+        glBindTexture(GL_TEXTURE_2D, DetailTex[t]);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 256, 256, 0, GL_RED, GL_UNSIGNED_BYTE, px.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    return true;
+}
+
+void Renderer::SetViewport(glm::ivec2 drawable) { m_impl->Viewport = glm::max(drawable, glm::ivec2(1)); }
+
+bool Renderer::Animating() const { return m_impl->Animating; }
+const FrameStats& Renderer::Stats() const { return m_impl->Stats; }
+
+void Renderer::Impl::SetLight(const ShaderProgram& p) const {
+    const ThemePalette& th = Theme(ThemeIndex);
+    const glm::vec3 tint = glm::mix(glm::vec3(1.0f), HexLinear(th.KeyTint), 0.25f);
+    glUniform3fv(p.Uniform("uLightDir"), 1, glm::value_ptr(kLightDir));
+    glUniform3fv(p.Uniform("uKey"), 1, glm::value_ptr(0.75f * tint));
+    glUniform3fv(p.Uniform("uSky"), 1, glm::value_ptr(0.35f * tint));
+    const glm::vec3 bounce = 0.5f * 0.35f * HexLinear(th.Ground);
+    glUniform3fv(p.Uniform("uBounce"), 1, glm::value_ptr(bounce));
+    glUniform3fv(p.Uniform("uEye"), 1, glm::value_ptr(Eye));
+    glUniformMatrix4fv(p.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(ViewProj));
+}
+
+bool Renderer::Prepare(const Engine::World& world, const UiDrawList& ui, std::span<const RopeDraw> ropes) {
+    uint64_t hash = 1469598103934665603ull;
+    m_impl->Stats = {};
+    m_impl->GatherScene(world, Options, ropes, hash);
+    m_impl->GatherUi(ui, hash);
+    hash = FnvValue(hash, m_impl->Viewport);
+    const bool changed = hash != m_impl->LastHash;
+    m_impl->LastHash = hash;
+    return changed;
+}
+
+void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions& opt, std::span<const RopeDraw> ropes,
+                                 uint64_t& hash) {
+    const float aspect = float(Viewport.x) / float(Viewport.y);
+
+    // Theme: as asked, or the theme environment present in the world.
+    ThemeIndex = opt.Theme >= 0 ? opt.Theme % ThemeCount : 0;
+    if (opt.Theme < 0) {
+        for (const Engine::ObjectRef& root : world.Roots()) {
+            const Engine::GameObject* go = root.Get();
+            if (!go || !go->ActiveInHierarchy()) continue;
+            int t = ThemeIndexFromName(go->Name());
+            for (int c = 0; t < 0 && c < go->GetTransform().ChildCount(); ++c)
+                if (const Engine::GameObject* ch = go->GetTransform().Child(c).Get())
+                    if (ch->ActiveInHierarchy()) t = ThemeIndexFromName(ch->Name());
+            if (t >= 0) {
+                ThemeIndex = t;
+                break;
+            }
+        }
+    }
+    Stats.Theme = ThemeIndex;
+    hash = FnvValue(hash, ThemeIndex);
+    const ThemePalette& th = Theme(ThemeIndex);
+
+    // Camera: the world's main one, exactly as picking sees it.
+    Engine::Camera* cam = nullptr;
+    for (auto& c : world.FindComponents<Engine::Camera>())
+        if (c->IsMain && c->IsActiveAndEnabled()) {
+            cam = c.Get();
+            break;
+        }
+    if (cam) {
+        View = cam->View();
+        FovY = cam->FieldOfView;
+        Proj = glm::perspectiveRH_NO(glm::radians(cam->FieldOfView), aspect, cam->NearClip, cam->FarClip);
+        Eye = cam->GetTransform().Position();
+    } else {
+        // No camera yet (a loading frame): look at the origin the usual way.
+        FovY = 34.0f;
+        const float pitch = glm::radians(58.0f);
+        Eye = glm::vec3(0.0f, std::sin(pitch), std::cos(pitch)) * 14.0f;
+        View = glm::lookAtRH(Eye, glm::vec3(0.0f), glm::vec3(0, 1, 0));
+        Proj = glm::perspectiveRH_NO(glm::radians(FovY), aspect, 0.5f, 100.0f);
+    }
+    ViewProj = Proj * View;
+    const glm::mat4 invView = glm::inverse(View);
+    CamRight = glm::vec3(invView[0]);
+    CamUp = glm::vec3(invView[1]);
+    hash = FnvValue(hash, ViewProj);
+    const float pxPerUnitAt1 = float(Viewport.y) / (2.0f * std::tan(glm::radians(FovY) * 0.5f));
+
+    // Meshes.
+    Draws.clear();
+    Blobs.clear();
+    Mesher.Begin();
+    Ribbons.clear();
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    for (auto& ref : world.FindComponents<Engine::MeshRenderer>()) {
+        const Engine::MeshRenderer* mr = ref.Get();
+        if (!mr || !mr->Enabled() || !mr->Visible) continue;
+        const GpuMesh& gm = Meshes.Get(mr->Mesh);
+        const glm::mat4 model = mr->GetTransform().LocalToWorld();
+        glm::vec4 color = mr->Color;
+        const bool isRod = mr->Mesh == "rod";
+        const bool isHandle = mr->Mesh == "handle";
+        if (isRod && color == glm::vec4(1.0f)) color = Hex(th.Rod, 1.0f);
+        glm::vec3 albedo = glm::vec3(color) * glm::vec3(color);
+        glm::vec2 spec = isHandle ? glm::vec2(0.5f, 64.0f) : glm::vec2(0.35f, 48.0f);
+        float rim = isHandle ? 0.12f : 0.0f;
+        if (Contains(mr->SharedMaterial, "highlight")) {
+            albedo = glm::min(albedo * 1.32f, glm::vec3(1.0f));  // about +15 % once encoded
+            rim = 0.2f;
+        }
+        const glm::vec3 centre = glm::vec3(model * glm::vec4((gm.BoundsMin + gm.BoundsMax) * 0.5f, 1.0f));
+        const float depth = -(View * glm::vec4(centre, 1.0f)).z;
+        Draws.push_back({&gm, model, albedo, color.a, spec, rim, depth});
+        hash = FnvValue(hash, model);
+        hash = FnvValue(hash, color);
+        hash = Fnv(hash, mr->SharedMaterial.data(), mr->SharedMaterial.size());
+
+        if (mr->Mesh == "plane") continue;
+        // World bounds of the mesh: the board covers them, and a blob (or a
+        // cast strip for tall thin things) sits under them.
+        glm::vec3 bmin(1e9f), bmax(-1e9f);
+        for (int k = 0; k < 8; ++k) {
+            const glm::vec3 c((k & 1) ? gm.BoundsMax.x : gm.BoundsMin.x, (k & 2) ? gm.BoundsMax.y : gm.BoundsMin.y,
+                              (k & 4) ? gm.BoundsMax.z : gm.BoundsMin.z);
+            const glm::vec3 w = glm::vec3(model * glm::vec4(c, 1.0f));
+            bmin = glm::min(bmin, w);
+            bmax = glm::max(bmax, w);
+        }
+        lo = glm::min(lo, glm::vec2(bmin.x, bmin.z));
+        hi = glm::max(hi, glm::vec2(bmax.x, bmax.z));
+        const float h = std::max(0.0f, bmin.y);
+        if (h > 2.5f) continue;
+        const float radius = 0.5f * std::max(bmax.x - bmin.x, bmax.z - bmin.z);
+        const float lift = std::clamp(h / 1.5f, 0.0f, 1.0f);
+        const glm::vec2 c((bmin.x + bmax.x) * 0.5f, (bmin.z + bmax.z) * 0.5f);
+        Blobs.push_back({c.x, c.y, radius * 1.7f * (1.0f + 0.6f * lift), 1.0f - 0.5f * lift});
+        const float height = bmax.y - std::max(bmin.y, 0.0f);
+        if (height > 3.0f * radius && bmin.y < 0.05f) {
+            const glm::vec3 top(c.x, bmax.y, c.y);
+            const glm::vec3 tip = top - kLightDir * (top.y / kLightDir.y);
+            Ribbons.push_back(Mesher.AddShadowStrip(glm::vec3(c.x, 0.0f, c.y), tip, radius * 1.6f));
+        }
+    }
+    HasBoard = opt.DrawBoard;
+    if (lo.x > hi.x) {
+        lo = glm::vec2(-3.0f);
+        hi = glm::vec2(3.0f);
+    }
+
+    // Ropes, grouped by colour so each pattern is one draw.
+    const RopeLod lod = opt.Tier == QualityTier::Lean  ? RopeLod{8, 2}
+                        : opt.Tier == QualityTier::Gpu ? RopeLod{16, 4}
+                                                       : RopeLod{12, 3};
+    RopeBatches.clear();
+    std::vector<const RopeDraw*> order;
+    for (const RopeDraw& r : ropes) order.push_back(&r);
+    std::stable_sort(order.begin(), order.end(), [](const RopeDraw* a, const RopeDraw* b) { return a->Color < b->Color; });
+    for (const RopeDraw* r : order) {
+        if (r->Points.size() < 2) continue;
+        glm::vec3 mid = r->Points[r->Points.size() / 2];
+        const float dist = std::max(0.5f, -(View * glm::vec4(mid, 1.0f)).z);
+        RopeShape shape;
+        shape.Key = r->Key;
+        shape.Points = r->Points;
+        shape.Radius = r->Radius;
+        shape.RestSpacing = r->RestSpacing;
+        shape.MaterialStart = r->MaterialStart;
+        shape.PixelsPerUnit = pxPerUnitAt1 / dist;
+        shape.RadiusPx = r->Radius * shape.PixelsPerUnit;
+        const RopeMeshRange range = Mesher.Add(shape, lod, kLightDir);
+        const int color = std::clamp(r->Color, 0, 2);
+        if (!RopeBatches.empty() && RopeBatches.back().Color == color)
+            RopeBatches.back().IndexCount += range.IndexCount;
+        else
+            RopeBatches.push_back({color, range.FirstIndex, range.IndexCount});
+        if (opt.Tier != QualityTier::Lean) Ribbons.push_back(range);
+        for (const glm::vec3& p : r->Points) {
+            lo = glm::min(lo, glm::vec2(p.x, p.z));
+            hi = glm::max(hi, glm::vec2(p.x, p.z));
+        }
+        hash = Fnv(hash, r->Points.data(), r->Points.size() * sizeof(glm::vec3));
+        hash = FnvValue(hash, r->Color);
+    }
+    Mesher.End();
+    Stats.RopeTriangles = int(Mesher.Indices().size() / 3);
+    BoardRect = glm::vec4(lo - glm::vec2(1.0f), hi + glm::vec2(1.0f));
+
+    // Particles.
+    Parts3D.clear();
+    Parts2D.clear();
+    Animating = false;
+    ParticleScreen screen;
+    screen.Size = glm::vec2(Viewport);
+    screen.PixelsPerDp = opt.PixelsPerDp;
+    screen.ConfettiCap = opt.ReducedMotion ? 30 : (opt.Tier == QualityTier::Lean ? 60 : 120);
+    screen.Palette[0] = Hex(RopeColorHex(0), 1.0f);
+    screen.Palette[1] = Hex(RopeColorHex(1), 1.0f);
+    screen.Palette[2] = Hex(RopeColorHex(2), 1.0f);
+    screen.Palette[3] = Hex(th.Accent, 1.0f);
+    screen.Palette[4] = Hex(0xFFFFFF, 1.0f);
+    for (auto& ref : world.FindComponents<Engine::ParticleEffect>()) {
+        const Engine::ParticleEffect* pe = ref.Get();
+        if (!pe || !pe->Enabled() || !pe->IsAlive()) continue;
+        ParticleEmitter e;
+        e.Style = pe->Style;
+        e.Color = pe->Color;
+        e.Position = pe->GetTransform().Position();
+        e.Duration = pe->Duration;
+        e.Count = pe->Count;
+        e.Looping = pe->Looping;
+        e.Age = world.GameTime() - pe->PlayStartTime();
+        e.Seed = ref.Id().Index * 7919u + pe->PlayCount() * 104729u + 1u;
+        if (e.Style == "dust" && e.Color == glm::vec4(1.0f)) e.Color = glm::vec4(Hex(th.Ground) * 0.85f, 1.0f);
+        EmitParticles(e, screen, Parts3D, Parts2D);
+        Animating = true;
+    }
+    // Far to near so the soft edges blend over what is behind them.
+    std::sort(Parts3D.begin(), Parts3D.end(), [&](const ParticleInstance& a, const ParticleInstance& b) {
+        return (View * glm::vec4(glm::vec3(a.PosSize), 1.0f)).z < (View * glm::vec4(glm::vec3(b.PosSize), 1.0f)).z;
+    });
+    Stats.Particles = int(Parts3D.size() + Parts2D.size());
+    hash = Fnv(hash, Parts3D.data(), Parts3D.size() * sizeof(ParticleInstance));
+    hash = Fnv(hash, Parts2D.data(), Parts2D.size() * sizeof(ParticleInstance));
+
+    // Opaque front to back, see-through back to front after them.
+    std::sort(Draws.begin(), Draws.end(), [](const MeshDraw& a, const MeshDraw& b) {
+        const bool ta = a.Alpha < 0.999f, tb = b.Alpha < 0.999f;
+        if (ta != tb) return !ta;
+        return ta ? a.Depth > b.Depth : a.Depth < b.Depth;
+    });
+}
+
+void Renderer::Impl::GatherUi(const UiDrawList& ui, uint64_t& hash) {
+    Ui = &ui;
+    Boxes.clear();
+    UiRuns.clear();
+    for (size_t i = 0; i < ui.Items.size(); ++i) {
+        const UiItem& it = ui.Items[i];
+        if (it.Type == UiItem::Kind::Text) {
+            UiRuns.push_back({true, i, 1});
+            hash = Fnv(hash, it.Text.Text.data(), it.Text.Text.size());
+            hash = FnvValue(hash, it.Text.Rect);
+            hash = FnvValue(hash, it.Text.Color);
+            continue;
+        }
+        const UiBox& b = it.Box;
+        BoxInstance bi{b.Rect, b.Radii, b.Fill, b.Border, {b.BorderWidth, b.ShadowOffset, b.ShadowBlur, b.ShadowAlpha},
+                       {float(int(b.Icon)), b.IconParam, b.IconSize, 0.0f}};
+        if (UiRuns.empty() || UiRuns.back().Text) UiRuns.push_back({false, Boxes.size(), 0});
+        UiRuns.back().Count++;
+        Boxes.push_back(bi);
+        hash = FnvValue(hash, bi);
+    }
+}
+
+void Renderer::Render() {
+    m_impl->RenderScene(Options);
+    m_impl->RenderUi();
+}
+
+void Renderer::Impl::RenderScene(const RenderOptions& opt) {
+    const ThemePalette& th = Theme(ThemeIndex);
+    glViewport(0, 0, Viewport.x, Viewport.y);
+    glDisable(GL_SCISSOR_TEST);
+    const glm::vec3 clear = Hex(th.SkyBottom);
+    glClearColor(clear.r, clear.g, clear.b, 1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+
+    // Meshes (opaque, front to back).
+    Mesh.Use();
+    SetLight(Mesh);
+    const GLint uModel = Mesh.Uniform("uModel"), uNormal = Mesh.Uniform("uNormalMat"), uAlbedo = Mesh.Uniform("uAlbedo"),
+                uSpec = Mesh.Uniform("uSpec"), uRim = Mesh.Uniform("uRim"), uAlpha = Mesh.Uniform("uAlpha");
+    auto drawMesh = [&](const MeshDraw& d) {
+        const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.Model)));
+        glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(d.Model));
+        glUniformMatrix3fv(uNormal, 1, GL_FALSE, glm::value_ptr(nm));
+        glUniform3fv(uAlbedo, 1, glm::value_ptr(d.Albedo));
+        glUniform2fv(uSpec, 1, glm::value_ptr(d.Spec));
+        glUniform1f(uRim, d.Rim);
+        glUniform1f(uAlpha, d.Alpha);
+        glBindVertexArray(d.Mesh->Vao);
+        glDrawElements(GL_TRIANGLES, d.Mesh->IndexCount, GL_UNSIGNED_INT, nullptr);
+        Stats.DrawCalls++;
+        Stats.Triangles += d.Mesh->IndexCount / 3;
+    };
+    for (const MeshDraw& d : Draws)
+        if (d.Alpha >= 0.999f) drawMesh(d);
+
+    // Ropes: stream this frame's vertices into orphaned buffers.
+    if (!Mesher.Indices().empty()) {
+        glBindVertexArray(RopeVao);
+        glBindBuffer(GL_ARRAY_BUFFER, RopeVbo);
+        const GLsizeiptr vb = GLsizeiptr(Mesher.Vertices().size() * sizeof(RopeVertex));
+        glBufferData(GL_ARRAY_BUFFER, vb, nullptr, GL_STREAM_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, vb, Mesher.Vertices().data());
+        const GLsizeiptr ib = GLsizeiptr(Mesher.Indices().size() * sizeof(uint32_t));
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, ib, nullptr, GL_STREAM_DRAW);
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ib, Mesher.Indices().data());
+        for (const RopeBatch& b : RopeBatches) {
+            const ShaderProgram& p = Rope[b.Color];
+            p.Use();
+            SetLight(p);
+            glUniform3fv(p.Uniform("uAlbedo"), 1, glm::value_ptr(HexLinear(RopeColorHex(b.Color))));
+            glUniform3fv(p.Uniform("uTint"), 1, glm::value_ptr(HexLinear(RopePatternTintHex(b.Color))));
+            glUniform3fv(p.Uniform("uOutline"), 1, glm::value_ptr(HexLinear(OutlineHex)));
+            glDrawElements(GL_TRIANGLES, GLsizei(b.IndexCount), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(size_t(b.FirstIndex) * sizeof(uint32_t)));
+            Stats.DrawCalls++;
+            Stats.Triangles += int(b.IndexCount / 3);
+        }
+    }
+
+    // Ground: lighting on a flat plane is one colour, worked out here.
+    if (HasBoard) {
+        const glm::vec3 tint = glm::mix(glm::vec3(1.0f), HexLinear(th.KeyTint), 0.25f);
+        const glm::vec3 lit = HexLinear(th.Ground) * (0.75f * tint * kLightDir.y + 0.35f * tint);
+        const float xs[4] = {BoardRect.x, BoardRect.x + 1.0f, BoardRect.z - 1.0f, BoardRect.z};
+        const float zs[4] = {BoardRect.y, BoardRect.y + 1.0f, BoardRect.w - 1.0f, BoardRect.w};
+        float verts[16 * 4];
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                float* v = verts + (y * 4 + x) * 4;
+                v[0] = xs[x];
+                v[1] = 0.0f;
+                v[2] = zs[y];
+                v[3] = (x == 0 || x == 3 || y == 0 || y == 3) ? 0.95f : 1.0f;
+            }
+        // The board's edge: a slab below the top in a darker ground colour.
+        const glm::vec2 size(BoardRect.z - BoardRect.x, BoardRect.w - BoardRect.y);
+        MeshDraw slab{&Meshes.Get("cube"),
+                      glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3((BoardRect.x + BoardRect.z) * 0.5f, -0.095f,
+                                                                            (BoardRect.y + BoardRect.w) * 0.5f)),
+                                 glm::vec3(size.x, 0.18f, size.y)),  // top just below the ground
+                      HexLinear(th.Ground) * 0.62f, 1.0f, glm::vec2(0.1f, 16.0f), 0.0f, 0.0f};
+        Mesh.Use();
+        drawMesh(slab);
+        Ground.Use();
+        glUniformMatrix4fv(Ground.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(ViewProj));
+        glUniform3fv(Ground.Uniform("uGroundLit"), 1, glm::value_ptr(lit));
+        glUniform1f(Ground.Uniform("uDetailScale"), 0.5f);
+        glUniform1i(Ground.Uniform("uDetail"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, DetailTex[ThemeIndex]);
+        glBindVertexArray(GroundVao);
+        glBindBuffer(GL_ARRAY_BUFFER, GroundVbo);
+        glBufferData(GL_ARRAY_BUFFER, sizeof(verts), verts, GL_STREAM_DRAW);
+        glDrawElements(GL_TRIANGLES, 54, GL_UNSIGNED_INT, nullptr);
+        Stats.DrawCalls++;
+    }
+
+    // Shadows over the ground: blended, never writing depth.
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    const glm::vec3 shadowColor = Hex(0x2A2A3A) * 0.6f;
+    if (!Ribbons.empty() && !Mesher.Ribbon().empty()) {
+        Ribbon.Use();
+        glUniformMatrix4fv(Ribbon.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(ViewProj));
+        glUniform3fv(Ribbon.Uniform("uShadowColor"), 1, glm::value_ptr(shadowColor));
+        glBindVertexArray(RibbonVao);
+        glBindBuffer(GL_ARRAY_BUFFER, RibbonVbo);
+        const GLsizeiptr rb = GLsizeiptr(Mesher.Ribbon().size() * sizeof(RibbonVertex));
+        glBufferData(GL_ARRAY_BUFFER, rb, nullptr, GL_STREAM_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, rb, Mesher.Ribbon().data());
+        for (const RopeMeshRange& r : Ribbons) {
+            if (r.RibbonVertexCount < 4) continue;
+            glDrawArrays(GL_TRIANGLE_STRIP, GLint(r.FirstRibbonVertex), GLsizei(r.RibbonVertexCount));
+            Stats.DrawCalls++;
+        }
+    }
+    if (!Blobs.empty()) {
+        Blob.Use();
+        glUniformMatrix4fv(Blob.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(ViewProj));
+        glUniform3fv(Blob.Uniform("uShadowColor"), 1, glm::value_ptr(shadowColor));
+        glBindVertexArray(BlobVao);
+        glBindBuffer(GL_ARRAY_BUFFER, BlobVbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(Blobs.size() * sizeof(glm::vec4)), Blobs.data(), GL_STREAM_DRAW);
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(Blobs.size()));
+        Stats.DrawCalls++;
+    }
+
+    // See-through meshes, back to front.
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    Mesh.Use();
+    for (const MeshDraw& d : Draws)
+        if (d.Alpha < 0.999f) drawMesh(d);
+    glDisable(GL_CULL_FACE);
+
+    // The sky behind everything, at the far plane.
+    glDisable(GL_BLEND);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    Sky.Use();
+    glUniform3fv(Sky.Uniform("uTop"), 1, glm::value_ptr(Hex(th.SkyTop)));
+    glUniform3fv(Sky.Uniform("uBottom"), 1, glm::value_ptr(Hex(th.SkyBottom)));
+    glBindVertexArray(FullVao);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    Stats.DrawCalls++;
+    glDepthFunc(GL_LESS);
+
+    // Particles: depth-tested against the scene, not writing it.
+    glEnable(GL_BLEND);
+    if (!Parts3D.empty()) {
+        Particle3D.Use();
+        glUniformMatrix4fv(Particle3D.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(ViewProj));
+        glUniform3fv(Particle3D.Uniform("uCamRight"), 1, glm::value_ptr(CamRight));
+        glUniform3fv(Particle3D.Uniform("uCamUp"), 1, glm::value_ptr(CamUp));
+        glBindVertexArray(PartVao);
+        glBindBuffer(GL_ARRAY_BUFFER, PartVbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(Parts3D.size() * sizeof(ParticleInstance)), Parts3D.data(), GL_STREAM_DRAW);
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(Parts3D.size()));
+        Stats.DrawCalls++;
+    }
+    glDisable(GL_DEPTH_TEST);
+    if (!Parts2D.empty()) {
+        Particle2D.Use();
+        glUniform2f(Particle2D.Uniform("uScreen"), float(Viewport.x), float(Viewport.y));
+        glBindVertexArray(PartVao);
+        glBindBuffer(GL_ARRAY_BUFFER, PartVbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(Parts2D.size() * sizeof(ParticleInstance)), Parts2D.data(), GL_STREAM_DRAW);
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(Parts2D.size()));
+        Stats.DrawCalls++;
+    }
+    (void)opt;
+}
+
+void Renderer::Impl::RenderUi() {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const glm::vec2 screen(Viewport);
+    if (!Boxes.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, BoxVbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(Boxes.size() * sizeof(BoxInstance)), Boxes.data(), GL_STREAM_DRAW);
+    }
+    for (const UiRun& run : UiRuns) {
+        if (!run.Text) {
+            BoxProg.Use();
+            glUniform2fv(BoxProg.Uniform("uScreen"), 1, glm::value_ptr(screen));
+            glBindVertexArray(BoxVao);
+            glBindBuffer(GL_ARRAY_BUFFER, BoxVbo);
+            for (GLuint i = 0; i < 6; ++i)
+                glVertexAttribPointer(1 + i, 4, GL_FLOAT, GL_FALSE, sizeof(BoxInstance),
+                                      reinterpret_cast<void*>(run.First * sizeof(BoxInstance) + 16 * i));
+            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(run.Count));
+            Stats.DrawCalls++;
+            continue;
+        }
+        const UiText& t = Ui->Items[run.First].Text;
+        const int px = int(std::lround(t.Px));
+        const int outline = int(std::lround(t.OutlinePx));
+        Text.Use();
+        glUniform2fv(Text.Uniform("uScreen"), 1, glm::value_ptr(screen));
+        glUniform1i(Text.Uniform("uTex"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindVertexArray(TextVao);
+        auto place = [&](const TextTexture& tex, int grow) {
+            float x = t.Rect.x;
+            if (t.Align == TextAlign::Center) x = t.Rect.x + (t.Rect.z - float(tex.Size.x)) * 0.5f;
+            if (t.Align == TextAlign::Right) x = t.Rect.x + t.Rect.z - float(tex.Size.x) + float(grow);
+            if (t.Align == TextAlign::Left) x -= float(grow);
+            const float y = t.Rect.y + (t.Rect.w - float(tex.Size.y)) * 0.5f;
+            return glm::vec4(std::round(x), std::round(y), float(tex.Size.x), float(tex.Size.y));
+        };
+        if (outline > 0)
+            if (const TextTexture* o = Texts.Get(t.Text, px, t.Bold, outline)) {
+                glBindTexture(GL_TEXTURE_2D, o->Texture);
+                glUniform4fv(Text.Uniform("uRect"), 1, glm::value_ptr(place(*o, outline)));
+                glUniform4fv(Text.Uniform("uColor"), 1, glm::value_ptr(t.OutlineColor));
+                glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+                Stats.DrawCalls++;
+            }
+        if (const TextTexture* g = Texts.Get(t.Text, px, t.Bold, 0)) {
+            glBindTexture(GL_TEXTURE_2D, g->Texture);
+            glUniform4fv(Text.Uniform("uRect"), 1, glm::value_ptr(place(*g, 0)));
+            glUniform4fv(Text.Uniform("uColor"), 1, glm::value_ptr(t.Color));
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            Stats.DrawCalls++;
+        }
+    }
+    Texts.EndFrame();
+    glBindVertexArray(0);
+}
+
+bool Renderer::ReadPixels(std::vector<uint8_t>& rgba, glm::ivec2& size) {
+    size = m_impl->Viewport;
+    std::vector<uint8_t> raw(size_t(size.x) * size_t(size.y) * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    rgba.resize(raw.size());
+    const size_t row = size_t(size.x) * 4;
+    for (int y = 0; y < size.y; ++y) std::memcpy(rgba.data() + size_t(y) * row, raw.data() + size_t(size.y - 1 - y) * row, row);
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the window is opaque
+    return true;
+}
+
+}  // namespace Desktop

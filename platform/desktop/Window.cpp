@@ -1,0 +1,128 @@
+#include "platform/desktop/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Log.h"
+#include "platform/desktop/Gl.h"
+#include "platform/desktop/Input.h"
+
+namespace Desktop {
+
+std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("cannot start SDL video (is there a display?): ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+
+    int w = std::max(64, options.Width), h = std::max(64, options.Height);
+    float ddpi = 0.0f;
+    SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr);
+    if (!options.ExplicitSize) {
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            const float s = std::min({1.0f, float(usable.w) / float(w), float(usable.h) / float(h)});
+            w = std::max(64, int(std::floor(float(w) * s)));
+            h = std::max(64, int(std::floor(float(h) * s)));
+        }
+    }
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.Hidden) flags |= SDL_WINDOW_HIDDEN;
+    std::unique_ptr<Window> win(new Window());
+    win->m_ddpi = ddpi;
+    win->m_window = SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!win->m_window) {
+        error = std::string("cannot open the window: ") + SDL_GetError();
+        return nullptr;
+    }
+    win->m_context = SDL_GL_CreateContext(win->m_window);
+    if (!win->m_context) {
+        error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
+        return nullptr;
+    }
+    if (epoxy_gl_version() < 33) {
+        error = "OpenGL 3.3 is needed, the driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
+                std::to_string(epoxy_gl_version() % 10);
+        return nullptr;
+    }
+    win->SetVSync(options.VSync);
+    Engine::Log::Info("Window " + std::to_string(w) + "x" + std::to_string(h) + ", drawable " +
+                      std::to_string(win->DrawableSize().x) + "x" + std::to_string(win->DrawableSize().y) + ", " +
+                      win->RendererName());
+    return win;
+}
+
+Window::~Window() {
+    if (m_context) SDL_GL_DeleteContext(m_context);
+    if (m_window) SDL_DestroyWindow(m_window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+glm::ivec2 Window::DrawableSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(m_window, &w, &h);
+    return {std::max(1, w), std::max(1, h)};
+}
+
+glm::ivec2 Window::WindowSize() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m_window, &w, &h);
+    return {std::max(1, w), std::max(1, h)};
+}
+
+float Window::PixelsPerDp() const {
+    const glm::ivec2 d = DrawableSize();
+    float px = float(d.y) / 640.0f;
+    // A reported density only ever raises the size (tiny windows on a dense
+    // screen stay readable); the drawable-to-window ratio carries high-DPI.
+    if (m_ddpi > 0.0f) {
+        const float ratio = float(d.y) / float(WindowSize().y);
+        px = std::max(px, m_ddpi / 160.0f * ratio * 0.5f);
+    }
+    return px;
+}
+
+std::string Window::RendererName() const {
+    const GLubyte* r = glGetString(GL_RENDERER);
+    return r ? reinterpret_cast<const char*>(r) : "unknown renderer";
+}
+
+bool Window::IsSoftwareRenderer() const {
+    const std::string r = RendererName();
+    return r.find("llvmpipe") != std::string::npos || r.find("softpipe") != std::string::npos;
+}
+
+void Window::PumpEvents(Input& input, double waitSeconds) {
+    SDL_Event e;
+    if (waitSeconds > 0.0 && SDL_WaitEventTimeout(&e, int(waitSeconds * 1000.0))) input.Handle(e, *this);
+    while (SDL_PollEvent(&e)) input.Handle(e, *this);
+}
+
+void Window::Swap() { SDL_GL_SwapWindow(m_window); }
+
+void Window::SetVSync(bool on) {
+    if (!on) {
+        SDL_GL_SetSwapInterval(0);
+        return;
+    }
+    if (SDL_GL_SetSwapInterval(1) != 0) Engine::Log::Warning(std::string("vsync unavailable: ") + SDL_GetError());
+}
+
+void Window::ToggleFullscreen() {
+    SDL_SetWindowFullscreen(m_window, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool Window::IsFullscreen() const { return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+}  // namespace Desktop
