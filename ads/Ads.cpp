@@ -139,8 +139,30 @@ void Ads::ShowRewardedVideo(AdCallback callback, AdPlacement placement) {
     StartTask(std::move(task));
 }
 
+namespace {
+std::function<void(const Ads::RequestEvent&)>& RequestObserver() {
+    static std::function<void(const Ads::RequestEvent&)> observer;
+    return observer;
+}
+void NotifyRequest(const AdTask& task, bool outcome) {
+    if (!RequestObserver()) return;
+    Ads::RequestEvent e;
+    e.Outcome = outcome;
+    e.Type = task.AdType;
+    e.Placement = task.Placement;
+    e.IsReqSucc = outcome && task.IsReqSucc();
+    e.IsRewarded = outcome && task.IsRewarded();
+    RequestObserver()(e);
+}
+}  // namespace
+
+void Ads::SetRequestObserver(std::function<void(const RequestEvent&)> observer) {
+    RequestObserver() = std::move(observer);
+}
+
 void Ads::StartTask(std::shared_ptr<AdTask> task) {
     if (!task) return;
+    NotifyRequest(*task, false);
     task->m_manager = RefTo<Ads>();
     m_tasks.push_back(task);
     task->ReqNextAd();
@@ -200,6 +222,7 @@ Engine::Routine Ads::ReqNextAdCo(std::shared_ptr<AdTask> task) {
 Engine::Routine Ads::CallbackCo(std::shared_ptr<AdTask> task) {
     co_await Engine::NextFrame();
     OnTaskCompleted(task);
+    NotifyRequest(*task, true);
     task->RunCallback();
 }
 

@@ -56,6 +56,16 @@ public:
     // The level the pacing rule reads. Null restores the default (the
     // profile's LevelNum).
     static void SetCurrentLevelSource(std::function<int()> source);
+    // Observers of every request as it starts and of its outcome as its
+    // callback runs (the trace writer listens here). Null removes it.
+    struct RequestEvent {
+        bool Outcome = false;  // false: the request started
+        AdType Type = AdType::Banner;
+        AdPlacement Placement = AdPlacement::ReviveReward;
+        bool IsReqSucc = false;
+        bool IsRewarded = false;
+    };
+    static void SetRequestObserver(std::function<void(const RequestEvent&)> observer);
     static int CurrentLevel();
 
     size_t PendingTaskCount() const { return m_tasks.size(); }

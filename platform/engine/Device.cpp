@@ -71,7 +71,6 @@ void Device::SetPlatform(RuntimePlatform p) { S().Platform = p; }
 float Device::AudioVolume() { return S().Volume; }
 void Device::SetAudioVolume(float v) { S().Volume = std::clamp(v, 0.0f, 1.0f); }
 void Device::Reset() {
-    auto clock = std::move(S().Clock);
     S() = DeviceState{};
 }
 

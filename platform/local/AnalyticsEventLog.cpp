@@ -58,6 +58,7 @@ bool AnalyticsEventLog::Append(const std::string& kind, const std::string& name,
                                const nlohmann::json& dimensions) {
     nlohmann::json event = {{"time", m_clock()}, {"kind", kind}, {"name", name},
                             {"values", values},  {"dimensions", dimensions}};
+    if (m_observer) m_observer(event);
     bool ok = Open();  // first: opening finds out whether a torn tail needs fencing off
     int error = errno;
     if (ok) {

@@ -36,6 +36,11 @@ public:
     bool Append(const std::string& kind, const std::string& name, const nlohmann::json& values,
                 const nlohmann::json& dimensions);
 
+    // Called after every Append with the event as written, whether or not it
+    // reached the disk (the trace writer listens here). Null removes it.
+    using Observer = std::function<void(const nlohmann::json& event)>;
+    void SetObserver(Observer observer) { m_observer = std::move(observer); }
+
     const std::filesystem::path& FilePath() const { return m_path; }
     uint64_t Written() const { return m_written; }
     uint64_t Failed() const { return m_failed; }
@@ -58,6 +63,7 @@ private:
     bool m_needsSeparator = false;
     uint64_t m_written = 0;
     uint64_t m_failed = 0;
+    Observer m_observer;
 };
 
 }  // namespace Local
