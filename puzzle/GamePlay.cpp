@@ -1,0 +1,415 @@
+#include "puzzle/GamePlay.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "ads/Ads.h"
+#include "analytics/GAWrapper.h"
+#include "haptics/Vibrator.h"
+#include "platform/Tweening.h"
+#include "player/Game.h"
+#include "puzzle/IGameUI.h"
+#include "puzzle/PuzzleComponents.h"
+#include "puzzle/Rod.h"
+#include "puzzle/Rope.h"
+#include "puzzle/RopeCollisionManager.h"
+#include "puzzle/RopeHandle.h"
+#include "puzzle/Stage.h"
+#include "puzzle/StageTemplate.h"
+
+namespace {
+int LevelSource() {
+    if (GamePlay* gp = GamePlay::Instance.Get()) return gp->CurrentLevel;
+    return GGame::Game::User().LevelNum();
+}
+
+int ReadMask(Engine::Fields& f, const char* name, int current) {
+    const auto* j = f.Raw(name);
+    if (!j) return current;
+    if (j->is_number_integer()) return j->get<int>();
+    if (j->is_array()) {
+        int mask = 0;
+        for (auto& e : *j) {
+            const int layer = e.is_string() ? Engine::Layers::NameToLayer(e.get<std::string>()) : -1;
+            if (layer < 0) {
+                f.Error(name, "unknown layer " + e.dump());
+                return current;
+            }
+            mask |= 1 << layer;
+        }
+        return mask;
+    }
+    f.Error(name, "expected a layer mask or a list of layer names");
+    return current;
+}
+}  // namespace
+
+GamePlay::GamePlay() : RodLayerMask(1 << PuzzleLayers::Rod), BoundariesMask(1 << PuzzleLayers::Boundary) {}
+
+GamePlay::~GamePlay() = default;
+
+void GamePlay::LoadFields(Engine::Fields& f) {
+    f.ReadRef("StageRoot", StageRoot);
+    f.ReadRef("Env", Env);
+    f.ReadRef("Stage", Stage);
+    f.Read("ThemeChangeNum", ThemeChangeNum);
+    f.Read("SecondGuideLevel", SecondGuideLevel);
+    f.ReadRef("ResultParticle", ResultParticle);
+    f.ReadRef("GameCamera", GameCamera);
+    f.Read("MatchFxTemplate", MatchFxTemplate);
+    f.ReadRef("RopeCollisionManager", RopeCollisionManager);
+    f.Read("MoveSpeed", MoveSpeed);
+    f.Read("CupRadius", CupRadius);
+    RodLayerMask = ReadMask(f, "RodLayerMask", RodLayerMask);
+    BoundariesMask = ReadMask(f, "BoundariesMask", BoundariesMask);
+    if (ThemeChangeNum < 1) f.Error("ThemeChangeNum", "must be at least 1");
+    if (!(MoveSpeed > 0.0f)) f.Error("MoveSpeed", "must be above 0");
+    if (!(CupRadius > 0.0f)) f.Error("CupRadius", "must be above 0");
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void GamePlay::Awake() {
+    if (Instance && Instance != RefTo<GamePlay>()) {
+        m_isDuplicate = true;
+        GetWorld().Destroy(ObjectHandle());
+        return;
+    }
+    // Scene changes do not exist in this engine: the controller lives as long as its world.
+    Instance = RefTo<GamePlay>();
+    Engine::Random::InitState(Engine::LocalClock::Now().Millisecond);
+    GGame::Game::User().Init();
+    if (auto err = GGame::Game::LevelManager().Init())
+        Engine::Log::Error("GamePlay: the level table could not be loaded: " + err->Describe());
+    GameState = ::GameState::Hall;
+    if (Stage) {
+        GetWorld().Destroy(Stage->ObjectHandle());
+        Stage = {};
+    }
+    if (ResultParticle) ResultParticle->Stop();
+    Ads::SetCurrentLevelSource(&LevelSource);
+}
+
+void GamePlay::Start() {
+    if (m_isDuplicate) return;
+    EnterHallState();
+    if (GAWrapper* ga = GAWrapper::Instance.Get()) ga->DE_Enter();
+}
+
+void GamePlay::OnDestroy() {
+    if (Instance == RefTo<GamePlay>()) {
+        Instance = {};
+        Ads::SetCurrentLevelSource(nullptr);
+    }
+}
+
+// ---------------------------------------------------------------- properties
+
+int GamePlay::Score() const { return GGame::Game::User().Score.Value(); }
+
+void GamePlay::SetScore(int value) {
+    GGame::Game::User().Score.SetValue(value);
+    if (IGameUI* ui = IGameUI::Current()) ui->SetScore(value);
+}
+
+void GamePlay::SetProgress(float value) {
+    m_progress = value;
+    if (IGameUI* ui = IGameUI::Current()) ui->SetProgresss(value);
+}
+
+int GamePlay::ThemeIndexOf(int level, int themeChangeNum) {
+    const int n = std::max(1, themeChangeNum);
+    return ((level - 1) / n) % 6;
+}
+
+// ---------------------------------------------------------------- flow
+
+void GamePlay::ResetGame(bool) {
+    m_isPressed = false;
+    m_lastHitCup = false;
+    IsMatching = false;
+    CurrentRopeHandle = {};
+    GetWorld().SetTimeScale(1.0);
+    User& user = GGame::Game::User();
+    CurrentLevel = user.LevelNum();
+    SetProgress(0.0f);
+    if (auto cm = CollisionManager()) cm->InitializeCollisionData();
+    StageInfo = GGame::Game::LevelManager().GetStageInfo(user.LevelNum());
+    const int levelIdx = GGame::Game::LevelManager().GetLevelIdx(CurrentLevel);
+    if (Stage) {
+        // Switched off first so its ropes leave the solver now, not at the end of the frame
+        // where they would still push the new stage's ropes about for a step.
+        Stage->Object().SetActive(false);
+        GetWorld().Destroy(Stage->ObjectHandle());
+    }
+    Stage = {};
+    auto built = Knotwork::StageTemplate::InstantiateNearest(GetWorld(), levelIdx, StageRoot);
+    m_stageResourcePath = built.ResourcePath;
+    if (built.Root) {
+        Stage = built.Root->GetComponent<::Stage>();
+        if (!Stage) Engine::Log::Error("GamePlay: " + built.ResourcePath + " has no Stage at its root");
+    }
+    ResetTheme();
+}
+
+void GamePlay::ResetTheme() {
+    const int index = ThemeIndexOf(CurrentLevel, ThemeChangeNum);
+    if (index == m_themeId) return;
+    m_themeId = index;
+    if (index < 0) {
+        // A level below 1 (a damaged profile) has no theme of its own: keep what is shown.
+        Engine::Log::Error("GamePlay: no theme for level " + std::to_string(CurrentLevel));
+        return;
+    }
+    const std::string path = "Theme/Scene_" + std::to_string(index + 1);
+    auto env = Engine::Templates::Instantiate(GetWorld(), path);
+    if (!env) {
+        // The old environment stays: a bare scene is worse than last theme's.
+        Engine::Log::Error("GamePlay: theme not loaded: " + env.Error);
+        return;
+    }
+    if (Env) GetWorld().Destroy(Env);
+    Env = env.Root;
+}
+
+void GamePlay::EnterHallState() {
+    if (ResultParticle) {
+        ResultParticle->Stop();
+        ResultParticle->Clear();
+    }
+    ResetGame(false);
+    EnterGameState();
+}
+
+void GamePlay::EnterGameState() {
+    GameState = ::GameState::Gaming;
+    if (ResultParticle) {
+        ResultParticle->Stop();
+        ResultParticle->Clear();
+    }
+    IGameUI* ui = IGameUI::Current();
+    if (ui) {
+        ui->ShowGameUI();
+        ui->ResetGameScreen(CurrentLevel, Progress(), Score());
+        ui->UpdateSkipButton();
+    }
+    if (CurrentLevel == 1 || CurrentLevel == SecondGuideLevel) {
+        if (ui) {
+            ui->ShowGuideScreen();
+            ui->SetGuideIsEnterGame(true);
+        }
+    }
+    GetWorld().SetTimeScale(1.0);
+    GGame::Game::User().CurrentPlayCount += 1;
+    if (GAWrapper* ga = GAWrapper::Instance.Get()) ga->OnProgressionStart(CurrentLevel);
+}
+
+void GamePlay::Play() {
+    ResetGame(false);
+    EnterGameState();
+}
+
+void GamePlay::Restart() {
+    ResetGame(false);
+    EnterGameState();
+}
+
+void GamePlay::NextLevel() {
+    ResetGame(false);
+    EnterGameState();
+}
+
+void GamePlay::CheckSuccess() {
+    const ::Stage* stage = Stage.Get();
+    if (!stage) return;
+    for (const auto& rope : stage->Ropes)
+        if (!rope || !rope->IsMatched) return;
+    GameSuccess();
+}
+
+void GamePlay::GameSuccess() {
+    if (GameState == ::GameState::Result) return;
+    EnterResultState(true);
+    StartRoutine(GameSuccessCo());
+}
+
+void GamePlay::GameFail() {
+    if (GameState == ::GameState::Result) return;
+    EnterResultState(false);
+    StartRoutine(GameFailCo());
+}
+
+void GamePlay::EnterResultState(bool) {
+    if (GameState == ::GameState::Result) return;
+    GameState = ::GameState::Result;
+    User& user = GGame::Game::User();
+    if (Score() > user.BestScore.Value()) {
+        user.BestScore.SetValue(Score());
+        IsNewRecord = true;
+    }
+    if (IGameUI* ui = IGameUI::Current()) ui->ShowResultUI();
+}
+
+Engine::Routine GamePlay::GameSuccessCo() {
+    co_await Engine::NextFrame();
+    if (ResultParticle) ResultParticle->Play();
+    if (const ::Stage* stage = Stage.Get())
+        for (const auto& rod : stage->Rods)
+            if (Engine::ParticleEffect* c = rod ? rod->ConfettiEffect.Get() : nullptr) {
+                c->Object().SetActive(true);
+                c->Play();
+            }
+    co_await Engine::Seconds(0.3);
+    if (GAWrapper* ga = GAWrapper::Instance.Get()) ga->PE_ResetClickCount(CurrentLevel, ResetCount);
+    ResetCount = 0;
+    User& user = GGame::Game::User();
+    user.SetLevelNum(user.LevelNum() + 1);
+    if (IGameUI* ui = IGameUI::Current()) ui->ShowSuccScreen();
+    if (GAWrapper* ga = GAWrapper::Instance.Get()) ga->OnProgressionComplete(CurrentLevel);
+    Engine::Log::Info("Pass Level :" + std::to_string(CurrentLevel));
+}
+
+Engine::Routine GamePlay::GameFailCo() {
+    co_await Engine::Seconds(1.0);
+    if (IGameUI* ui = IGameUI::Current()) ui->ShowFailUI();
+    if (GAWrapper* ga = GAWrapper::Instance.Get()) ga->OnProgressionFailScore(CurrentLevel);
+}
+
+// ---------------------------------------------------------------- input
+
+Engine::Ref<::RopeCollisionManager> GamePlay::CollisionManager() const {
+    if (RopeCollisionManager) return RopeCollisionManager;
+    return GetWorld().FindComponent<::RopeCollisionManager>();
+}
+
+Engine::Camera* GamePlay::CameraForRays() const {
+    if (Engine::Camera* c = GameCamera.Get()) return c;
+    return Engine::Camera::Main().Get();
+}
+
+void GamePlay::ResetAllLights() const {
+    if (const ::Stage* stage = Stage.Get())
+        for (const auto& rod : stage->Rods)
+            if (rod) rod->ResetLight();
+}
+
+void GamePlay::OnPointerDown(const Engine::PointerEventData& eventData) {
+    m_pointerPosition = eventData.Position;
+    m_lastHitCup = false;
+    if (GameState != ::GameState::Gaming) return;
+    if (IsMatching) return;
+    m_isPressed = true;
+    RopeHandle* current = CurrentRopeHandle.Get();
+    if (current && current->IsMoving()) return;
+    Engine::Camera* cam = CameraForRays();
+    if (!cam) return;
+    auto hit = Engine::Physics::Raycast(cam->ScreenPointToRay(eventData.Position), 1e30f, RodLayerMask);
+    if (!hit || !hit->Hit) return;
+    auto rod = hit->Hit->GetComponent<Knotwork::Rod>();
+    if (!rod) return;
+    m_lastHitCup = true;
+    if (current && current->IsUp) {
+        Engine::Ref<Knotwork::Rod> own = current->Rod;
+        if (rod->Full() || rod == own) {
+            current->MoveToRod(own, RopeHandle::TapReturnDuration);
+        } else {
+            if (own) own->Pop();
+            rod->Add(CurrentRopeHandle);
+            current->MoveToRod(rod, RopeHandle::MoveToRodDuration);
+        }
+    } else {
+        CurrentRopeHandle = {};
+        if (rod->HasHandle()) {
+            auto top = rod->Peek();
+            const Knotwork::Rope* rope = top ? top->Rope.Get() : nullptr;
+            if (top && !(rope && rope->IsMatched)) {
+                CurrentRopeHandle = top;
+                top->MoveUpBall();
+                if (IGameUI* ui = IGameUI::Current(); ui && ui->HasGuideScreen()) ui->OnHandleClick();
+            }
+        }
+    }
+    Vibrator::VibratorLight();
+}
+
+void GamePlay::OnPointerUp(const Engine::PointerEventData& eventData) {
+    m_pointerPosition = eventData.Position;
+    OnMoveEnd();
+}
+
+void GamePlay::OnDrag(const Engine::PointerEventData& eventData) { m_pointerPosition = eventData.Position; }
+
+void GamePlay::Update() { DragStep(); }
+
+void GamePlay::DragStep() {
+    if (GameState != ::GameState::Gaming || !m_isPressed || !m_lastHitCup) return;
+    RopeHandle* handle = CurrentRopeHandle.Get();
+    if (!handle || handle->IsMoving()) return;
+    const Knotwork::Rope* rope = handle->Rope.Get();
+    if (IsOutBound(m_pointerPosition) || (rope && rope->IsMovedToMaxLength())) {
+        OnMoveEnd();
+        return;
+    }
+    Knotwork::Rod* rod = handle->Rod.Get();
+    Engine::Camera* cam = CameraForRays();
+    if (!rod || !cam) return;
+    const Engine::Ray ray = cam->ScreenPointToRay(m_pointerPosition);
+    float enter = 0.0f;
+    rod->MovePlane.Raycast(ray, enter);
+    const glm::vec3 here = handle->GetTransform().Position();
+    // A ray along the plane never meets it: the handle stays where it is.
+    const glm::vec3 target = glm::dot(ray.Direction, rod->MovePlane.Normal) == 0.0f ? here : ray.At(enter);
+    const glm::vec3 delta = target - here;
+    const float dist = glm::length(delta);
+    const float step = static_cast<float>(GetWorld().DeltaTime()) * MoveSpeed;
+    const glm::vec3 next = (dist <= step || dist == 0.0f) ? target : here + delta / dist * step;
+    handle->MoveBall(next);
+    ResetAllLights();
+    if (auto t = GetTarget(handle->GetTransform().Position())) t->SetHighLight();
+}
+
+void GamePlay::OnMoveEnd() {
+    m_isPressed = false;
+    m_lastHitCup = false;
+    ResetAllLights();
+    RopeHandle* handle = CurrentRopeHandle.Get();
+    if (!handle || handle->IsMoving()) return;
+    if (!handle->NeedGoBack) return;
+    Engine::Ref<Knotwork::Rod> own = handle->Rod;
+    auto target = GetTarget(handle->GetTransform().Position());
+    if (target && target != own && !target->Full()) {
+        if (own) own->Pop();
+        target->Add(CurrentRopeHandle);
+        handle->MoveToRod(target, RopeHandle::MoveToRodDuration);
+    } else {
+        handle->MoveToRod(own, RopeHandle::MoveToRodDuration);
+    }
+    if (IGameUI* ui = IGameUI::Current(); ui && ui->HasGuideScreen()) ui->OnHandleRelease();
+}
+
+Engine::Ref<Knotwork::Rod> GamePlay::GetTarget(glm::vec3 pos) const {
+    Engine::Ref<Knotwork::Rod> best;
+    float bestDistance = FLT_MAX;
+    const ::Stage* stage = Stage.Get();
+    if (!stage) return best;
+    for (const auto& rod : stage->Rods) {
+        if (!rod) continue;
+        const glm::vec2 xz = rod->XZ();
+        const float dx = xz.x - pos.x, dz = xz.y - pos.z;
+        const float d = std::sqrt(dx * dx + dz * dz);
+        if (d < CupRadius && d < bestDistance) {
+            bestDistance = d;
+            best = rod;
+        }
+    }
+    return best;
+}
+
+bool GamePlay::IsOutBound(glm::vec2 screenPos) const {
+    if (screenPos.x < 1.0f || screenPos.y < 1.0f || screenPos.x >= static_cast<float>(Engine::Device::ScreenWidth()))
+        return true;
+    Engine::Camera* cam = CameraForRays();
+    if (!cam) return false;
+    return Engine::Physics::Raycast(cam->ScreenPointToRay(screenPos), 1e30f, BoundariesMask).has_value();
+}

@@ -1,0 +1,116 @@
+#pragma once
+// The gameplay controller: game state, the level being played, the live stage and theme, level
+// resets and starts, the win decision and the result flow; and the player's input on the
+// puzzle (press a rod to lift its top handle, tap or drag it to another rod).
+//
+// Pointer events arrive from the in-game touch surface through OnPointerDown / OnDrag /
+// OnPointerUp. The drag step polls the pointer each frame; headless, the pointer position is
+// the one of the latest event received (a drag event only records it).
+//
+// Screens are reached through IGameUI (see IGameUI.h); the ads pacing reads CurrentLevel
+// through the source this controller installs in Ads while it lives.
+#include <string>
+
+#include "platform/Engine.h"
+#include "platform/engine/ui/PointerEvents.h"
+#include "player/StageInfo.h"
+#include "puzzle/GameState.h"
+
+namespace Knotwork {
+class Rod;
+}
+class RopeHandle;
+class RopeCollisionManager;
+class Stage;
+
+class GamePlay : public Engine::Component {
+public:
+    static inline Engine::Ref<GamePlay> Instance;
+
+    // ---- play flow ----
+    ::GameState GameState = ::GameState::Hall;
+    int CurrentLevel = 0;
+    ::StageInfo StageInfo;
+    Engine::Ref<::Stage> Stage;
+    Engine::ObjectRef StageRoot;
+    Engine::ObjectRef Env;
+    int ThemeChangeNum = 3;
+    int SecondGuideLevel = 7;
+    int ResetCount = 0;
+    bool IsNewRecord = false;
+    bool IsMatching = false;
+    Engine::Ref<Engine::ParticleEffect> ResultParticle;
+    Engine::Ref<Engine::Camera> GameCamera;  // empty: the main camera
+    Engine::TemplateRef MatchFxTemplate;
+    Engine::Ref<::RopeCollisionManager> RopeCollisionManager;  // empty: the scene's first
+
+    // ---- input ----
+    Engine::Ref<RopeHandle> CurrentRopeHandle;
+    float MoveSpeed = 5.0f;
+    float CupRadius = 2.5f;
+    int RodLayerMask;
+    int BoundariesMask;
+
+    GamePlay();
+    ~GamePlay() override;
+
+    int Score() const;
+    void SetScore(int value);
+    float Progress() const { return m_progress; }
+    void SetProgress(float value);
+    int ThemeId() const { return m_themeId; }
+
+    void ResetGame(bool isHall);
+    void ResetTheme();
+    void EnterHallState();
+    void EnterGameState();
+    void Play();
+    void Restart();
+    void NextLevel();
+    void CheckSuccess();
+    void GameSuccess();
+    void GameFail();
+    void EnterResultState(bool isSucc);
+
+    void OnPointerDown(const Engine::PointerEventData& eventData);
+    void OnPointerUp(const Engine::PointerEventData& eventData);
+    void OnDrag(const Engine::PointerEventData& eventData);
+    void OnMoveEnd();
+    Engine::Ref<Knotwork::Rod> GetTarget(glm::vec3 pos) const;
+    bool IsOutBound(glm::vec2 screenPos) const;
+
+    // Input state, for traces and tests.
+    bool IsPressed() const { return m_isPressed; }
+    bool LastHitCup() const { return m_lastHitCup; }
+    glm::vec2 PointerPosition() const { return m_pointerPosition; }
+    // The stage template the current stage came from (may differ from the level's own when
+    // that one is missing or broken).
+    const std::string& StageResourcePath() const { return m_stageResourcePath; }
+
+    // Theme index of a level: ((level - 1) / themeChangeNum) mod 6, truncating.
+    static int ThemeIndexOf(int level, int themeChangeNum);
+
+    void LoadFields(Engine::Fields& f) override;
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    Engine::Routine GameSuccessCo();
+    Engine::Routine GameFailCo();
+    void DragStep();
+    Engine::Ref<::RopeCollisionManager> CollisionManager() const;
+    Engine::Camera* CameraForRays() const;
+    void ResetAllLights() const;
+
+    bool m_isPressed = false;
+    bool m_lastHitCup = false;
+    bool m_isDuplicate = false;
+    float m_progress = 0.0f;
+    int m_themeId = 0;
+    glm::vec2 m_pointerPosition{0.0f};
+    std::string m_stageResourcePath;
+};

@@ -1,0 +1,71 @@
+#pragma once
+// One upright rod: the stack of handles on it, where the next handle rests, its drop-target
+// highlight, and the match rule: holding exactly the two ends of one rope that touches no other
+// rope, the rod pulls that rope away and asks the controller whether the level is won.
+#include <string>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "puzzle/Path.h"
+
+class RopeHandle;
+
+namespace Knotwork {
+
+// A plane n . x + d = 0 (d = -n . point), as the drag step intersects it.
+struct MovePlaneData {
+    glm::vec3 Normal{0.0f, 1.0f, 0.0f};
+    float Distance = 0.0f;
+    // Distance along the ray to the plane's line crossing; false (enter 0) when parallel, false
+    // with a negative enter when the crossing lies behind the ray's origin.
+    bool Raycast(const Engine::Ray& ray, float& enter) const;
+};
+
+class Rod : public Engine::Component {
+public:
+    std::vector<Path> Paths;  // bottom slot first
+    Engine::ObjectRef TopPos;
+    Engine::ObjectRef TopBackPos;
+    MovePlaneData MovePlane;
+    Engine::Ref<Engine::MeshRenderer> MeshRenderer;
+    std::string NormalMat = "RodNormal";
+    std::string LightMat = "RodLight";
+    std::vector<Engine::Ref<Engine::ParticleEffect>> MatchFx;  // by RopeColor
+    Engine::Ref<Engine::ParticleEffect> HitFx;
+    Engine::Ref<Engine::ParticleEffect> ConfettiEffect;
+
+    bool HasHandle() const { return !m_handles.empty(); }
+    // Three or more: a rod with two still takes one more.
+    bool Full() const { return m_handles.size() > 2; }
+    glm::vec2 XZ() const;
+    int HandleCount() const { return static_cast<int>(m_handles.size()); }
+    // Bottom first.
+    const std::vector<Engine::Ref<RopeHandle>>& Handles() const { return m_handles; }
+
+    Engine::Ref<RopeHandle> Peek() const;
+    Engine::Ref<RopeHandle> Pop();
+    void Add(Engine::Ref<RopeHandle> handle);
+    glm::vec3 GetTopRopeHandlePos() const;
+    void ResetLight();
+    void SetHighLight();
+    bool IsHighlighted() const;
+    void OnHandleMoved();
+    void CheckMatch();
+    // A match routine has started and has not yet finished its wait for the rope to be free.
+    bool IsWaitingForMatch() const { return m_matchWaiting; }
+
+    void LoadFields(Engine::Fields& f) override;
+
+protected:
+    void Awake() override;
+    void Start() override;
+
+private:
+    Engine::Routine MatchCo();
+
+    std::vector<Engine::Ref<RopeHandle>> m_handles;  // back = top
+    Engine::RoutineId m_matchRoutine = 0;
+    bool m_matchWaiting = false;
+};
+
+}  // namespace Knotwork

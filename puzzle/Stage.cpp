@@ -1,0 +1,10 @@
+#include "puzzle/Stage.h"
+
+#include "puzzle/Rod.h"
+#include "puzzle/Rope.h"
+
+void Stage::LoadFields(Engine::Fields& f) {
+    f.ReadRefList("Rods", Rods);
+    f.ReadRefList("Ropes", Ropes);
+    f.Read("ResourcePath", ResourcePath);
+}
