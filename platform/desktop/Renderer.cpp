@@ -1,6 +1,7 @@
 #include "platform/desktop/Renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -17,6 +18,9 @@
 #include "platform/desktop/Shaders.h"
 #include "platform/desktop/TextCache.h"
 #include "platform/desktop/Theme.h"
+#ifdef KW_ROPEPHYSICS_AVAILABLE
+#include "platform/RopePhysics.h"
+#endif
 
 namespace Desktop {
 
@@ -54,9 +58,29 @@ struct RopeBatch {
     uint32_t FirstIndex, IndexCount;
 };
 
+struct RingInstance {
+    glm::vec4 Centre, Color, Shape;
+};
+
 struct BoxInstance {
     glm::vec4 Rect, Radii, Fill, Border, Params, Icon;
 };
+
+// Ropes carry their colour as RGBA; the pattern follows the nearest of
+// the three rope colours.
+int NearestRopeColor(const glm::vec4& c) {
+    int best = 0;
+    float bestD = 1e9f;
+    for (int i = 0; i < 3; ++i) {
+        const glm::vec3 d = glm::vec3(c) - Hex(RopeColorHex(i));
+        const float dd = glm::dot(d, d);
+        if (dd < bestD) {
+            bestD = dd;
+            best = i;
+        }
+    }
+    return best;
+}
 
 uint64_t Fnv(uint64_t h, const void* data, size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);
@@ -129,7 +153,7 @@ std::vector<uint8_t> BakeDetail(int motif) {
 
 struct Renderer::Impl {
     // GL objects
-    ShaderProgram Mesh, Ground, Blob, Ribbon, Sky, Particle3D, Particle2D, BoxProg, Text;
+    ShaderProgram Ring, Mesh, Ground, Blob, Ribbon, Sky, Particle3D, Particle2D, BoxProg, FlatProg, Text;
     ShaderProgram Rope[3];
     MeshLibrary Meshes;
     TextCache Texts;
@@ -139,6 +163,7 @@ struct Renderer::Impl {
     GLuint RopeVao = 0, RopeVbo = 0, RopeIbo = 0;
     GLuint RibbonVao = 0, RibbonVbo = 0;
     GLuint BlobVao = 0, BlobVbo = 0;
+    GLuint RingVao = 0, RingVbo = 0;
     GLuint PartVao = 0, PartVbo = 0;
     GLuint BoxVao = 0, BoxVbo = 0;
     GLuint TextVao = 0;
@@ -153,6 +178,10 @@ struct Renderer::Impl {
     int ThemeIndex = 0;
     std::vector<MeshDraw> Draws;
     std::vector<glm::vec4> Blobs;
+    std::vector<RingInstance> Rings;
+    std::vector<RopeDraw> ActorRopes;
+    double Clock = 0.0;  // render time, for pulses
+    double LastWall = 0.0;
     RopeMesher Mesher;
     std::vector<RopeBatch> RopeBatches;
     std::vector<RopeMeshRange> Ribbons;
@@ -161,6 +190,7 @@ struct Renderer::Impl {
     bool HasBoard = false;
     struct UiRun {
         bool Text;
+        bool Flat;  // plain rectangles: no rounding, border, shadow or icon
         size_t First, Count;  // boxes: instance range; text: item index
     };
     std::vector<BoxInstance> Boxes;
@@ -171,6 +201,7 @@ struct Renderer::Impl {
     FrameStats Stats;
 
     bool Build(std::string& error);
+    GLuint Detail(int theme);
     void SetLight(const ShaderProgram& p) const;
     void GatherScene(const Engine::World& world, const RenderOptions& opt, std::span<const RopeDraw> ropes, uint64_t& hash);
     void GatherUi(const UiDrawList& ui, uint64_t& hash);
@@ -186,10 +217,10 @@ bool Renderer::Init(std::string& error) { return m_impl->Build(error); }
 bool Renderer::Impl::Build(std::string& error) {
     using namespace Shaders;
     if (!Mesh.Build("mesh", MeshVs, MeshFs, {}, error) || !Ground.Build("ground", GroundVs, GroundFs, {}, error) ||
-        !Blob.Build("blob", BlobVs, BlobFs, {}, error) || !Ribbon.Build("ribbon", RibbonVs, RibbonFs, {}, error) ||
+        !Blob.Build("blob", BlobVs, BlobFs, {}, error) || !Ring.Build("ring", RingVs, RingFs, {}, error) || !Ribbon.Build("ribbon", RibbonVs, RibbonFs, {}, error) ||
         !Sky.Build("sky", SkyVs, SkyFs, {}, error) || !Particle3D.Build("particles", ParticleVs, ParticleFs, {}, error) ||
         !Particle2D.Build("confetti", ParticleVs, ParticleFs, {"SCREEN_SPACE"}, error) ||
-        !BoxProg.Build("ui", UiBoxVs, UiBoxFs, {}, error) || !Text.Build("text", TextVs, TextFs, {}, error) ||
+        !BoxProg.Build("ui", UiBoxVs, UiBoxFs, {}, error) || !FlatProg.Build("ui", UiBoxVs, UiBoxFs, {"FLAT"}, error) || !Text.Build("text", TextVs, TextFs, {}, error) ||
         !Rope[0].Build("rope", RopeVs, RopeFs, {"PATTERN_BANDS"}, error) ||
         !Rope[1].Build("rope", RopeVs, RopeFs, {"PATTERN_DOTS"}, error) ||
         !Rope[2].Build("rope", RopeVs, RopeFs, {"PATTERN_PLAIN"}, error))
@@ -253,6 +284,15 @@ bool Renderer::Impl::Build(std::string& error) {
     glBindBuffer(GL_ARRAY_BUFFER, BlobVbo);
     attr(1, 4, GL_FLOAT, GL_FALSE, 16, 0, true);
 
+    glGenVertexArrays(1, &RingVao);
+    glBindVertexArray(RingVao);
+    corner(QuadVbo);
+    glGenBuffers(1, &RingVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, RingVbo);
+    attr(1, 4, GL_FLOAT, GL_FALSE, sizeof(RingInstance), 0, true);
+    attr(2, 4, GL_FLOAT, GL_FALSE, sizeof(RingInstance), 16, true);
+    attr(3, 4, GL_FLOAT, GL_FALSE, sizeof(RingInstance), 32, true);
+
     glGenVertexArrays(1, &PartVao);
     glBindVertexArray(PartVao);
     corner(QuadVbo);
@@ -287,20 +327,25 @@ bool Renderer::Impl::Build(std::string& error) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(gi.size() * 4), gi.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
 
-    glGenTextures(ThemeCount, DetailTex);
-    for (int t = 0; t < ThemeCount; ++t) {
-        const auto px = BakeDetail(Theme(t).Motif);
-        glBindTexture(GL_TEXTURE_2D, DetailTex[t]);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 256, 256, 0, GL_RED, GL_UNSIGNED_BYTE, px.data());
-        glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     return true;
+}
+
+GLuint Renderer::Impl::Detail(int theme) {
+    // Baked on first use: a start-up pays only for the theme it shows.
+    if (DetailTex[theme]) return DetailTex[theme];
+    const auto px = BakeDetail(Theme(theme).Motif);
+    glGenTextures(1, &DetailTex[theme]);
+    glBindTexture(GL_TEXTURE_2D, DetailTex[theme]);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 256, 256, 0, GL_RED, GL_UNSIGNED_BYTE, px.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    return DetailTex[theme];
 }
 
 void Renderer::SetViewport(glm::ivec2 drawable) { m_impl->Viewport = glm::max(drawable, glm::ivec2(1)); }
@@ -322,6 +367,13 @@ void Renderer::Impl::SetLight(const ShaderProgram& p) const {
 
 bool Renderer::Prepare(const Engine::World& world, const UiDrawList& ui, std::span<const RopeDraw> ropes) {
     uint64_t hash = 1469598103934665603ull;
+    // Render time for renderer-owned pulses; a long hitch counts as 50 ms.
+    {
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        const double dt = Options.Deterministic ? 1.0 / 60.0 : (m_impl->LastWall > 0.0 ? t - m_impl->LastWall : 0.0);
+        m_impl->Clock += std::min(0.05, std::max(0.0, dt));
+        m_impl->LastWall = t;
+    }
     m_impl->Stats = {};
     m_impl->GatherScene(world, Options, ropes, hash);
     m_impl->GatherUi(ui, hash);
@@ -385,6 +437,8 @@ void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions
     // Meshes.
     Draws.clear();
     Blobs.clear();
+    Rings.clear();
+    Animating = false;
     Mesher.Begin();
     Ribbons.clear();
     glm::vec2 lo(1e9f), hi(-1e9f);
@@ -400,9 +454,24 @@ void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions
         glm::vec3 albedo = glm::vec3(color) * glm::vec3(color);
         glm::vec2 spec = isHandle ? glm::vec2(0.5f, 64.0f) : glm::vec2(0.35f, 48.0f);
         float rim = isHandle ? 0.12f : 0.0f;
-        if (Contains(mr->SharedMaterial, "highlight")) {
+        const glm::vec3 pos = mr->GetTransform().Position();
+        const bool highlighted = Contains(mr->SharedMaterial, "highlight") || mr->SharedMaterial == "RodLight";
+        if (highlighted) {
             albedo = glm::min(albedo * 1.32f, glm::vec3(1.0f));  // about +15 % once encoded
             rim = 0.2f;
+            // The drop target: a solid accent ring on the ground round the rod.
+            if (isRod) Rings.push_back({{pos.x, 0.004f, pos.z, 0.45f}, Hex(th.Accent, 1.0f), {0.16f, 0.0f, 0.0f, 0.0f}});
+        }
+        // A handle held above every rod's stack is the lifted one: ring it
+        // in white over a soft accent glow so it reads at a glance.
+        if (isHandle && pos.y > 1.0f) {
+            albedo = glm::min(albedo * 1.25f, glm::vec3(1.0f));
+            const float pulse = opt.ReducedMotion || opt.Tier == QualityTier::Lean
+                                    ? 1.0f
+                                    : 0.875f + 0.125f * float(std::cos(Clock * 2.0 * 6.2831853));
+            Rings.push_back({{pos.x, pos.y - 0.02f, pos.z, 0.52f}, Hex(th.Accent, 0.35f * pulse), {0.45f, 0.0f, 0.0f, 0.0f}});
+            Rings.push_back({{pos.x, pos.y - 0.02f, pos.z, 0.40f}, glm::vec4(1.0f, 1.0f, 1.0f, pulse), {0.22f, 0.0f, 0.0f, 0.0f}});
+            Animating = !opt.ReducedMotion && opt.Tier != QualityTier::Lean;
         }
         const glm::vec3 centre = glm::vec3(model * glm::vec4((gm.BoundsMin + gm.BoundsMax) * 0.5f, 1.0f));
         const float depth = -(View * glm::vec4(centre, 1.0f)).z;
@@ -448,7 +517,27 @@ void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions
                         : opt.Tier == QualityTier::Gpu ? RopeLod{16, 4}
                                                        : RopeLod{12, 3};
     RopeBatches.clear();
+    ActorRopes.clear();
+#ifdef KW_ROPEPHYSICS_AVAILABLE
+    {
+        std::vector<RopeSim::TubeFrame> frames;
+        for (auto& ref : world.FindComponents<Engine::RopeActor>()) {
+            const Engine::RopeActor* ra = ref.Get();
+            if (!ra || !ra->Enabled() || !ra->IsLoaded()) continue;
+            ra->BuildRenderData(1, frames);
+            if (frames.size() < 2) continue;
+            RopeDraw d;
+            d.Key = (uint64_t(ref.Id().Index) << 32) | ref.Id().Generation;
+            d.Radius = ra->Radius;
+            d.Color = NearestRopeColor(ra->Color);
+            for (const auto& f : frames) d.Points.push_back(f.Position);
+            d.RestSpacing = ra->RestLength() / float(std::max<size_t>(1, frames.size() - 1));
+            ActorRopes.push_back(std::move(d));
+        }
+    }
+#endif
     std::vector<const RopeDraw*> order;
+    for (const RopeDraw& r : ActorRopes) order.push_back(&r);
     for (const RopeDraw& r : ropes) order.push_back(&r);
     std::stable_sort(order.begin(), order.end(), [](const RopeDraw* a, const RopeDraw* b) { return a->Color < b->Color; });
     for (const RopeDraw* r : order) {
@@ -484,7 +573,6 @@ void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions
     // Particles.
     Parts3D.clear();
     Parts2D.clear();
-    Animating = false;
     ParticleScreen screen;
     screen.Size = glm::vec2(Viewport);
     screen.PixelsPerDp = opt.PixelsPerDp;
@@ -516,6 +604,7 @@ void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions
     });
     Stats.Particles = int(Parts3D.size() + Parts2D.size());
     hash = Fnv(hash, Parts3D.data(), Parts3D.size() * sizeof(ParticleInstance));
+    hash = Fnv(hash, Rings.data(), Rings.size() * sizeof(RingInstance));
     hash = Fnv(hash, Parts2D.data(), Parts2D.size() * sizeof(ParticleInstance));
 
     // Opaque front to back, see-through back to front after them.
@@ -533,7 +622,7 @@ void Renderer::Impl::GatherUi(const UiDrawList& ui, uint64_t& hash) {
     for (size_t i = 0; i < ui.Items.size(); ++i) {
         const UiItem& it = ui.Items[i];
         if (it.Type == UiItem::Kind::Text) {
-            UiRuns.push_back({true, i, 1});
+            UiRuns.push_back({true, false, i, 1});
             hash = Fnv(hash, it.Text.Text.data(), it.Text.Text.size());
             hash = FnvValue(hash, it.Text.Rect);
             hash = FnvValue(hash, it.Text.Color);
@@ -542,7 +631,8 @@ void Renderer::Impl::GatherUi(const UiDrawList& ui, uint64_t& hash) {
         const UiBox& b = it.Box;
         BoxInstance bi{b.Rect, b.Radii, b.Fill, b.Border, {b.BorderWidth, b.ShadowOffset, b.ShadowBlur, b.ShadowAlpha},
                        {float(int(b.Icon)), b.IconParam, b.IconSize, 0.0f}};
-        if (UiRuns.empty() || UiRuns.back().Text) UiRuns.push_back({false, Boxes.size(), 0});
+        const bool flat = b.Radii == glm::vec4(0.0f) && b.BorderWidth <= 0.0f && b.ShadowAlpha <= 0.0f && b.Icon == UiIcon::None;
+        if (UiRuns.empty() || UiRuns.back().Text || UiRuns.back().Flat != flat) UiRuns.push_back({false, flat, Boxes.size(), 0});
         UiRuns.back().Count++;
         Boxes.push_back(bi);
         hash = FnvValue(hash, bi);
@@ -562,6 +652,12 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
     glClearColor(clear.r, clear.g, clear.b, 1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (opt.SceneBand.y > opt.SceneBand.x) {
+        const int y0 = std::max(0, int(std::floor(opt.SceneBand.x)));
+        const int y1 = std::min(Viewport.y, int(std::ceil(opt.SceneBand.y)));
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, y0, Viewport.x, std::max(0, y1 - y0));
+    }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
@@ -643,7 +739,7 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
         glUniform1f(Ground.Uniform("uDetailScale"), 0.5f);
         glUniform1i(Ground.Uniform("uDetail"), 0);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, DetailTex[ThemeIndex]);
+        glBindTexture(GL_TEXTURE_2D, Detail(ThemeIndex));
         glBindVertexArray(GroundVao);
         glBindBuffer(GL_ARRAY_BUFFER, GroundVbo);
         glBufferData(GL_ARRAY_BUFFER, sizeof(verts), verts, GL_STREAM_DRAW);
@@ -683,6 +779,16 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
         Stats.DrawCalls++;
     }
 
+    if (!Rings.empty()) {
+        Ring.Use();
+        glUniformMatrix4fv(Ring.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(ViewProj));
+        glBindVertexArray(RingVao);
+        glBindBuffer(GL_ARRAY_BUFFER, RingVbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(Rings.size() * sizeof(RingInstance)), Rings.data(), GL_STREAM_DRAW);
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(Rings.size()));
+        Stats.DrawCalls++;
+    }
+
     // See-through meshes, back to front.
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
@@ -717,6 +823,7 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
         Stats.DrawCalls++;
     }
     glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
     if (!Parts2D.empty()) {
         Particle2D.Use();
         glUniform2f(Particle2D.Uniform("uScreen"), float(Viewport.x), float(Viewport.y));
@@ -726,7 +833,6 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
         glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(Parts2D.size()));
         Stats.DrawCalls++;
     }
-    (void)opt;
 }
 
 void Renderer::Impl::RenderUi() {
@@ -741,8 +847,9 @@ void Renderer::Impl::RenderUi() {
     }
     for (const UiRun& run : UiRuns) {
         if (!run.Text) {
-            BoxProg.Use();
-            glUniform2fv(BoxProg.Uniform("uScreen"), 1, glm::value_ptr(screen));
+            const ShaderProgram& prog = run.Flat ? FlatProg : BoxProg;
+            prog.Use();
+            glUniform2fv(prog.Uniform("uScreen"), 1, glm::value_ptr(screen));
             glBindVertexArray(BoxVao);
             glBindBuffer(GL_ARRAY_BUFFER, BoxVbo);
             for (GLuint i = 0; i < 6; ++i)

@@ -50,6 +50,12 @@ struct RenderOptions {
     bool ReducedMotion = false;
     float PixelsPerDp = 3.0f;
     bool DrawBoard = true;  // the finite board under the stage
+    // Rows of the screen the 3D scene can show (bottom, top, in pixels);
+    // opaque UI strips cover the rest, so the scene skips it. 0, 0: all.
+    glm::vec2 SceneBand{0.0f, 0.0f};
+    // Screenshot runs: renderer-owned motion advances 1/60 s per frame
+    // instead of by the wall clock, so the same run gives the same pixels.
+    bool Deterministic = false;
 };
 
 struct FrameStats {

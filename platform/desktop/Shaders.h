@@ -179,6 +179,43 @@ void main() {
 }
 )";
 
+// Flat rings lying in a horizontal plane: the drop-target ring at a rod's
+// base and the ring around a lifted handle.
+inline constexpr const char* RingVs = R"(
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aCentre;  // x, y, z, outer radius
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aShape;   // ring width / radius, dash count (0 solid), unused, unused
+uniform mat4 uViewProj;
+out vec2 vLocal;
+flat out vec4 vColor;
+flat out vec4 vShape;
+void main() {
+    vLocal = aCorner;
+    vColor = aColor;
+    vShape = aShape;
+    vec3 p = aCentre.xyz + vec3(aCorner.x, 0.0, aCorner.y) * aCentre.w;
+    gl_Position = uViewProj * vec4(p, 1.0);
+}
+)";
+
+inline constexpr const char* RingFs = R"(
+in vec2 vLocal;
+flat in vec4 vColor;
+flat in vec4 vShape;
+out vec4 oColor;
+void main() {
+    float r = length(vLocal);
+    float w = vShape.x;
+    float aa = fwidth(r) * 1.2;
+    float ring = smoothstep(1.0 - w - aa, 1.0 - w + aa, r) * (1.0 - smoothstep(1.0 - aa, 1.0 + aa, r));
+    float dashes = vShape.y;
+    float a = atan(vLocal.y, vLocal.x) / 6.2831853 * max(dashes, 1.0);
+    float dash = dashes > 0.0 ? step(0.5, fract(a)) : 1.0;
+    oColor = vec4(vColor.rgb, vColor.a * ring * dash);
+}
+)";
+
 inline constexpr const char* RibbonVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in float aAcross;
@@ -281,7 +318,11 @@ flat out vec4 vBorder;
 flat out vec4 vParams;
 flat out vec4 vIcon;
 void main() {
+#ifdef FLAT
+    float m = 0.0;
+#else
     float m = aParams.z + abs(aParams.y) + 2.0;
+#endif
     vec2 lo = aRect.xy - vec2(m);
     vec2 hi = aRect.xy + aRect.zw + vec2(m);
     vec2 p = mix(lo, hi, aCorner);
@@ -367,6 +408,10 @@ float Icon(int id, vec2 q, float param) {
     return 1e3;
 }
 void main() {
+#ifdef FLAT
+    oColor = vFill;
+    return;
+#endif
     vec2 half_ = vRect.zw * 0.5;
     vec2 p = vP - (vRect.xy + half_);
     float d = RoundBox(p, half_, vRadii);

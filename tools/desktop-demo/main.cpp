@@ -234,8 +234,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "knotwork-desktop-demo: %s\n", error.c_str());
         return 1;
     }
+    const auto windowReady = Clock::now();
     Desktop::Renderer renderer;
-    if (!renderer.Init(error)) {
+    const bool rendererOk = renderer.Init(error);
+    const auto rendererReady = Clock::now();
+    if (!rendererOk) {
         std::fprintf(stderr, "knotwork-desktop-demo: %s\n", error.c_str());
         return 1;
     }
@@ -337,6 +340,7 @@ int main(int argc, char** argv) {
             const float bend = (i % 2 ? 0.5f : -0.4f) + sway;
             ropes.push_back(MakeRope(i + 1, pa, pb, bend, 0.14f * float(i % 3), a.Color));
         }
+        renderer.Options.SceneBand = {50.0f * renderer.Options.PixelsPerDp, float(drawable.y) - 72.0f * renderer.Options.PixelsPerDp};
         BuildHud(ui, glm::vec2(drawable), renderer.Options.PixelsPerDp, 12, Desktop::Theme(args.Theme - 1));
         renderer.Draw(world, ui, ropes);
         if (!args.Screenshot.empty() && f == frames - 1) {
@@ -362,6 +366,8 @@ int main(int argc, char** argv) {
         std::printf("frame_median %.2f ms\n", times[times.size() / 2]);
         std::printf("frame_p95 %.2f ms\n", times[times.size() * 95 / 100]);
         std::printf("first_frame %.1f ms\n", firstFrameMs);
+        std::printf("window_ready %.1f ms\n", std::chrono::duration<double, std::milli>(windowReady - start).count());
+        std::printf("renderer_ready %.1f ms\n", std::chrono::duration<double, std::milli>(rendererReady - start).count());
         std::printf("resident %.1f MB\n", ResidentMb());
         std::printf("draw_calls %d\ntriangles %d\nrope_triangles %d\n", s.DrawCalls, s.Triangles, s.RopeTriangles);
     }
