@@ -1,0 +1,96 @@
+#include "ui/GameScreen.h"
+
+#include "ads/Ads.h"
+#include "analytics/GAWrapper.h"
+#include "player/Game.h"
+#include "puzzle/GamePlay.h"
+#include "ui/ProgressUI.h"
+#include "ui/ScreenTexts.h"
+#include "ui/UIManager.h"
+
+namespace {
+constexpr double kSkipPauseAfterClick = 2.0;
+constexpr double kSkipCheckInterval = 0.5;
+}  // namespace
+
+void GameScreen::Awake() {
+    // One callback serves every skip request. It holds nothing of the HUD, so
+    // a reward that arrives after the HUD has gone is still paid.
+    m_skipCallback = &GameScreen::OnSkipVideoFinished;
+    SetLevel(1);
+    SetProgresss(0.0f);
+}
+
+void GameScreen::SetLevel(int lv) {
+    if (ProgressUI* p = Progress.Get()) p->SetLevel(lv);
+    if (Engine::UIText* t = LevelText.Get()) t->SetText(ScreenTexts::LevelCaption(lv));
+}
+
+void GameScreen::SetProgresss(float p) {
+    if (ProgressUI* progress = Progress.Get()) progress->SetProgresss(p);
+}
+
+void GameScreen::OnClickReset() {
+    GamePlay* game = GamePlay::Instance.Get();
+    if (!game) return;
+    game->ResetCount += 1;
+    if (GAWrapper* ga = GAWrapper::Instance.Get()) ga->PE_ResetClick(game->CurrentLevel);
+    game->Restart();
+}
+
+void GameScreen::OnClickSkip() {
+    m_lastClickSkipTime = Engine::Time::GameTime();
+    if (Engine::GameObject* skip = SkipButton.Get()) skip->SetActive(false);
+    const GamePlay* game = GamePlay::Instance.Get();
+    if (GAWrapper* ga = GAWrapper::Instance.Get()) ga->PE_SkipClick(game ? game->CurrentLevel : 0);
+    if (Ads* ads = Ads::Instance.Get())
+        ads->ShowRewardedVideo(m_skipCallback, AdPlacement::SkipReward);
+    else
+        OnSkipVideoFinished(false, false);  // no ads manager: no video, no reward
+}
+
+void GameScreen::OnSkipVideoFinished(bool isReqSucc, bool isRewarded) {
+    if (!isReqSucc || !isRewarded) return;
+    User& user = GGame::Game::User();
+    user.SetLevelNum(user.LevelNum() + 1);
+    if (GamePlay* game = GamePlay::Instance.Get()) game->NextLevel();
+}
+
+void GameScreen::OnClickPause() {
+    if (UIManager* ui = UIManager::Instance.Get()) ui->ShowPausedScreen();
+}
+
+bool GameScreen::ShouldShowSkip(int currentLevel) {
+    if (currentLevel < GAWrapper::SkipStartLevel()) return false;
+    if (!GAWrapper::ShowAd()) return false;
+    Ads* ads = Ads::Instance.Get();
+    return ads && ads->IsRewardedVideoReady(AdPlacement::SkipReward);
+}
+
+void GameScreen::UpdateSkipButton() {
+    Engine::GameObject* skip = SkipButton.Get();
+    if (!skip) return;
+    const GamePlay* game = GamePlay::Instance.Get();
+    const bool shown = game && ShouldShowSkip(game->CurrentLevel);
+    if (skip->ActiveSelf() != shown) skip->SetActive(shown);
+}
+
+bool GameScreen::IsSkipShown() const {
+    const Engine::GameObject* skip = SkipButton.Get();
+    return skip && skip->ActiveInHierarchy();
+}
+
+void GameScreen::Update() {
+    const double now = Engine::Time::GameTime();
+    if (!(now - m_lastClickSkipTime > kSkipPauseAfterClick)) return;
+    if (now - m_lastCheckVideoTime > kSkipCheckInterval) {
+        UpdateSkipButton();
+        m_lastCheckVideoTime = now;
+    }
+}
+
+void GameScreen::LoadFields(Engine::Fields& f) {
+    f.ReadRef("LevelText", LevelText);
+    f.ReadRef("Progress", Progress);
+    f.ReadRef("SkipButton", SkipButton);
+}

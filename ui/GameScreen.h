@@ -1,0 +1,48 @@
+#pragma once
+// The level HUD: "LEVEL n", the level progress, a reset button that
+// restarts the level and a skip button that skips it after a rewarded video.
+//
+// The skip button shows only from the remote "skip_lv" level on, while
+// adverts are on ("show_ad") and a skip video can play now. Besides the
+// refresh at each level start, the rule is checked about twice a second
+// while the HUD is shown, and not within 2 seconds of a click on skip.
+#include "ads/AdTypes.h"
+#include "platform/UI.h"
+#include "ui/UIScreen.h"
+
+class ProgressUI;
+
+class GameScreen : public UIScreen {
+public:
+    Engine::Ref<Engine::UIText> LevelText;
+    Engine::Ref<ProgressUI> Progress;
+    Engine::ObjectRef SkipButton;
+
+    void SetLevel(int lv);
+    void SetProgresss(float p);
+    void OnClickReset();
+    void OnClickSkip();
+    // The HUD's pause button: opens the pause screen.
+    void OnClickPause();
+    // Shows or hides the skip button by the rule above.
+    void UpdateSkipButton();
+    // The rule itself: what UpdateSkipButton makes the button.
+    static bool ShouldShowSkip(int currentLevel);
+
+    // The outcome of a skip video: only a video that was served and watched
+    // to its reward moves the player on a level.
+    static void OnSkipVideoFinished(bool isReqSucc, bool isRewarded);
+
+    bool IsSkipShown() const;
+
+    void LoadFields(Engine::Fields& f) override;
+
+protected:
+    void Awake() override;
+    void Update() override;
+
+private:
+    double m_lastClickSkipTime = 0.0;
+    double m_lastCheckVideoTime = 0.0;
+    AdCallback m_skipCallback;
+};

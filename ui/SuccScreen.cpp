@@ -1,0 +1,38 @@
+#include "ui/SuccScreen.h"
+
+#include "ads/Ads.h"
+#include "puzzle/GamePlay.h"
+#include "ui/ScreenTexts.h"
+
+namespace {
+// Runs when the interstitial request has finished, one frame later. It holds
+// nothing of the screen: the screen may be gone by then, and the player must
+// still reach the next level.
+void AfterInterstitial(bool isReqSucc, bool /*isRewarded*/) {
+    if (isReqSucc)
+        if (Ads* ads = Ads::Instance.Get()) ads->PlayedInterstitialAds();
+    if (GamePlay* game = GamePlay::Instance.Get()) game->NextLevel();
+}
+}  // namespace
+
+void SuccScreen::Start() {
+    // The controller still holds the number of the level just won.
+    if (Engine::UIText* t = LevelText.Get())
+        if (const GamePlay* game = GamePlay::Instance.Get()) t->SetText(ScreenTexts::LevelCompleted(game->CurrentLevel));
+}
+
+void SuccScreen::NextLevel() {
+    if (GamePlay* game = GamePlay::Instance.Get()) game->NextLevel();
+}
+
+void SuccScreen::OnPointerClick(const Engine::PointerEventData&) {
+    Ads* ads = Ads::Instance.Get();
+    if (!ads || !ads->CanPlayInterstitial()) {
+        NextLevel();
+        return;
+    }
+    Engine::Log::Info("Play ads");
+    ads->ShowInterstitial(&AfterInterstitial);
+}
+
+void SuccScreen::LoadFields(Engine::Fields& f) { f.ReadRef("LevelText", LevelText); }
