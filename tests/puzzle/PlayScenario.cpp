@@ -1,0 +1,58 @@
+// Scenarios that drive the controller through pointer events on a live stage.
+#include "tests/puzzle/PuzzleFixture.h"
+
+#include "analytics/GAWrapper.h"
+
+using PuzzleTest::Scene;
+
+namespace {
+
+
+TEST(PlayScenario, OneMoveWinsTheFirstStageAndStoresTheNextLevel) {
+    Engine::ScopedLogCapture log;
+    Scene s;
+    ASSERT_TRUE(s.Game->Stage);
+    EXPECT_EQ(s.Game->GameState, GameState::Gaming);
+    EXPECT_EQ(s.Stack(0), (std::vector<int>{1}));
+    EXPECT_EQ(s.Stack(1), (std::vector<int>{1}));
+    EXPECT_FALSE(s.RopeAt(0).IsMovedToMaxLength());
+
+    s.MoveHandle(1, 0);
+    EXPECT_TRUE(s.RopeAt(0).IsMatched);
+    EXPECT_EQ(s.Game->GameState, GameState::Result);
+    EXPECT_EQ(GGame::Game::User().LevelNum(), 2);
+    EXPECT_EQ(s.Game->CurrentLevel, 1);
+    EXPECT_EQ(s.Ui->Count("ShowSuccScreen"), 1);
+    EXPECT_TRUE(log.Contains("Pass Level :1"));
+
+    s.Game->NextLevel();
+    s.Step(2);
+    EXPECT_EQ(s.Game->CurrentLevel, 2);
+    EXPECT_EQ(s.Game->GameState, GameState::Gaming);
+}
+
+}  // namespace
+
+namespace {
+
+// Stage 3: blue lies across red. Pairing red first leaves it waiting on its rod until blue is
+// taken away; then red goes on its own.
+TEST(PlayScenario, AMatchWaitsUntilTheRopeIsFree) {
+    Scene s({}, 3);
+    ASSERT_EQ(s.Game->StageResourcePath(), "Stages/Stage_003");
+    s.MoveHandle(1, 0);  // red's second end onto red's first
+    EXPECT_EQ(s.Stack(0), (std::vector<int>{1, 1}));
+    EXPECT_TRUE(s.RodAt(0).IsWaitingForMatch());
+    EXPECT_TRUE(s.Tracker->CheckColliding(s.Game->Stage->Ropes[0]));
+    EXPECT_FALSE(s.RopeAt(0).IsMatched);
+    s.Seconds(1.0);
+    EXPECT_FALSE(s.RopeAt(0).IsMatched) << "red must keep waiting while blue lies on it";
+
+    s.MoveHandle(3, 2);  // blue pairs on rod 2 and goes; red is free then
+    EXPECT_TRUE(s.RopeAt(1).IsMatched);
+    s.Settle();
+    EXPECT_TRUE(s.RopeAt(0).IsMatched);
+    EXPECT_EQ(s.Game->GameState, GameState::Result);
+}
+
+}  // namespace
