@@ -731,8 +731,6 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
                                                                             (BoardRect.y + BoardRect.w) * 0.5f)),
                                  glm::vec3(size.x, 0.18f, size.y)),  // top just below the ground
                       HexLinear(th.Ground) * 0.62f, 1.0f, glm::vec2(0.1f, 16.0f), 0.0f, 0.0f};
-        Mesh.Use();
-        drawMesh(slab);
         Ground.Use();
         glUniformMatrix4fv(Ground.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(ViewProj));
         glUniform3fv(Ground.Uniform("uGroundLit"), 1, glm::value_ptr(lit));
@@ -745,6 +743,10 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
         glBufferData(GL_ARRAY_BUFFER, sizeof(verts), verts, GL_STREAM_DRAW);
         glDrawElements(GL_TRIANGLES, 54, GL_UNSIGNED_INT, nullptr);
         Stats.DrawCalls++;
+        // After the ground, so the slab's hidden top fails the depth test
+        // instead of being shaded and then covered.
+        Mesh.Use();
+        drawMesh(slab);
     }
 
     // Shadows over the ground: blended, never writing depth.
