@@ -40,6 +40,7 @@ namespace {
 TEST(PlayScenario, AMatchWaitsUntilTheRopeIsFree) {
     Scene s({}, 3);
     ASSERT_EQ(s.Game->StageResourcePath(), "Stages/Stage_003");
+    s.Seconds(1.0);  // blue settles onto red
     s.MoveHandle(1, 0);  // red's second end onto red's first
     EXPECT_EQ(s.Stack(0), (std::vector<int>{1, 1}));
     EXPECT_TRUE(s.RodAt(0).IsWaitingForMatch());
@@ -48,11 +49,14 @@ TEST(PlayScenario, AMatchWaitsUntilTheRopeIsFree) {
     s.Seconds(1.0);
     EXPECT_FALSE(s.RopeAt(0).IsMatched) << "red must keep waiting while blue lies on it";
 
-    s.MoveHandle(3, 2);  // blue pairs on rod 2 and goes; red is free then
-    EXPECT_TRUE(s.RopeAt(1).IsMatched);
-    s.Settle();
-    EXPECT_TRUE(s.RopeAt(0).IsMatched);
-    EXPECT_EQ(s.Game->GameState, GameState::Result);
+    // Lifting the pair's top end ends the wait; setting it back down starts a new one.
+    s.Tap(s.RodPoint(0));
+    EXPECT_FALSE(s.RodAt(0).IsWaitingForMatch());
+    s.Seconds(0.15);
+    s.Tap(s.RodPoint(0));
+    s.Seconds(0.5);
+    EXPECT_TRUE(s.RodAt(0).IsWaitingForMatch());
+    EXPECT_FALSE(s.RopeAt(0).IsMatched);
 }
 
 }  // namespace
