@@ -445,6 +445,8 @@ void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions
     for (auto& ref : world.FindComponents<Engine::MeshRenderer>()) {
         const Engine::MeshRenderer* mr = ref.Get();
         if (!mr || !mr->Enabled() || !mr->Visible) continue;
+        // The theme's board and sky are drawn by the ground and sky passes.
+        if (mr->Mesh == "board" || mr->Mesh == "sky-gradient") continue;
         const GpuMesh& gm = Meshes.Get(mr->Mesh);
         const glm::mat4 model = mr->GetTransform().LocalToWorld();
         glm::vec4 color = mr->Color;

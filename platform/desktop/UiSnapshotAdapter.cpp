@@ -3,6 +3,7 @@
 #ifdef KW_UI_AVAILABLE
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <string_view>
@@ -13,13 +14,24 @@ namespace Desktop {
 
 namespace {
 
+// "Icon/Pause", "icon_pause" and "IconPause" name the same thing.
+std::string Normalised(const std::string& n) {
+    std::string out;
+    for (char c : n) {
+        if (c == '/' || c == '-' || c == ' ') c = '_';
+        out += char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
 UiIcon IconByName(std::string_view n) {
-    if (n == "Icon/Pause") return UiIcon::Pause;
-    if (n == "Icon/Reset") return UiIcon::Reset;
-    if (n == "Icon/Skip") return UiIcon::Skip;
-    if (n == "Icon/Close") return UiIcon::Close;
-    if (n == "Icon/Play") return UiIcon::Play;
-    if (n == "Icon/Check") return UiIcon::Check;
+    if (n == "icon_pause") return UiIcon::Pause;
+    if (n == "icon_reset") return UiIcon::Reset;
+    if (n == "icon_skip") return UiIcon::Skip;
+    if (n == "icon_close") return UiIcon::Close;
+    if (n == "icon_play") return UiIcon::Play;
+    if (n == "icon_check") return UiIcon::Check;
+    if (n == "icon_settings") return UiIcon::Disc;
     return UiIcon::None;
 }
 
@@ -49,34 +61,34 @@ void AddImage(const Engine::UIDrawItem& it, const UiStyle& st, UiDrawList& out) 
     UiBox b;
     b.Rect = rect;
     b.Fill = color;
-    const std::string& s = it.Sprite;
+    const std::string s = Normalised(it.Sprite);
     const float shortSide = std::min(rect.z, rect.w);
-    if (s.empty()) {
+    if (s.empty() || s == "hud_strip") {
         // A plain rectangle.
-    } else if (s == "Round") {
+    } else if (s == "round") {
         b.Radii = glm::vec4(14 * dp);
-    } else if (s == "Button") {
+    } else if (s == "button") {
         b.Radii = glm::vec4(14 * dp);
         b.Border = glm::vec4(glm::vec3(st.Ink), color.a);
         b.BorderWidth = 2 * dp;
         b.ShadowOffset = 2 * dp;
         b.ShadowBlur = 4 * dp;
         b.ShadowAlpha = 0.18f * color.a;
-    } else if (s == "Primary" || s == "Pill") {
+    } else if (s == "primary" || s == "pill" || s == "badge" || s == "bar") {
         b.Radii = glm::vec4(shortSide * 0.5f);
-        if (s == "Primary") {
+        if (s == "primary") {
             b.ShadowOffset = 3 * dp;
             b.ShadowBlur = 6 * dp;
             b.ShadowAlpha = 0.22f * color.a;
         }
-    } else if (s == "Card") {
+    } else if (s == "card") {
         b.Radii = glm::vec4(24 * dp);
         b.ShadowOffset = 4 * dp;
         b.ShadowBlur = 16 * dp;
         b.ShadowAlpha = 0.30f * color.a;
-    } else if (s == "Circle") {
+    } else if (s == "circle") {
         b.Radii = glm::vec4(shortSide * 0.5f);
-    } else if (s == "Countdown") {
+    } else if (s == "countdown") {
         b.Fill = glm::vec4(0.0f);
         b.Border = color;
         b.Icon = UiIcon::CountdownArc;
@@ -84,10 +96,41 @@ void AddImage(const Engine::UIDrawItem& it, const UiStyle& st, UiDrawList& out) 
         b.IconSize = 1.0f;
         b.Rect = glm::vec4(it.Rect.X, it.Rect.Y, it.Rect.Width, it.Rect.Height);
     } else if (UiIcon icon = IconByName(s); icon != UiIcon::None) {
-        b.Fill = glm::vec4(0.0f);
-        b.Border = color;
+        // An icon button: white face, ink border, ink icon.
+        b.Radii = glm::vec4(std::min(14 * dp, shortSide * 0.5f));
+        b.Fill = glm::vec4(glm::vec3(color), 0.95f * color.a);
+        b.Border = glm::vec4(glm::vec3(st.Ink), color.a);
+        b.BorderWidth = 2 * dp;
         b.Icon = icon;
-        b.IconSize = 0.9f;
+        b.IconSize = icon == UiIcon::Disc ? 0.25f : 0.5f;
+    } else if (s == "sound_on" || s == "sound_off" || s == "vibrate_on" || s == "vibrate_off") {
+        // A pill switch: the knob's side as well as its colour says on or off.
+        const bool on = s.size() > 3 && s.compare(s.size() - 3, 3, "_on") == 0;
+        b.Radii = glm::vec4(shortSide * 0.5f);
+        b.Fill = on ? glm::vec4(glm::vec3(color), color.a) : glm::vec4(0.85f, 0.85f, 0.88f, color.a);
+        b.Border = glm::vec4(glm::vec3(st.Ink), color.a);
+        b.BorderWidth = 2 * dp;
+        out.Add(b);
+        UiBox knob;
+        const float k = rect.w - 8 * dp;
+        knob.Rect = glm::vec4(on ? rect.x + rect.z - 4 * dp - k : rect.x + 4 * dp, rect.y + 4 * dp, k, k);
+        knob.Radii = glm::vec4(k * 0.5f);
+        knob.Fill = glm::vec4(1.0f, 1.0f, 1.0f, color.a);
+        knob.Border = glm::vec4(glm::vec3(st.Ink), color.a);
+        knob.BorderWidth = 2 * dp;
+        out.Add(knob);
+        return;
+    } else if (s == "guide_arrow") {
+        // The tutorial hand: DejaVu's pointing finger, white with an ink outline.
+        UiText hand;
+        hand.Text = "\u261D";
+        hand.Rect = rect;
+        hand.Px = std::round(shortSide * 0.9f);
+        hand.Color = glm::vec4(1.0f, 1.0f, 1.0f, color.a);
+        hand.OutlinePx = std::round(3 * dp);
+        hand.OutlineColor = glm::vec4(glm::vec3(st.Ink), color.a);
+        out.Add(hand);
+        return;
     } else {
         b.Radii = glm::vec4(14 * dp);
     }

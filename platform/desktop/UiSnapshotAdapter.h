@@ -1,17 +1,20 @@
 #pragma once
 // Turns the UI layer's snapshot of visible graphics into the renderer's UI
-// draw list. Images are drawn by sprite name, so templates say what a node
-// looks like without any art files:
-//   ""                  plain rectangle of the node's colour (strips, backdrops)
-//   "Round"             rounded box, 14 dp corners
-//   "Button"            rounded box, 14 dp corners, 2 dp ink border, soft shadow
-//   "Primary"           pill in the node's colour with a soft shadow (main buttons)
-//   "Pill"              pill, no border
-//   "Card"              card frame: 24 dp corners and a 16 dp shadow at 30 %
-//   "Circle"            disc
-//   "Icon/Pause", "Icon/Reset", "Icon/Skip", "Icon/Close", "Icon/Play",
-//   "Icon/Check"        the icon alone, in the node's colour
-//   "Countdown"         a ring whose arc is FillAmount, in the node's colour
+// draw list. Images are drawn by sprite name (case, "/" and "_" do not
+// matter), so templates say what a node looks like without any art files:
+//   "" or "hud_strip"   plain rectangle of the node's colour
+//   "round"             rounded box, 14 dp corners
+//   "button"            rounded box, 2 dp ink border, soft shadow
+//   "primary"           pill in the node's colour with a soft shadow
+//   "pill", "badge", "bar"   pill (bars: Filled cuts it to FillAmount)
+//   "card"              24 dp corners, 16 dp shadow at 30 %
+//   "circle"            disc
+//   "icon_pause", "icon_reset", "icon_skip", "icon_close", "icon_play",
+//   "icon_check", "icon_settings"   icon button: the node's colour as face,
+//                       ink border and ink icon
+//   "sound_on/off", "vibrate_on/off"   pill switch with the knob at its side
+//   "guide_arrow"       the tutorial hand (U+261D, white, ink outline)
+//   "countdown"         a ring whose arc is FillAmount
 // Other names draw as a rounded box. A Filled image
 // is cut to FillAmount of its width from the left (progress bars). Pressed
 // buttons shrink to 94 % and darken by 8 %. Texts use DejaVu Sans at their
