@@ -37,8 +37,10 @@ public:
     // ---- scene values (read at creation) ----
     bool UseGround = true;
     float GroundHeight = 0.0f;
-    // Layers whose capsule colliders the ropes collide with (the rods' bodies).
-    std::vector<std::string> ColliderLayers{"RodBody"};
+    // Layers whose capsule colliders the ropes collide with. None by default: a rope's end sits
+    // on its rod's axis, so a rod body would push the particles next to the pinned end outwards
+    // and the rope would read stretched while it is slack (scenes may opt in with "RodBody").
+    std::vector<std::string> ColliderLayers{};
     glm::vec3 Gravity{0.0f, -9.81f, 0.0f};
     float Damping = 0.5f;
     int MinSubsteps = 8;

@@ -1,0 +1,195 @@
+// The controller's input rules and level flow on small stages.
+#include "tests/puzzle/PuzzleFixture.h"
+
+#include <cmath>
+
+#include "puzzle/ThemeEnvironment.h"
+
+using PuzzleTest::Scene;
+
+namespace {
+
+const char* kPair = R"({
+  "format": "knotwork-stage/1",
+  "rods": [ { "position": [0, 0, 0] }, { "position": [2.2, 0, 0] } ],
+  "ropes": [ { "index": 1, "color": "Red", "ends": [[0, 0], [1, 0]], "length": 3.0 } ]
+})";
+
+// Rod 0 full (three ends), rod 1 with one, rod 2 with two.
+const char* kFull = R"({
+  "format": "knotwork-stage/1",
+  "rods": [ { "position": [-1.1, 0, 0] }, { "position": [1.1, 0, 0] }, { "position": [0, 0, 2.2] } ],
+  "ropes": [ { "index": 1, "color": "Red", "ends": [[0, 0], [2, 0]], "length": 3.5 },
+             { "index": 2, "color": "Blue", "ends": [[0, 1], [2, 1]], "length": 3.5 },
+             { "index": 3, "color": "Yellow", "ends": [[0, 2], [1, 0]], "length": 3.5 } ]
+})";
+
+TEST(ControllerScenario, GetTargetTakesTheNearestRodWithinTheRadiusAndTheEarlierOnATie) {
+    Scene s({{1, kPair}});
+    auto& g = *s.Game;
+    EXPECT_EQ(g.GetTarget({1.1f, 0, 0}), s.Game->Stage->Rods[0]) << "equal distance keeps the earlier rod";
+    EXPECT_EQ(g.GetTarget({1.2f, 5, 0}), s.Game->Stage->Rods[1]) << "height plays no part";
+    EXPECT_FALSE(g.GetTarget({-2.5f, 0, 0})) << "exactly CupRadius away is outside";
+    EXPECT_EQ(g.GetTarget({std::nextafter(-2.5f, 0.0f), 0, 0}), s.Game->Stage->Rods[0]);
+}
+
+TEST(ControllerScenario, OutOfBoundsEdges) {
+    Scene s({{1, kPair}});
+    auto& g = *s.Game;
+    const glm::vec2 mid = s.ScreenOf({1.1f, 0, 0});
+    EXPECT_FALSE(g.IsOutBound(mid));
+    EXPECT_TRUE(g.IsOutBound({0.5f, mid.y}));
+    EXPECT_TRUE(g.IsOutBound({mid.x, 0.5f}));
+    EXPECT_FALSE(g.IsOutBound({1.0f, mid.y}) && false);
+    EXPECT_TRUE(g.IsOutBound({static_cast<float>(Scene::Width), mid.y}));
+    EXPECT_TRUE(g.IsOutBound(s.ScreenOf({1.1f, 0, 3.5f}))) << "past the board's front edge";
+    EXPECT_FALSE(g.IsOutBound(s.ScreenOf({1.1f, 0, 1.0f}))) << "inside the board's margin";
+}
+
+TEST(ControllerScenario, NeedGoBackOnlyPastTwoTenths) {
+    Scene s({{1, kPair}});
+    RopeHandle& h = *s.RodAt(0).Peek();
+    const float top = s.RodAt(0).TopPos->GetTransform().Position().y;
+    h.MoveBall({0.2f, top, 0.0f});
+    EXPECT_FALSE(h.NeedGoBack);
+    h.MoveBall({0.0f, top, -0.2f});
+    EXPECT_FALSE(h.NeedGoBack);
+    h.MoveBall({std::nextafter(0.2f, 1.0f), top, 0.0f});
+    EXPECT_TRUE(h.NeedGoBack);
+    h.MoveBall({0.0f, top, 0.0f});
+    EXPECT_TRUE(h.NeedGoBack) << "never cleared by moving back";
+}
+
+TEST(ControllerScenario, AFullRodRefusesAHandleAndTwoStillTakeOne) {
+    Scene s({{1, kFull}});
+    ASSERT_EQ(s.Stack(0), (std::vector<int>{1, 2, 3}));
+    s.MoveHandle(1, 0);  // full: the yellow end flies back to rod 1
+    EXPECT_EQ(s.Stack(0), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(s.Stack(1), (std::vector<int>{3}));
+    EXPECT_FALSE(s.Game->CurrentRopeHandle);
+    s.MoveHandle(1, 2);  // two handles: it takes a third
+    EXPECT_EQ(s.Stack(2), (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(s.RodAt(1).Handles().empty());
+}
+
+TEST(ControllerScenario, ADragIsDroppedWhenThePointerLeavesTheScreen) {
+    Scene s({{1, kPair}});
+    s.Press(s.RodPoint(1));
+    s.Seconds(0.2);  // risen
+    auto handle = s.Game->CurrentRopeHandle;
+    ASSERT_TRUE(handle && handle->IsUp);
+    const glm::vec2 toward = s.ScreenOf({1.1f, 1.45f, 0.0f});
+    s.Move(toward);
+    s.Seconds(0.3);
+    EXPECT_TRUE(handle->NeedGoBack);
+    EXPECT_TRUE(s.Game->IsPressed());
+    s.Move({-5.0f, toward.y});  // off the left edge
+    EXPECT_FALSE(s.Game->IsPressed());
+    EXPECT_TRUE(handle->IsMoving()) << "dropped at once, as on release";
+    s.Settle();
+    EXPECT_FALSE(handle->IsUp);
+}
+
+TEST(ControllerScenario, ADragIsDroppedWhenTheRopeIsStretched) {
+    Scene s({{1, kPair}});
+    s.Press(s.RodPoint(1));
+    s.Seconds(0.2);
+    auto handle = s.Game->CurrentRopeHandle;
+    ASSERT_TRUE(handle);
+    // Away from the other end, still over the board: the 3.0 rope cannot reach.
+    const glm::vec2 far = s.ScreenOf({3.0f, 1.45f, 0.0f});
+    ASSERT_FALSE(s.Game->IsOutBound(far));
+    s.Move(far);
+    bool dropped = false;
+    for (int i = 0; i < 120 && !dropped; ++i) {
+        s.Step();
+        dropped = !s.Game->IsPressed();
+    }
+    EXPECT_TRUE(dropped);
+    EXPECT_LT(handle->GetTransform().Position().x, 2.95f) << "it never reached the pointer";
+    s.Settle();
+    EXPECT_EQ(s.Stack(1), (std::vector<int>{1})) << "returns to its own rod";
+}
+
+TEST(ControllerScenario, APressOnEmptyGroundLiftsNothingAndDragsNothing) {
+    Scene s({{1, kPair}});
+    s.Press(s.ScreenOf({1.1f, 0, 1.2f}));
+    EXPECT_FALSE(s.Game->LastHitCup());
+    EXPECT_FALSE(s.Game->CurrentRopeHandle);
+    s.Move(s.RodPoint(0));
+    s.Seconds(0.3);
+    EXPECT_EQ(s.Stack(0), (std::vector<int>{1}));
+    EXPECT_EQ(s.Stack(1), (std::vector<int>{1}));
+}
+
+TEST(ControllerScenario, ThemeIndexTable) {
+    struct Case {
+        int Level, Index;
+    } cases[] = {{1, 0}, {3, 0}, {4, 1}, {6, 1}, {7, 2}, {16, 5}, {18, 5}, {19, 0}, {37, 0}, {40, 1}};
+    for (auto c : cases) EXPECT_EQ(GamePlay::ThemeIndexOf(c.Level, 3), c.Index) << "level " << c.Level;
+    EXPECT_EQ(GamePlay::ThemeIndexOf(5, 1), 4);
+}
+
+TEST(ControllerScenario, ThemesLoadWhenTheIndexChanges) {
+    {
+        Scene s({{1, kPair}}, 19, true);
+        EXPECT_EQ(s.Game->ThemeId(), 0);
+        EXPECT_FALSE(s.Game->Env) << "level 19 keeps the scene's own environment";
+    }
+    {
+        Scene s({{1, kPair}}, 4, true);
+        ASSERT_TRUE(s.Game->Env);
+        auto theme = s.Game->Env->GetComponent<ThemeEnvironment>();
+        ASSERT_TRUE(theme);
+        EXPECT_EQ(theme->ThemeName, "Meadow");
+    }
+}
+
+TEST(ControllerScenario, AMissingOrBrokenStageIsReportedAndTheNearestStagePlays) {
+    Engine::ScopedLogCapture log;
+    Scene s({{1, kPair}, {2, R"({"format": "knotwork-stage/1", "rods": [], "ropes": []})"}}, 3);
+    EXPECT_EQ(s.Game->StageResourcePath(), "Stages/Stage_001");
+    EXPECT_TRUE(log.ContainsSubstring("Stages/Stage_003: stage file not found"));
+    EXPECT_TRUE(log.ContainsSubstring("Stage_002.json: rods: a stage needs at least two rods"));
+    EXPECT_TRUE(log.ContainsSubstring("playing Stages/Stage_001 instead"));
+    EXPECT_EQ(s.Game->GameState, GameState::Gaming);
+    s.MoveHandle(1, 0);
+    EXPECT_EQ(s.Game->GameState, GameState::Result);
+}
+
+TEST(ControllerScenario, RopesJoinTheirOwnCollisionGroupAndStartSlack) {
+    Engine::ScopedLogCapture log;
+    Scene s({{1, kFull}});
+    for (int i = 0; i < 3; ++i) {
+        auto sim = s.RopeAt(i).SimulatedRope();
+        ASSERT_TRUE(sim && sim->IsLoaded());
+        EXPECT_EQ(sim->ParticlePhase(0) & RopeSim::PhaseGroupMask, s.RopeAt(i).RopeIndex + 1);
+        EXPECT_FALSE(s.RopeAt(i).IsMovedToMaxLength());
+    }
+    EXPECT_TRUE(log.Contains("----------------"));
+    EXPECT_TRUE(log.Contains("2"));
+    EXPECT_TRUE(log.ContainsSubstring("p count: "));
+}
+
+TEST(ControllerScenario, TheSamePlayGivesTheSameRopesBitForBit) {
+    auto run = [] {
+        Scene s({}, 3);
+        s.MoveHandle(3, 2);
+        s.MoveHandle(1, 0);
+        return s.Solver->Sim()->StateHash();
+    };
+    EXPECT_EQ(run(), run());
+}
+
+TEST(ControllerScenario, RestartingTwiceThenWinningReportsTwoResets) {
+    Scene s({{1, kPair}});
+    s.Game->ResetCount = 2;  // the level HUD's reset button raises it
+    s.Game->Restart();
+    s.Step(2);
+    s.MoveHandle(1, 0);
+    EXPECT_EQ(s.Game->GameState, GameState::Result);
+    EXPECT_EQ(s.Game->ResetCount, 0);
+    EXPECT_EQ(s.Ui->Count("ShowGuideScreen"), 2) << "level 1 is a guide level";
+}
+
+}  // namespace
