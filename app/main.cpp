@@ -1,17 +1,14 @@
 // knotwork: the game's entry point. Parses the command line, sets up the
-// platform and runs the game headless (the desktop window is its own front
-// end on top of the same core).
+// platform and runs the game headless; the desktop window (knotwork-desktop)
+// drives the same session with a view on top.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/Bootstrap.h"
 #include "app/CommandLine.h"
-#include "player/Game.h"
-#include "player/LevelManager.h"
-#include "player/User.h"
+#include "app/HeadlessRun.h"
 #include "platform/Log.h"
-#include "platform/Preferences.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -29,25 +26,11 @@ int main(int argc, char** argv) {
         std::puts("knotwork 0.1");
         return App::ExitOk;
     }
-
+    // The log goes to stderr; a trace on stdout stays clean JSON lines.
     App::BootstrapResult boot = App::Bootstrap(opts, argv[0]);
     if (!boot.Ok()) {
         std::fprintf(stderr, "knotwork: %s\n", boot.Error.c_str());
         return App::ExitFailure;
     }
-
-    if (auto err = GGame::Game::LevelManager().Init()) {
-        std::fprintf(stderr, "knotwork: %s\n", err->Describe().c_str());
-        return LevelTableError::ExitStatus;
-    }
-    User& user = GGame::Game::User();
-    user.Init();
-    Engine::Preferences::Flush();
-
-    std::printf("knotwork: resources %s, data %s\n", boot.Where.ResourcesRoot.string().c_str(),
-                boot.Where.Durable ? boot.Where.DataDir.string().c_str() : "(memory only)");
-    std::printf("knotwork: level table with %zu rows; the player is on level %d (stage %03d)\n",
-                GGame::Game::LevelManager().StageList.size(), user.LevelNum(),
-                GGame::Game::LevelManager().GetLevelIdx(user.LevelNum()) + 1);
-    return App::ExitOk;
+    return App::RunHeadless(opts, boot.Where);
 }

@@ -1,0 +1,296 @@
+#include "app/GameSession.h"
+
+#include <cmath>
+
+#include "app/TraceRecorder.h"
+#include "framework/FrameworkComponents.h"
+#include "platform/Device.h"
+#include "platform/Preferences.h"
+#include "platform/UI.h"
+#include "player/Game.h"
+#include "player/LevelManager.h"
+#include "player/User.h"
+#include "puzzle/GamePlay.h"
+#include "puzzle/PuzzleComponents.h"
+#include "puzzle/Rod.h"
+#include "puzzle/Rope.h"
+#include "puzzle/RopeCollisionManager.h"
+#include "puzzle/RopeHandle.h"
+#include "puzzle/Stage.h"
+#include "app/StageCameraFramer.h"
+#include "ui/GameScreen.h"
+#include "ui/ScreenComponents.h"
+#include "ui/UIManager.h"
+#include "ui/UIScene.h"
+#include "ui/UIScreen.h"
+
+namespace App {
+
+namespace {
+// With --seed the local clock starts at a moment made from the seed and runs
+// with the world's real time, so everything the game seeds from the clock
+// (the random generator, the A/B draw) follows the seed while time-based
+// pacing still sees time pass.
+void InstallSeededClock(Engine::World& world, uint32_t seed) {
+    Engine::LocalTime base;
+    base.Year = 2026;
+    base.Month = 1 + static_cast<int>(seed % 12);
+    base.Day = 1 + static_cast<int>((seed / 12) % 28);
+    base.Hour = static_cast<int>((seed / 336) % 24);
+    base.Minute = static_cast<int>((seed / 8064) % 60);
+    base.Second = 0;
+    base.Millisecond = static_cast<int>(seed % 1000);
+    const uint32_t serial = world.Serial();
+    Engine::LocalClock::SetProvider([base, serial] {
+        Engine::LocalTime t = base;
+        Engine::World* w = Engine::WorldBySerial(serial);
+        const double elapsed = w ? w->UnscaledTime() : 0.0;
+        const long long ms = static_cast<long long>(base.Millisecond) + static_cast<long long>(std::floor(elapsed * 1000.0));
+        long long s = base.Second + ms / 1000;
+        t.Millisecond = static_cast<int>(ms % 1000);
+        long long m = base.Minute + s / 60;
+        t.Second = static_cast<int>(s % 60);
+        long long h = base.Hour + m / 60;
+        t.Minute = static_cast<int>(m % 60);
+        t.Hour = static_cast<int>(h % 24);
+        t.Day = base.Day + static_cast<int>(h / 24);  // runs are far shorter than a month
+        return t;
+    });
+}
+const char* GameStateName(GameState s) {
+    switch (s) {
+        case GameState::Hall: return "Hall";
+        case GameState::Gaming: return "Gaming";
+        case GameState::Result: return "Result";
+    }
+    return "?";
+}
+
+// What the player sees of the UI: the screens shown (bottom to top), every
+// text on screen, and whether the skip button is offered.
+nlohmann::json UiSummary(Engine::World& world, const Engine::UISnapshot& ui) {
+    nlohmann::json screens = nlohmann::json::array();
+    for (auto& s : world.FindComponents<UIScreen>()) screens.push_back(s->Object().Name());
+    nlohmann::json texts = nlohmann::json::array();
+    for (const auto& item : ui.Items)
+        if (!item.Text.empty() && item.Alpha > 0.0f) texts.push_back({{"name", item.Name}, {"text", item.Text}});
+    bool skip = false;
+    if (auto m = UIManager::Instance; m && m->GameScreen) skip = m->GameScreen->IsSkipShown();
+    return {{"screens", screens}, {"texts", texts}, {"skip", skip}};
+}
+}  // namespace
+
+GameSession::GameSession(const Options& opts, const Platform& where) : m_opts(opts), m_where(where) {}
+
+GameSession::~GameSession() {
+    m_recorder.reset();
+    m_world.reset();
+    UninstallLocalServices();
+    Engine::LocalClock::SetProvider(nullptr);
+    GGame::Game::ResetForTests();
+}
+
+std::optional<GameSession::StartError> GameSession::Start() {
+    if (m_started) return StartError{"the session has already started", ExitFailure};
+    m_started = true;
+    m_world = std::make_unique<Engine::World>();
+    if (m_opts.Seed) InstallSeededClock(*m_world, *m_opts.Seed);
+    InstallEndOfFrameSave(*m_world);
+
+    Engine::RegisterEngineComponents();
+    Engine::RegisterUIComponents();
+    RegisterFrameworkComponents();
+    RegisterPuzzleComponents();
+    RegisterScreenComponents();
+    RegisterAppComponents();
+
+    m_services = InstallLocalServices(*m_world, m_where.DataDir, m_opts.Remote);
+    m_recorder = std::make_unique<TraceRecorder>(m_services);
+
+    // The game cannot start without its level table; the controller loads
+    // it again at its creation, this first read only tells what is wrong.
+    if (auto err = GGame::Game::LevelManager().Init()) return StartError{err->Describe(), LevelTableError::ExitStatus};
+    if (m_opts.Level) {
+        // --level plays that level this run and from then on, like a profile
+        // that reached it.
+        GGame::Game::User().Init();
+        GGame::Game::User().SetLevelNum(*m_opts.Level);
+    }
+
+    auto scene = Engine::Templates::Instantiate(*m_world, SceneResource);
+    if (!scene) return StartError{"cannot load the game scene: " + scene.Error, ExitFailure};
+    m_scene = scene.Root;
+    // The environment the scene starts with serves as the first theme.
+    auto env = Engine::Templates::Instantiate(*m_world, "Theme/Scene_1");
+    if (!env) Engine::Log::Warning("the first theme could not be loaded: " + env.Error);
+    if (GamePlay::Instance && env) GamePlay::Instance->Env = env.Root;
+    if (!UIScene::Build(*m_world)) return StartError{"cannot build the game's screens (see the log)", ExitFailure};
+    return std::nullopt;
+}
+
+void GameSession::Step(double seconds) { m_world->Step(seconds); }
+
+void GameSession::RunFrames(int frames) {
+    for (int i = 0; i < frames && !m_quit; ++i) Step();
+}
+
+std::optional<glm::vec2> GameSession::RodScreenPoint(int rod) const {
+    auto gp = GamePlay::Instance;
+    if (!gp || !gp->Stage) return std::nullopt;
+    const auto& rods = gp->Stage->Rods;
+    if (rod < 0 || rod >= static_cast<int>(rods.size()) || !rods[static_cast<size_t>(rod)]) return std::nullopt;
+    auto cam = Engine::Camera::Main();
+    if (!cam) return std::nullopt;
+    const Knotwork::Rod& r = *rods[static_cast<size_t>(rod)];
+    // Aim a little below the top: the pick collider covers the rod's upper
+    // part, and the top point is where the handles stack.
+    glm::vec3 p = r.GetTransform().Position();
+    if (r.TopPos) p = r.TopPos->GetTransform().Position();
+    const glm::vec3 s = cam->WorldToScreenPoint(p);
+    return glm::vec2(s.x, s.y);
+}
+
+std::string GameSession::Pointer(int phase, glm::vec2 pos) {
+    switch (phase) {
+        case 0: Engine::EventSystem::QueuePress(*m_world, pos); break;
+        case 1: Engine::EventSystem::QueueMove(*m_world, pos); break;
+        default: Engine::EventSystem::QueueRelease(*m_world, pos); break;
+    }
+    return {};
+}
+
+std::string GameSession::Execute(const ScriptCommand& c) {
+    switch (c.Op) {
+        case ScriptOp::Frames: RunFrames(static_cast<int>(c.A)); return {};
+        case ScriptOp::Seconds: RunFrames(static_cast<int>(std::ceil(c.A / FrameSeconds - 1e-9))); return {};
+        case ScriptOp::Press:
+        case ScriptOp::Move:
+        case ScriptOp::Release: {
+            const int phase = c.Op == ScriptOp::Press ? 0 : c.Op == ScriptOp::Move ? 1 : 2;
+            Pointer(phase, {static_cast<float>(c.A), static_cast<float>(c.B)});
+            Step();
+            return {};
+        }
+        case ScriptOp::PressRod:
+        case ScriptOp::MoveRod:
+        case ScriptOp::ReleaseRod:
+        case ScriptOp::TapRod: {
+            auto p = RodScreenPoint(static_cast<int>(c.A));
+            if (!p) return "there is no rod " + std::to_string(static_cast<int>(c.A)) + " on this stage";
+            if (c.Op == ScriptOp::TapRod) {
+                Pointer(0, *p);
+                Pointer(2, *p);
+            } else {
+                Pointer(c.Op == ScriptOp::PressRod ? 0 : c.Op == ScriptOp::MoveRod ? 1 : 2, *p);
+            }
+            Step();
+            return {};
+        }
+        case ScriptOp::Click: {
+            for (auto& b : m_world->FindComponents<Engine::UIButton>()) {
+                if (b->Object().Name() != c.Text1) continue;
+                b->Click();
+                Step();
+                return {};
+            }
+            return "no button named '" + c.Text1 + "' is shown";
+        }
+        case ScriptOp::Remote: return m_services.SetRemote(c.Text1, c.Text2);
+        case ScriptOp::Ad: return m_services.DeliverAdEvent(c.Text1, c.Text2);
+        case ScriptOp::Dump: return {};
+        case ScriptOp::Quit: m_quit = true; return {};
+    }
+    return {};
+}
+
+std::string GameSession::Scrub(std::string text) const {
+    // Paths differ from one machine (and temporary folder) to the next; the
+    // trace names them by role so two runs compare byte for byte.
+    auto replaceAll = [&text](const std::string& from, const std::string& to) {
+        if (from.empty()) return;
+        for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+            text.replace(pos, from.size(), to);
+    };
+    replaceAll(m_where.DataDir.string(), "$DATA");
+    replaceAll(m_where.ResourcesRoot.string(), "$RESOURCES");
+    return text;
+}
+
+void GameSession::ScrubJson(nlohmann::json& j) const {
+    if (j.is_string()) {
+        j = Scrub(j.get<std::string>());
+    } else if (j.is_array() || j.is_object()) {
+        for (auto& v : j) ScrubJson(v);
+    }
+}
+
+nlohmann::json GameSession::TraceLine() {
+    nlohmann::json line;
+    const auto& t = m_world->Time();
+    line["frame"] = t.FrameCount;
+    line["time"] = std::round(t.UnscaledTime * 1e6) / 1e6;
+    User& user = GGame::Game::User();
+    line["profileLevel"] = user.LevelNum();
+    line["score"] = user.Score.Value();
+    line["bestScore"] = user.BestScore.Value();
+    auto gp = GamePlay::Instance;
+    if (gp) {
+        line["state"] = GameStateName(gp->GameState);
+        line["level"] = gp->CurrentLevel;
+        line["stage"] = gp->StageResourcePath();
+        line["timeScale"] = t.TimeScale;
+        nlohmann::json rods = nlohmann::json::array();
+        nlohmann::json ropes = nlohmann::json::array();
+        if (gp->Stage) {
+            for (const auto& rod : gp->Stage->Rods) {
+                if (!rod) continue;
+                nlohmann::json handles = nlohmann::json::array();
+                for (const auto& h : rod->Handles())
+                    handles.push_back(h && h->Rope ? h->Rope->RopeIndex : 0);
+                rods.push_back({{"handles", handles}, {"highlight", rod->IsHighlighted()}});
+            }
+            auto cm = gp->RopeCollisionManager;
+            for (const auto& rope : gp->Stage->Ropes) {
+                if (!rope) continue;
+                ropes.push_back({{"index", rope->RopeIndex},
+                                 {"color", Knotwork::RopeColorName(rope->RopeColor)},
+                                 {"matched", rope->IsMatched},
+                                 {"active", rope->Object().ActiveInHierarchy()},
+                                 {"colliding", cm ? cm->CheckColliding(rope) : false},
+                                 {"stretched", rope->IsMovedToMaxLength()}});
+            }
+        }
+        line["rods"] = rods;
+        line["ropes"] = ropes;
+        if (auto h = gp->CurrentRopeHandle; h && h->Rope)
+            line["lifted"] = {{"rope", h->Rope->RopeIndex}, {"up", h->IsUp}, {"moving", h->IsMoving()}};
+        else
+            line["lifted"] = nullptr;
+    }
+    const Engine::UISnapshot ui = Engine::UI::Snapshot(*m_world);
+    line["ui"] = UiSummary(*m_world, ui);
+    nlohmann::json events = m_recorder->TakeEvents();
+    for (auto it = events.begin(); it != events.end(); ++it) line[it.key()] = it.value();
+    ScrubJson(line);
+    return line;
+}
+
+std::string GameSession::Summary() const {
+    auto gp = GamePlay::Instance;
+    std::string s = "frames " + std::to_string(m_world->FrameCount());
+    if (gp) {
+        s += ", state " + std::string(GameStateName(gp->GameState)) + ", level " + std::to_string(gp->CurrentLevel);
+        int matched = 0, total = 0;
+        if (gp->Stage)
+            for (const auto& r : gp->Stage->Ropes)
+                if (r) {
+                    ++total;
+                    matched += r->IsMatched ? 1 : 0;
+                }
+        s += ", ropes matched " + std::to_string(matched) + "/" + std::to_string(total);
+    }
+    s += ", profile level " + std::to_string(GGame::Game::User().LevelNum());
+    return s;
+}
+
+}  // namespace App

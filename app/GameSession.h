@@ -1,0 +1,75 @@
+#pragma once
+// One run of the game on the headless core: the world, the local services,
+// the game scene, and the commands a script (or a front end) gives it. The
+// desktop window drives the same session and only adds a view.
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "app/Bootstrap.h"
+#include "app/CommandLine.h"
+#include "app/LocalServices.h"
+#include "app/Script.h"
+#include "platform/Engine.h"
+
+namespace App {
+
+class TraceRecorder;
+
+class GameSession {
+public:
+    static constexpr double FrameSeconds = 1.0 / 60.0;
+    static constexpr const char* SceneResource = "Scenes/Game";
+
+    GameSession(const Options& opts, const Platform& where);
+    ~GameSession();
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    // Installs services, loads the level table and the game scene. Returns
+    // what went wrong (and the exit status to use), or nothing.
+    struct StartError {
+        std::string Message;
+        int ExitStatus = ExitFailure;
+    };
+    std::optional<StartError> Start();
+
+    // One frame of the given real time (the headless build always hands
+    // FrameSeconds).
+    void Step(double seconds = FrameSeconds);
+    void RunFrames(int frames);
+
+    // Runs one script command. Returns an empty text, or what went wrong
+    // (the command did nothing).
+    std::string Execute(const ScriptCommand& command);
+    bool QuitRequested() const { return m_quit; }
+
+    // Where rod i of the live stage is on screen (pixels, origin bottom-left).
+    std::optional<glm::vec2> RodScreenPoint(int rod) const;
+
+    // The state part of a trace line, then the events since the last line.
+    nlohmann::json TraceLine();
+    // One line for a run without a trace.
+    std::string Summary() const;
+
+    Engine::World& World() { return *m_world; }
+    LocalServices& Services() { return m_services; }
+    const Platform& Where() const { return m_where; }
+
+private:
+    std::string Pointer(int phase, glm::vec2 pos);
+    std::string Scrub(std::string text) const;
+    void ScrubJson(nlohmann::json& j) const;
+
+    Options m_opts;
+    Platform m_where;
+    std::unique_ptr<Engine::World> m_world;
+    LocalServices m_services;
+    std::unique_ptr<TraceRecorder> m_recorder;
+    Engine::ObjectRef m_scene;
+    bool m_quit = false;
+    bool m_started = false;
+};
+
+}  // namespace App

@@ -1,0 +1,26 @@
+#pragma once
+// Keeps the game camera framed on the stage being played: looking down at
+// 58 degrees from the front, far enough back that every rod (with room for
+// the ropes around them) fits the screen at its current aspect, with the
+// stage a little below the centre so the HUD at the top covers none of it.
+// Re-frames when a new stage is built or the screen changes shape.
+#include "platform/Engine.h"
+
+class StageCameraFramer : public Engine::Component {
+public:
+    float Pitch = 58.0f;
+    float Margin = 1.4f;       // world units kept free around the rods
+    float MinDistance = 7.0f;
+    float DropFraction = 0.06f;  // of the view height, the stage sits below centre
+    void LoadFields(Engine::Fields& f) override;
+    void FrameNow();
+
+protected:
+    void Update() override;
+
+private:
+    Engine::SlotId m_framedStage;
+    int m_screenW = 0, m_screenH = 0;
+};
+
+void RegisterAppComponents();
