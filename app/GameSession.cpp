@@ -193,7 +193,18 @@ std::string GameSession::Execute(const ScriptCommand& c) {
                 Step();
                 return {};
             }
-            return "no button named '" + c.Text1 + "' is shown";
+            // Screens that react to a tap anywhere have no button: tap the
+            // middle of the named node, as a finger would.
+            for (auto& n : m_world->FindComponents<Engine::UINode>()) {
+                if (n->Object().Name() != c.Text1) continue;
+                const auto r = n->ScreenRect();
+                const glm::vec2 mid{r.X + r.Width * 0.5f, r.Y + r.Height * 0.5f};
+                Pointer(0, mid);
+                Pointer(2, mid);
+                Step();
+                return {};
+            }
+            return "nothing named '" + c.Text1 + "' is shown to click";
         }
         case ScriptOp::Remote: return m_services.SetRemote(c.Text1, c.Text2);
         case ScriptOp::Ad: return m_services.DeliverAdEvent(c.Text1, c.Text2);

@@ -1,0 +1,122 @@
+// The real binary played the way a finger would, read back through its
+// trace: what a player would see, and what stays stored afterwards.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "platform/engine/FilePreferences.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+struct PlayResult {
+    int Status = -1;
+    std::vector<nlohmann::json> Lines;
+    std::string Raw;
+    std::string Err;
+};
+
+PlayResult Play(const std::string& script, const std::filesystem::path& data, const std::string& extra = "",
+         const std::string& resources = KW_RESOURCES_DIR) {
+    KwTest::TempDir tmp("knotwork-script");
+    const auto scriptFile = tmp.Path() / "play.txt";
+    std::ofstream(scriptFile) << script;
+    const auto errFile = tmp.Path() / "stderr.txt";
+    const std::string cmd = std::string(KW_BIN_DIR) + "/knotwork --headless --seed 7 --resources " + resources +
+                            " --data-dir " + data.string() + " --script " + scriptFile.string() + " --trace - " +
+                            extra + " 2>" + errFile.string();
+    PlayResult r;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    while (p && fgets(buf, sizeof buf, p)) r.Raw += buf;
+    const int status = p ? pclose(p) : -1;
+    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream in(r.Raw);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) r.Lines.push_back(nlohmann::json::parse(line));
+    std::ifstream e(errFile);
+    std::stringstream es;
+    es << e.rdbuf();
+    r.Err = es.str();
+    return r;
+}
+
+const char* kWinStage1 =
+    "frames 2\n"
+    "tap-rod 1\nframes 10\ntap-rod 0\n"
+    "seconds 3\n"
+    "dump\n";
+
+bool HasLog(const nlohmann::json& line, const std::string& text) {
+    for (auto& l : line["log"])
+        if (l["text"] == text) return true;
+    return false;
+}
+
+TEST(Headless, WinningTheFirstLevelStoresProgressAndShowsSuccess) {
+    KwTest::TempDir data;
+    PlayResult r = Play(kWinStage1, data.Path());
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_FALSE(r.Lines.empty());
+    const auto& last = r.Lines.back();
+    EXPECT_EQ(last["state"], "Result");
+    EXPECT_EQ(last["level"], 1);
+    EXPECT_EQ(last["profileLevel"], 2);
+    EXPECT_TRUE(last["ropes"][0]["matched"]);
+    EXPECT_FALSE(last["ropes"][0]["active"]) << "a matched rope disappears";
+    EXPECT_TRUE(HasLog(last, "Pass Level :1"));
+    bool completed = false;
+    for (auto& t : last["ui"]["texts"]) completed = completed || t["text"] == "Level 1\nCompleted";
+    EXPECT_TRUE(completed) << last["ui"].dump();
+
+    // The stored profile says the same after the process is gone.
+    Engine::FilePreferences prefs(data.Path());
+    EXPECT_EQ(prefs.GetInt("LevelNum", 0), 2);
+    EXPECT_EQ(prefs.GetInt("BestScore", -1), prefs.GetInt("Score", -2));
+
+    // A restart continues at the stored level.
+    PlayResult again = Play("frames 2\ndump\n", data.Path());
+    ASSERT_EQ(again.Status, 0) << again.Err;
+    EXPECT_EQ(again.Lines.back()["level"], 2);
+    EXPECT_EQ(again.Lines.back()["state"], "Gaming");
+}
+
+TEST(Headless, SameSeedSameScriptSameTraceByteForByte) {
+    KwTest::TempDir a, b;
+    const std::string script = std::string(kWinStage1) + "click Next\nframes 30\ndump\n";
+    PlayResult first = Play(script, a.Path());
+    PlayResult second = Play(script, b.Path());
+    ASSERT_EQ(first.Status, 0) << first.Err;
+    ASSERT_EQ(first.Lines.size(), 2u);
+    EXPECT_EQ(first.Lines[1]["level"], 2) << "the success screen's tap went on to the next level";
+    EXPECT_EQ(first.Raw, second.Raw);
+}
+
+TEST(Headless, ABadScriptLineStopsWithItsLineNumber) {
+    KwTest::TempDir data;
+    PlayResult parse = Play("frames 1\njump 3\n", data.Path());
+    EXPECT_EQ(parse.Status, 2);
+    EXPECT_NE(parse.Err.find(":2:"), std::string::npos) << parse.Err;
+    EXPECT_TRUE(parse.Lines.empty()) << "nothing was played";
+
+    PlayResult run = Play("frames 2\ntap-rod 9\n", data.Path());
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find(":2: there is no rod 9"), std::string::npos) << run.Err;
+}
+
+TEST(Headless, AMissingStageIsReportedAndAnotherIsPlayed) {
+    KwTest::TempDir res, data;
+    std::filesystem::copy(KW_RESOURCES_DIR, res.Path(), std::filesystem::copy_options::recursive);
+    std::filesystem::remove(res.Path() / "Stages" / "Stage_002.json");
+    PlayResult r = Play("frames 2\ndump\n", data.Path(), "--level 2", res.Path().string());
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Lines.back()["state"], "Gaming");
+    EXPECT_NE(r.Lines.back()["stage"], "Stages/Stage_002");
+    EXPECT_NE(r.Err.find("Stage_002"), std::string::npos) << "the missing file is named";
+}
+
+}  // namespace
