@@ -9,6 +9,13 @@
 #include "PhysicsTestUtil.h"
 #include "platform/physics/RopeRenderData.h"
 
+// Counting allocations means replacing the global operator new with one on
+// top of malloc; the matching delete frees with free(), which the compiler
+// cannot see is the pair of our new.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 namespace {
 std::atomic<long> g_allocations{0};
 }
