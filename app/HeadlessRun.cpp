@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "app/Autoplay.h"
 #include "app/GameSession.h"
 #include "app/Script.h"
 
@@ -88,6 +89,12 @@ int RunHeadless(const Options& opts, const Platform& where) {
     if (auto err = session.Start()) {
         std::fprintf(stderr, "knotwork: %s\n", err->Message.c_str());
         return err->ExitStatus;
+    }
+
+    if (opts.Autoplay) {
+        auto write = [&trace](const nlohmann::json& line) { trace.Write(line); };
+        return Autoplay::Run(session, trace.Enabled() ? std::function<void(const nlohmann::json&)>(write) : nullptr,
+                             opts.Trace && *opts.Trace == "-");
     }
 
     // Without a script the game simply runs: the given number of frames, or
