@@ -135,15 +135,22 @@ void Rigidbody::Awake() {
 
 void Rigidbody::OnDestroy() { GetWorld().RemoveHandler(m_hook); }
 
-void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) {
-    const float m = Mass > 0 ? Mass : 1.0f;
+namespace {
+// Forces and accelerations act over the next fixed step; impulses and
+// velocity changes at once. Shared by the 3D and 2D bodies.
+template <class V>
+void ApplyForce(const V& force, ForceMode mode, float mass, V& pendingAcceleration, V& velocity) {
+    const float m = mass > 0 ? mass : 1.0f;
     switch (mode) {
-        case ForceMode::Force: m_pendingForce += force / m; break;
-        case ForceMode::Acceleration: m_pendingForce += force; break;
-        case ForceMode::Impulse: Velocity += force / m; break;
-        case ForceMode::VelocityChange: Velocity += force; break;
+        case ForceMode::Force: pendingAcceleration += force / m; break;
+        case ForceMode::Acceleration: pendingAcceleration += force; break;
+        case ForceMode::Impulse: velocity += force / m; break;
+        case ForceMode::VelocityChange: velocity += force; break;
     }
 }
+}  // namespace
+
+void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) { ApplyForce(force, mode, Mass, m_pendingForce, Velocity); }
 
 void Rigidbody::AddExplosionForce(float force, const glm::vec3& position, float radius, float upwardsModifier,
                                   ForceMode mode) {
@@ -188,13 +195,7 @@ void Rigidbody2D::Awake() {
 void Rigidbody2D::OnDestroy() { GetWorld().RemoveHandler(m_hook); }
 
 void Rigidbody2D::AddForce(const glm::vec2& force, ForceMode mode) {
-    const float m = Mass > 0 ? Mass : 1.0f;
-    switch (mode) {
-        case ForceMode::Force: m_pendingForce += force / m; break;
-        case ForceMode::Acceleration: m_pendingForce += force; break;
-        case ForceMode::Impulse: Velocity += force / m; break;
-        case ForceMode::VelocityChange: Velocity += force; break;
-    }
+    ApplyForce(force, mode, Mass, m_pendingForce, Velocity);
 }
 
 void Rigidbody2D::FixedStep(double dt) {
