@@ -69,12 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadText{"rods (0,0) (2,0)\nropes 1:R:2\nstacks [1] [1]\nstack [1]", 4, "unknown keyword"},
                       BadText{"rods (0,0) (2,0)\nrods (0,0)\nropes 1:R:2\nstacks [1] [1]", 2, "twice"},
                       BadText{"rods (0,0) (2,0)\nropes 1:R:2", 0, "missing stacks"},
-                      BadText{"rods (0,0) (2,0)\nropes 1:G:2\nstacks [1] [1]", 0, "colour 'G'"},
-                      BadText{"rods (0,0) (2,0)\nropes 1:R:2\nstacks [1] [2]", 0, "not declared"},
-                      BadText{"rods (0,0) (2,0)\nropes 1:R:2 2:B:2\nstacks [1,2] [1]", 0, "rope 2 has 1 ends"},
-                      BadText{"rods (0,0) (2,0)\nropes 1:R:2 2:B:2\nstacks [1,2,1,2] []", 0, "at most 3"},
-                      BadText{"rods (0,0) (2,0)\nropes 1:R:2\nstacks [1] [1] []", 0, "2 rods but 3 stacks"},
-                      BadText{"rods (0,0) (2,0)\nropes 1:R:0\nstacks [1] [1]", 0, "positive length"},
-                      BadText{"rods (0,0) (2,0)\nropes 1:R:2 1:B:2\nstacks [1] [1]", 0, "declared twice"}));
+                      BadText{"rods (0,0) (2,0)\nropes 1:G:2\nstacks [1] [1]", 2, "colour 'G'"},
+                      BadText{"rods (0,0) (2,0)\nropes 1:R:2\nstacks [1] [2]", 3, "not declared"},
+                      BadText{"rods (0,0) (2,0)\nropes 1:R:2 2:B:2\nstacks [1,2] [1]", 3, "rope 2 has 1 ends"},
+                      BadText{"rods (0,0) (2,0)\nropes 1:R:2 2:B:2\nstacks [1,2,1,2] []", 3, "at most 3"},
+                      BadText{"rods (0,0) (2,0)\nropes 1:R:2\nstacks [1] [1] []", 3, "2 rods but 3 stacks"},
+                      BadText{"rods (0,0) (2,0)\nropes 1:R:0\nstacks [1] [1]", 2, "positive length"},
+                      BadText{"rods (0,0) (2,0)\nropes 1:R:2 1:B:2\nstacks [1] [1]", 2, "declared twice"}));
 
 }  // namespace

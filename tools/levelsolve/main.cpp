@@ -28,7 +28,8 @@ void Usage()
                  "  --seed N                 greedy player's seed (default 1)\n"
                  "  --no-robust              skip the model variants\n"
                  "  --json                   print JSON instead of text\n"
-                 "  --check                  also print the readability findings\n");
+                 "  --check                  also print the readability findings\n"
+                 "  --figures N              print only the line for knotwork-leveltable, as stage N\n");
 }
 
 int Bad(const std::string& message)
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     MeasureOptions options;
     bool json = false;
     bool check = false;
+    int figuresStage = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char* name) -> std::optional<std::string> {
@@ -61,6 +63,13 @@ int main(int argc, char** argv)
             json = true;
         } else if (arg == "--check") {
             check = true;
+        } else if (arg == "--figures") {
+            const auto v = value("--figures");
+            const auto n = v ? CliArgs::Unsigned(*v) : std::nullopt;
+            if (!n || *n < 1 || *n > 50) {
+                return Bad("--figures takes a stage number from 1 to 50");
+            }
+            figuresStage = static_cast<int>(*n);
         } else if (arg == "--no-robust") {
             options.Robustness = false;
         } else if (arg == "--mode") {
@@ -117,6 +126,14 @@ int main(int argc, char** argv)
     }
     const Stage& stage = *parsed.Value;
     const Measures m = StageMeasures::Measure(stage, options);
+    if (figuresStage > 0) {
+        if (m.Status != ModelStatus::ModelSolvable) {
+            std::fprintf(stderr, "knotwork-levelsolve: %s: %s, no figures\n", path.c_str(), ModelStatusName(m.Status));
+            return 1;
+        }
+        std::printf("%s\n", Report::FiguresLine(figuresStage, m).c_str());
+        return 0;
+    }
     if (json) {
         std::printf("%s\n", Report::MeasuresJson(stage, m).c_str());
     } else {

@@ -67,6 +67,14 @@ std::string Report::MeasuresText(const Stage& stage, const Measures& m)
     return out;
 }
 
+std::string Report::FiguresLine(int stageNumber, const Measures& m)
+{
+    const double greedy = m.GreedyRuns ? static_cast<double>(m.GreedyWins) / m.GreedyRuns : 0.0;
+    return std::to_string(stageNumber) + "," + std::to_string(m.D) + "," + std::to_string(m.Extra) + "," +
+           std::to_string(m.Ropes) + "," + std::to_string(m.Crossings) + "," + std::to_string(m.ForcedWaits) + "," +
+           std::to_string(m.BackwardMoves) + "," + Num(greedy) + "," + Num(m.Score);
+}
+
 std::string Report::JsonString(const std::string& text)
 {
     std::string out = "\"";

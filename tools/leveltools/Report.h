@@ -16,6 +16,9 @@ public:
     static std::string StageJson(const Stage& stage);
     static std::string MeasuresJson(const Stage& stage, const Measures& m);
     static std::string JsonString(const std::string& text);
+    // "stage,d,extra,ropes,crossings,waits,backward,greedy,score", the line
+    // knotwork-leveltable reads.
+    static std::string FiguresLine(int stageNumber, const Measures& m);
 };
 
 }  // namespace LevelTools

@@ -16,16 +16,25 @@ int Stage::RopeIndex(int id) const
 
 std::string Stage::Validate() const
 {
+    Part where = Part::Stacks;
+    return Validate(where);
+}
+
+std::string Stage::Validate(Part& where) const
+{
+    where = Part::Rods;
     if (Rods.empty()) {
         return "a stage needs at least one rod";
     }
     if (Rods.size() > static_cast<std::size_t>(MaxRods)) {
         return "at most " + std::to_string(MaxRods) + " rods, found " + std::to_string(Rods.size());
     }
+    where = Part::Ropes;
     if (Ropes.size() > static_cast<std::size_t>(MaxRopes)) {
         return "at most " + std::to_string(MaxRopes) + " ropes, found " + std::to_string(Ropes.size());
     }
     if (Stacks.size() != Rods.size()) {
+        where = Part::Stacks;
         return "there are " + std::to_string(Rods.size()) + " rods but " + std::to_string(Stacks.size()) +
                " stacks";
     }
@@ -46,6 +55,7 @@ std::string Stage::Validate() const
             return "rope " + std::to_string(rope.Id) + " needs a positive length";
         }
     }
+    where = Part::Stacks;
     for (std::size_t r = 0; r < Stacks.size(); ++r) {
         if (Stacks[r].size() > static_cast<std::size_t>(MaxStack)) {
             return "rod " + std::to_string(r) + " holds " + std::to_string(Stacks[r].size()) +

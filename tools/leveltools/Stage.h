@@ -30,8 +30,12 @@ struct Stage {
 
     // Index of the rope with this id in Ropes, or -1.
     int RopeIndex(int id) const;
+    // Which line of the stage text a fault belongs to.
+    enum class Part { Rods, Ropes, Stacks };
+
     // Empty when the stage is well formed, else what is wrong.
     std::string Validate() const;
+    std::string Validate(Part& where) const;
 };
 
 }  // namespace LevelTools

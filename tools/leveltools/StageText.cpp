@@ -107,6 +107,9 @@ StageText::Result StageText::Parse(std::string_view text)
     bool haveRods = false;
     bool haveRopes = false;
     bool haveStacks = false;
+    int rodsLine = 0;
+    int ropesLine = 0;
+    int stacksLine = 0;
     int lineNo = 0;
     auto fail = [&](int line, std::string message) {
         result.Value.reset();
@@ -152,6 +155,7 @@ StageText::Result StageText::Parse(std::string_view text)
                 return fail(lineNo, "rods given twice");
             }
             haveRods = true;
+            rodsLine = lineNo;
             std::vector<std::string_view> items;
             if (std::string e = Bracketed(rest, '(', ')', items); !e.empty()) {
                 return fail(lineNo, "rods: " + e);
@@ -170,6 +174,7 @@ StageText::Result StageText::Parse(std::string_view text)
                 return fail(lineNo, "ropes given twice");
             }
             haveRopes = true;
+            ropesLine = lineNo;
             for (std::string_view item : SplitSpaces(rest)) {
                 const std::size_t c1 = item.find(':');
                 const std::size_t c2 = c1 == std::string_view::npos ? c1 : item.find(':', c1 + 1);
@@ -186,6 +191,7 @@ StageText::Result StageText::Parse(std::string_view text)
                 return fail(lineNo, "stacks given twice");
             }
             haveStacks = true;
+            stacksLine = lineNo;
             std::vector<std::string_view> items;
             if (std::string e = Bracketed(rest, '[', ']', items); !e.empty()) {
                 return fail(lineNo, "stacks: " + e);
@@ -220,8 +226,9 @@ StageText::Result StageText::Parse(std::string_view text)
     if (!haveRods || !haveRopes || !haveStacks) {
         return fail(0, std::string("missing ") + (!haveRods ? "rods" : !haveRopes ? "ropes" : "stacks") + " line");
     }
-    if (std::string e = stage.Validate(); !e.empty()) {
-        return fail(0, e);
+    Stage::Part where = Stage::Part::Stacks;
+    if (std::string e = stage.Validate(where); !e.empty()) {
+        return fail(where == Stage::Part::Rods ? rodsLine : where == Stage::Part::Ropes ? ropesLine : stacksLine, e);
     }
     result.Value = std::move(stage);
     return result;

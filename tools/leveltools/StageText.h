@@ -17,7 +17,7 @@ class StageText {
 public:
     struct Result {
         std::optional<Stage> Value;
-        int ErrorLine = 0;       // 1-based; 0 when the error concerns the whole text
+        int ErrorLine = 0;       // 1-based; 0 when a whole line is missing
         std::string Error;       // empty on success
     };
 
