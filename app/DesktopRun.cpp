@@ -1,0 +1,831 @@
+#include "app/DesktopRun.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "app/GameSession.h"
+#include "app/Script.h"
+#include "platform/Device.h"
+#include "platform/Log.h"
+#include "platform/UI.h"
+#include "platform/desktop/Audio.h"
+#include "platform/desktop/Input.h"
+#include "platform/desktop/PngWriter.h"
+#include "platform/desktop/Renderer.h"
+#include "platform/desktop/Theme.h"
+#include "platform/desktop/UiSnapshotAdapter.h"
+#include "platform/desktop/Window.h"
+#include "platform/local/HouseAds.h"
+#include "player/Game.h"
+#include "player/User.h"
+#include "puzzle/GamePlay.h"
+#include "puzzle/Rod.h"
+#include "puzzle/Rope.h"
+#include "puzzle/RopeHandle.h"
+#include "puzzle/Stage.h"
+#include "ui/GameScreen.h"
+#include "ui/PausedScreen.h"
+#include "ui/UIManager.h"
+
+namespace App {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+bool ReadAll(const std::string& path, std::string& out, std::string& error) {
+    if (path == "-") {
+        out.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        return true;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read the script " + path;
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+// Trace lines on stdout or in a file, written as the headless build does so
+// the two traces of one script compare byte for byte.
+class TraceOut {
+public:
+    bool Open(const std::optional<std::string>& target, std::string& error) {
+        if (!target) return true;
+        if (*target == "-") {
+            m_out = &std::cout;
+            return true;
+        }
+        m_file.open(*target, std::ios::binary | std::ios::trunc);
+        if (!m_file) {
+            error = "cannot write the trace " + *target;
+            return false;
+        }
+        m_out = &m_file;
+        return true;
+    }
+    bool Enabled() const { return m_out != nullptr; }
+    void Write(const nlohmann::json& line) {
+        if (!m_out) return;
+        (*m_out) << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        m_out->flush();
+    }
+
+private:
+    std::ofstream m_file;
+    std::ostream* m_out = nullptr;
+};
+
+// ---- sounds --------------------------------------------------------------
+
+// Hears the game by watching its state change from one frame to the next:
+// a handle starting to rise, a handle finishing its descent, a rope becoming
+// matched, the level turning into a won result, a button going down, the
+// house ad's countdown ticking. The game itself never knows a sound exists.
+class GameSounds {
+public:
+    void Update(Engine::World& world, const Engine::UISnapshot& ui, const Local::HouseAdView& ad,
+                std::vector<Desktop::Sound>& out) {
+        out.clear();
+        const bool first = m_first;
+        m_first = false;
+
+        std::map<uint64_t, HandleState> handles;
+        for (auto& ref : world.FindComponents<RopeHandle>()) {
+            const RopeHandle* h = ref.Get();
+            if (!h) continue;
+            const uint64_t key = (uint64_t(ref.Id().Index) << 32) | ref.Id().Generation;
+            HandleState now{h->IsMovingUp, h->IsMovingDown};
+            auto it = m_handles.find(key);
+            if (!first && it != m_handles.end()) {
+                if (now.MovingUp && !it->second.MovingUp) out.push_back(Desktop::Sound::Lift);
+                if (!now.MovingDown && it->second.MovingDown) out.push_back(LandSound(*h));
+            }
+            handles[key] = now;
+        }
+        m_handles = std::move(handles);
+
+        std::map<uint64_t, bool> matched;
+        bool allMatched = true, anyRope = false;
+        for (auto& ref : world.FindComponents<Knotwork::Rope>()) {
+            const Knotwork::Rope* r = ref.Get();
+            if (!r) continue;
+            const uint64_t key = (uint64_t(ref.Id().Index) << 32) | ref.Id().Generation;
+            auto it = m_matched.find(key);
+            if (!first && it != m_matched.end() && r->IsMatched && !it->second) {
+                switch (r->RopeColor) {
+                    case Knotwork::RopeColor::Red: out.push_back(Desktop::Sound::MatchRed); break;
+                    case Knotwork::RopeColor::Blue: out.push_back(Desktop::Sound::MatchBlue); break;
+                    case Knotwork::RopeColor::Yellow: out.push_back(Desktop::Sound::MatchYellow); break;
+                }
+            }
+            matched[key] = r->IsMatched;
+            anyRope = true;
+            allMatched = allMatched && r->IsMatched;
+        }
+        m_matched = std::move(matched);
+
+        const GameState state = GamePlay::Instance ? GamePlay::Instance->GameState : GameState::Hall;
+        if (!first && state == GameState::Result && m_state == GameState::Gaming && anyRope && allMatched)
+            out.push_back(Desktop::Sound::Win);
+        m_state = state;
+
+        std::set<std::string> pressed;
+        for (const auto& it : ui.Items)
+            if (it.IsButton && it.Pressed && it.Kind == Engine::UIGraphicKind::Image) pressed.insert(it.Path);
+        if (!first) {
+            for (const auto& p : pressed)
+                if (!m_pressed.count(p)) {
+                    out.push_back(Desktop::Sound::Button);
+                    break;
+                }
+            for (const auto& p : m_pressed)
+                if (!pressed.count(p)) {
+                    out.push_back(Desktop::Sound::ButtonRelease);
+                    break;
+                }
+        }
+        m_pressed = std::move(pressed);
+
+        const int second = ad.Card == Local::HouseAdCard::None ? -1 : int(std::ceil(ad.SecondsLeft));
+        if (!first && ad.Card != Local::HouseAdCard::None && second != m_adSecond && m_adSecond > 0) {
+            out.push_back(ad.Card == Local::HouseAdCard::Rewarded && ad.RewardEarned && !m_reward
+                              ? Desktop::Sound::Reward
+                              : Desktop::Sound::Tick);
+        }
+        m_adSecond = second;
+        m_reward = ad.RewardEarned;
+    }
+
+private:
+    struct HandleState {
+        bool MovingUp = false;
+        bool MovingDown = false;
+    };
+    static Desktop::Sound LandSound(const RopeHandle& h) {
+        int slot = 0;
+        if (const Knotwork::Rod* rod = h.Rod.Get()) {
+            const auto& stack = rod->Handles();
+            for (size_t i = 0; i < stack.size(); ++i)
+                if (stack[i].Get() == &h) slot = int(i);
+        }
+        return slot <= 0 ? Desktop::Sound::Land1 : slot == 1 ? Desktop::Sound::Land2 : Desktop::Sound::Land3;
+    }
+
+    bool m_first = true;
+    std::map<uint64_t, HandleState> m_handles;
+    std::map<uint64_t, bool> m_matched;
+    GameState m_state = GameState::Hall;
+    std::set<std::string> m_pressed;
+    int m_adSecond = -1;
+    bool m_reward = false;
+};
+
+// ---- the house ad stand-in, drawn -----------------------------------------
+
+// Draws what the local ad stand-in shows (a full-screen card with its
+// countdown or close button, the banner strip at the bottom) over the game's
+// UI, and knows where its close button is.
+class AdOverlay {
+public:
+    void Build(const Local::HouseAdView& v, glm::vec2 screen, float dp, int theme, Desktop::UiDrawList& ui) {
+        using namespace Desktop;
+        m_close = glm::vec4(0.0f);
+        m_bannerHeight = 0.0f;
+        const float W = screen.x, H = screen.y;
+        const ThemePalette& other = Theme(theme + 2);
+        if (!v.BannerNetwork.empty()) {
+            m_bannerHeight = std::round(50 * dp);
+            UiBox strip;
+            strip.Rect = {0, 0, W, m_bannerHeight};
+            strip.Fill = Hex(0xF4F4F4, 1.0f);
+            ui.Add(strip);
+            UiBox rule;
+            rule.Rect = {0, m_bannerHeight - std::max(1.0f, std::round(dp)), W, std::max(1.0f, std::round(dp))};
+            rule.Fill = Hex(0xD0D0D8, 1.0f);
+            ui.Add(rule);
+            UiBox thumb;
+            thumb.Rect = {12 * dp, 7 * dp, 36 * dp, 36 * dp};
+            thumb.Radii = glm::vec4(8 * dp);
+            thumb.Fill = Hex(other.SkyTop, 1.0f);
+            ui.Add(thumb);
+            UiBox rope;
+            rope.Rect = {18 * dp, 22 * dp, 24 * dp, 6 * dp};
+            rope.Radii = glm::vec4(3 * dp);
+            rope.Fill = Hex(RopeColorHex(0), 1.0f);
+            ui.Add(rope);
+            UiText line;
+            line.Text = "Knotwork: a new knot every day";
+            line.Rect = {60 * dp, 0, W - 110 * dp, m_bannerHeight};
+            line.Align = TextAlign::Left;
+            line.Px = std::round(16 * dp);
+            line.Color = Hex(InkHex, 1.0f);
+            ui.Add(line);
+            UiText tag;
+            tag.Text = "Ad";
+            tag.Rect = {W - 44 * dp, 0, 32 * dp, m_bannerHeight};
+            tag.Px = std::round(14 * dp);
+            tag.Bold = true;
+            tag.Color = Hex(0x6A6A78, 1.0f);
+            ui.Add(tag);
+        }
+        if (v.Card == Local::HouseAdCard::None) return;
+
+        UiBox backdrop;
+        backdrop.Rect = {0, 0, W, H};
+        backdrop.Fill = glm::vec4(Hex(0x0C0E14), 0.8f);
+        ui.Add(backdrop);
+
+        // The creative: a still of another environment with a call to play.
+        const float cw = std::min(320 * dp, W - 32 * dp), ch = std::min(480 * dp, H - 120 * dp);
+        const glm::vec2 c0{std::round((W - cw) * 0.5f), std::round((H - ch) * 0.5f)};
+        UiBox card;
+        card.Rect = {c0.x, c0.y, cw, ch};
+        card.Radii = glm::vec4(24 * dp);
+        card.Fill = Hex(0xFFFFFF, 1.0f);
+        card.ShadowOffset = 4 * dp;
+        card.ShadowBlur = 16 * dp;
+        card.ShadowAlpha = 0.3f;
+        ui.Add(card);
+        const float art = ch * 0.55f;
+        UiBox sky;
+        sky.Rect = {c0.x, c0.y + ch - art, cw, art};
+        sky.Radii = glm::vec4(0, 0, 24 * dp, 24 * dp);
+        sky.Fill = Hex(other.SkyTop, 1.0f);
+        ui.Add(sky);
+        UiBox board;
+        board.Rect = {c0.x + 24 * dp, c0.y + ch - art + 18 * dp, cw - 48 * dp, art - 70 * dp};
+        board.Radii = glm::vec4(14 * dp);
+        board.Fill = Hex(other.Ground, 1.0f);
+        board.ShadowOffset = 2 * dp;
+        board.ShadowBlur = 6 * dp;
+        board.ShadowAlpha = 0.2f;
+        ui.Add(board);
+        for (int i = 0; i < 3; ++i) {
+            // Three ropes across the board and the rods' tops at their ends.
+            UiBox rope;
+            const float y = board.Rect.y + board.Rect.w * (0.25f + 0.25f * float(i));
+            rope.Rect = {board.Rect.x + 30 * dp, y - 5 * dp, board.Rect.z - 60 * dp, 10 * dp};
+            rope.Radii = glm::vec4(5 * dp);
+            rope.Fill = Hex(RopeColorHex(i), 1.0f);
+            rope.Border = Hex(OutlineHex, 1.0f);
+            rope.BorderWidth = 1.5f * dp;
+            ui.Add(rope);
+            for (int e = 0; e < 2; ++e) {
+                UiBox rod;
+                rod.Rect = {e ? board.Rect.x + board.Rect.z - 40 * dp : board.Rect.x + 20 * dp, y - 10 * dp, 20 * dp, 20 * dp};
+                rod.Radii = glm::vec4(10 * dp);
+                rod.Fill = Hex(RopeColorHex(i), 1.0f);
+                rod.Border = Hex(InkHex, 1.0f);
+                rod.BorderWidth = 2 * dp;
+                ui.Add(rod);
+            }
+        }
+        UiText title;
+        title.Text = "Knotwork";
+        title.Rect = {c0.x, c0.y + ch - art - 64 * dp, cw, 56 * dp};
+        title.Px = std::round(30 * dp);
+        title.Bold = true;
+        title.Color = Hex(InkHex, 1.0f);
+        ui.Add(title);
+        UiText body;
+        body.Text = v.Card == Local::HouseAdCard::Rewarded ? "Watch to the end for your reward" : "Untangle the ropes, one rod at a time";
+        body.Rect = {c0.x + 12 * dp, title.Rect.y - 34 * dp, cw - 24 * dp, 30 * dp};
+        body.Px = std::round(15 * dp);
+        body.Color = Hex(0x4A4E5C, 1.0f);
+        ui.Add(body);
+
+        const float bw = std::min(240 * dp, cw - 48 * dp);
+        if (v.Card == Local::HouseAdCard::Rewarded) {
+            // Progress to the reward, then the reward itself.
+            const float total = std::max(0.001f, float(m_rewardTotal));
+            if (v.SecondsLeft > m_rewardTotal) m_rewardTotal = v.SecondsLeft;
+            const float done = v.RewardEarned ? 1.0f : std::clamp(1.0f - float(v.SecondsLeft) / total, 0.0f, 1.0f);
+            UiBox track;
+            track.Rect = {c0.x + (cw - bw) * 0.5f, c0.y + 92 * dp, bw, 14 * dp};
+            track.Radii = glm::vec4(7 * dp);
+            track.Fill = Hex(0xE3E3E8, 1.0f);
+            ui.Add(track);
+            if (done > 0.0f) {
+                UiBox fill = track;
+                fill.Rect.z = std::max(14 * dp, bw * done);
+                fill.Fill = Hex(Theme(theme).Accent, 1.0f);
+                ui.Add(fill);
+            }
+            UiText label;
+            label.Text = v.RewardEarned ? "Reward granted \u2713"
+                                        : "Reward in " + std::to_string(int(std::ceil(v.SecondsLeft))) + " s";
+            label.Rect = {c0.x, c0.y + 40 * dp, cw, 40 * dp};
+            label.Px = std::round(19 * dp);
+            label.Bold = v.RewardEarned;
+            label.Color = Hex(InkHex, 1.0f);
+            ui.Add(label);
+        } else {
+            m_rewardTotal = 0.0;
+            UiBox cta;
+            cta.Rect = {c0.x + (cw - bw) * 0.5f, c0.y + 28 * dp, bw, 56 * dp};
+            cta.Radii = glm::vec4(28 * dp);
+            cta.Fill = Hex(Theme(theme).Accent, 1.0f);
+            cta.ShadowOffset = 3 * dp;
+            cta.ShadowBlur = 6 * dp;
+            cta.ShadowAlpha = 0.22f;
+            ui.Add(cta);
+            UiText label;
+            label.Text = "Play now";
+            label.Rect = cta.Rect;
+            label.Px = std::round(20 * dp);
+            label.Bold = true;
+            label.Color = glm::vec4(1.0f);
+            ui.Add(label);
+        }
+
+        UiBox tag;
+        tag.Rect = {c0.x + 14 * dp, c0.y + ch - 34 * dp, 34 * dp, 20 * dp};
+        tag.Radii = glm::vec4(10 * dp);
+        tag.Fill = glm::vec4(Hex(0x0C0E14), 0.7f);
+        ui.Add(tag);
+        UiText tagText;
+        tagText.Text = "Ad";
+        tagText.Rect = tag.Rect;
+        tagText.Px = std::round(14 * dp);
+        tagText.Bold = true;
+        tagText.Color = glm::vec4(1.0f);
+        ui.Add(tagText);
+
+        // Countdown ring, then the close button in the same corner.
+        const glm::vec2 corner{c0.x + cw - 14 * dp, c0.y + ch - 14 * dp};
+        if (v.CloseButton) {
+            const float s = 48 * dp;
+            UiBox close;
+            close.Rect = {corner.x - s, corner.y - s, s, s};
+            close.Radii = glm::vec4(s * 0.5f);
+            close.Fill = glm::vec4(1.0f, 1.0f, 1.0f, 0.95f);
+            close.Border = Hex(InkHex, 1.0f);
+            close.BorderWidth = 2 * dp;
+            close.Icon = UiIcon::Close;
+            close.IconSize = 0.5f;
+            close.ShadowOffset = 2 * dp;
+            close.ShadowBlur = 4 * dp;
+            close.ShadowAlpha = 0.25f;
+            ui.Add(close);
+            m_close = close.Rect;
+        } else {
+            const float s = 36 * dp;
+            if (v.SecondsLeft > m_interTotal || m_interTotal <= 0.0) m_interTotal = v.SecondsLeft;
+            UiBox disc;
+            disc.Rect = {corner.x - s, corner.y - s, s, s};
+            disc.Radii = glm::vec4(s * 0.5f);
+            disc.Fill = glm::vec4(Hex(0x0C0E14), 0.6f);
+            ui.Add(disc);
+            UiBox ring = disc;
+            ring.Fill = glm::vec4(0.0f);
+            ring.Radii = glm::vec4(0.0f);
+            ring.Border = glm::vec4(1.0f);
+            ring.Icon = UiIcon::CountdownArc;
+            ring.IconParam = float(std::clamp(v.SecondsLeft / std::max(0.001, m_interTotal), 0.0, 1.0));
+            ring.IconSize = 1.0f;
+            ui.Add(ring);
+            UiText digit;
+            digit.Text = std::to_string(std::max(1, int(std::ceil(v.SecondsLeft))));
+            digit.Rect = disc.Rect;
+            digit.Px = std::round(16 * dp);
+            digit.Bold = true;
+            digit.Color = glm::vec4(1.0f);
+            ui.Add(digit);
+        }
+        if (v.CloseButton) m_interTotal = 0.0;
+    }
+
+    // The close button's tap target (at least 48 dp), when one is shown.
+    bool CloseHit(glm::vec2 p) const {
+        if (m_close.z <= 0.0f) return false;
+        return p.x >= m_close.x && p.x <= m_close.x + m_close.z && p.y >= m_close.y && p.y <= m_close.y + m_close.w;
+    }
+    glm::vec4 CloseRect() const { return m_close; }
+    float BannerHeight() const { return m_bannerHeight; }
+
+private:
+    glm::vec4 m_close{0.0f};
+    float m_bannerHeight = 0.0f;
+    double m_rewardTotal = 0.0;
+    double m_interTotal = 0.0;
+};
+
+// ---- where things are, for the screenshot checks ----------------------------
+
+nlohmann::json Rect(const glm::vec4& r) { return nlohmann::json::array({r.x, r.y, r.z, r.w}); }
+
+nlohmann::json Sidecar(const Engine::UISnapshot& ui, glm::ivec2 size, float dp, int theme,
+                       const AdOverlay& ads, const Local::HouseAdView& view) {
+    nlohmann::json j;
+    j["size"] = {size.x, size.y};
+    j["pixelsPerDp"] = dp;
+    j["theme"] = theme + 1;
+    j["origin"] = "bottom-left";
+    nlohmann::json rods = nlohmann::json::array(), ropes = nlohmann::json::array(), handles = nlohmann::json::array();
+    auto cam = Engine::Camera::Main();
+    auto project = [&](glm::vec3 p) {
+        const glm::vec3 s = cam->WorldToScreenPoint(p);
+        return nlohmann::json::array({std::round(s.x * 10.0f) / 10.0f, std::round(s.y * 10.0f) / 10.0f});
+    };
+    auto gp = GamePlay::Instance;
+    if (cam && gp && gp->Stage) {
+        for (const auto& rod : gp->Stage->Rods) {
+            if (!rod) continue;
+            rods.push_back({{"base", project(rod->GetTransform().Position())}, {"highlight", rod->IsHighlighted()}});
+            for (const auto& h : rod->Handles())
+                if (h) handles.push_back({{"rope", h->Rope ? h->Rope->RopeIndex : 0}, {"at", project(h->GetTransform().Position())}, {"up", h->IsUp}});
+        }
+        std::vector<RopeSim::TubeFrame> frames;
+        for (const auto& rope : gp->Stage->Ropes) {
+            if (!rope) continue;
+            nlohmann::json points = nlohmann::json::array();
+            float radiusPx = 0.0f;
+            auto actor = rope->SimulatedRope();
+            if (actor && actor->IsLoaded() && rope->Object().ActiveInHierarchy()) {
+                actor->BuildRenderData(1, frames);
+                for (const auto& f : frames) points.push_back(project(f.Position));
+                if (!frames.empty()) {
+                    const glm::vec3 mid = frames[frames.size() / 2].Position;
+                    const glm::vec3 a = cam->WorldToScreenPoint(mid), b = cam->WorldToScreenPoint(mid + glm::vec3(actor->Radius, 0, 0));
+                    radiusPx = glm::length(glm::vec2(b - a));
+                }
+            }
+            ropes.push_back({{"index", rope->RopeIndex},
+                             {"color", Knotwork::RopeColorName(rope->RopeColor)},
+                             {"matched", rope->IsMatched},
+                             {"radiusPx", std::round(radiusPx * 10.0f) / 10.0f},
+                             {"points", points}});
+        }
+    }
+    j["rods"] = rods;
+    j["handles"] = handles;
+    j["ropes"] = ropes;
+    nlohmann::json texts = nlohmann::json::array();
+    for (const auto& it : ui.Items)
+        if (it.Kind == Engine::UIGraphicKind::Text && !it.Text.empty() && it.Alpha > 0.0f)
+            texts.push_back({{"name", it.Name}, {"text", it.Text}, {"rect", Rect({it.Rect.X, it.Rect.Y, it.Rect.Width, it.Rect.Height})}});
+    j["texts"] = texts;
+    const char* card = view.Card == Local::HouseAdCard::Interstitial ? "interstitial"
+                       : view.Card == Local::HouseAdCard::Rewarded   ? "rewarded"
+                                                                     : "none";
+    j["ad"] = {{"card", card}, {"close", Rect(ads.CloseRect())}, {"banner", ads.BannerHeight()}};
+    return j;
+}
+
+double ResidentMb(const char* field) {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + std::strlen(field)) / 1024.0;
+    return 0.0;
+}
+
+}  // namespace
+
+std::string DesktopUsage() {
+    return "window only: [--tier lean|full|gpu] [--stats] [--sidecar FILE]\n"
+           "  keys: Escape pause / close, R restart the level, F11 full screen, Ctrl+Q quit\n";
+}
+
+std::string TakeDesktopOptions(std::vector<std::string>& args, DesktopOptions& out) {
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string a = args[i], value;
+        const size_t eq = a.find('=');
+        const std::string key = a.rfind("--", 0) == 0 && eq != std::string::npos ? a.substr(0, eq) : a;
+        auto take = [&](std::string& v) {
+            if (eq != std::string::npos && key != a) {
+                v = a.substr(eq + 1);
+                return true;
+            }
+            if (i + 1 >= args.size()) return false;
+            v = args[++i];
+            return true;
+        };
+        if (key == "--tier") {
+            if (!take(value)) return "--tier needs a value: lean, full or gpu";
+            if (value != "lean" && value != "full" && value != "gpu") return "--tier wants lean, full or gpu, not '" + value + "'";
+            out.Tier = value;
+        } else if (key == "--stats") {
+            out.Stats = true;
+        } else if (key == "--sidecar") {
+            if (!take(value) || value.empty()) return "--sidecar needs a file name";
+            out.Sidecar = value;
+        } else {
+            if (key == "--screen") out.ExplicitScreen = true;
+            rest.push_back(args[i]);
+        }
+    }
+    args = std::move(rest);
+    return {};
+}
+
+int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& where) {
+    std::vector<ScriptCommand> commands;
+    std::string scriptName = "script";
+    if (opts.Script) {
+        std::string text, error;
+        if (!ReadAll(*opts.Script, text, error)) {
+            std::fprintf(stderr, "knotwork-desktop: %s\n", error.c_str());
+            return ExitUsage;
+        }
+        scriptName = *opts.Script == "-" ? "stdin" : *opts.Script;
+        ScriptParseResult parsed = ParseScript(text, scriptName);
+        if (!parsed.Ok()) {
+            std::fprintf(stderr, "knotwork-desktop: %s\n", parsed.Error.c_str());
+            return ExitUsage;
+        }
+        commands = std::move(parsed.Commands);
+    }
+    TraceOut trace;
+    std::string error;
+    if (!trace.Open(opts.Trace, error)) {
+        std::fprintf(stderr, "knotwork-desktop: %s\n", error.c_str());
+        return ExitFailure;
+    }
+
+    // A batch run (screenshot or a frame count) ends by itself and runs on
+    // fixed frames; otherwise a person plays until they quit.
+    const bool batch = opts.Screenshot.has_value() || opts.Frames.has_value();
+    Desktop::WindowOptions wo;
+    wo.Width = opts.ScreenWidth;
+    wo.Height = opts.ScreenHeight;
+    wo.ExplicitSize = desk.ExplicitScreen;
+    wo.VSync = !batch;
+    auto window = Desktop::Window::Create(wo, error);
+    if (!window) {
+        std::fprintf(stderr, "knotwork-desktop: %s; without a display run knotwork --headless --script FILE --trace -\n",
+                     error.c_str());
+        return ExitFailure;
+    }
+    glm::ivec2 drawable = window->DrawableSize();
+    // Picking, the UI layout and the camera framing all use the drawable's
+    // pixels, so the game is told that size rather than the window's.
+    Engine::Device::SetScreenSize(drawable.x, drawable.y);
+
+    Desktop::Renderer renderer;
+    if (!renderer.Init(error)) {
+        std::fprintf(stderr, "knotwork-desktop: %s\n", error.c_str());
+        return ExitFailure;
+    }
+    renderer.SetViewport(drawable);
+    renderer.Options.PixelsPerDp = window->PixelsPerDp();
+    renderer.Options.Deterministic = batch;
+    const bool tierFixed = !desk.Tier.empty() || batch;
+    renderer.Options.Tier = desk.Tier == "lean" ? Desktop::QualityTier::Lean
+                            : desk.Tier == "gpu" ? Desktop::QualityTier::Gpu
+                                                 : Desktop::QualityTier::Full;
+
+    GameSession session(opts, where);
+    if (auto err = session.Start()) {
+        std::fprintf(stderr, "knotwork-desktop: %s\n", err->Message.c_str());
+        return err->ExitStatus;
+    }
+    Engine::World& world = session.World();
+    Local::HouseAds* houseAds = session.Services().HouseAds.get();
+    bool scriptDone = commands.empty() && !opts.Script;
+    // Cards close by themselves only where nobody is there to press close.
+    if (houseAds) houseAds->AutoClose = batch || !scriptDone;
+
+    Desktop::Audio audio;
+    if (!batch) audio.Open();
+    GameSounds sounds;
+    AdOverlay adOverlay;
+    Desktop::UiDrawList uiList;
+    std::vector<Desktop::Sound> heard;
+
+    // ---- input ----
+    Desktop::Input input;
+    bool quit = false;
+    bool forwarded = false;  // the game saw the press of the pointer now down
+    auto paused = [] { return bool(PausedScreen::Instance()); };
+    auto cardShown = [&] { return houseAds && houseAds->View().Card != Local::HouseAdCard::None; };
+    auto gaming = [] { return GamePlay::Instance && GamePlay::Instance->GameState == GameState::Gaming; };
+    input.Callbacks.OnQuit = [&] { quit = true; };
+    input.Callbacks.OnPointer = [&](const Desktop::PointerEvent& e) {
+        if (!scriptDone) return;  // a script has the pointer until it ends
+        const bool ending = e.Phase == Desktop::PointerPhase::Release || e.Phase == Desktop::PointerPhase::Cancel;
+        if (cardShown()) {
+            // The card covers the game: only its close button listens. A
+            // press the game saw before the card came still gets its end.
+            if (e.Phase == Desktop::PointerPhase::Press && adOverlay.CloseHit(e.Position) && houseAds->Close())
+                audio.Play(Desktop::Sound::Button);
+            if (forwarded && ending) {
+                Engine::EventSystem::QueueRelease(world, e.Position);
+                forwarded = false;
+            }
+            return;
+        }
+        switch (e.Phase) {
+            case Desktop::PointerPhase::Press:
+                Engine::EventSystem::QueuePress(world, e.Position);
+                forwarded = true;
+                break;
+            case Desktop::PointerPhase::Move:
+                if (forwarded) Engine::EventSystem::QueueMove(world, e.Position);
+                break;
+            case Desktop::PointerPhase::Release:
+            case Desktop::PointerPhase::Cancel:
+                if (forwarded) Engine::EventSystem::QueueRelease(world, e.Position);
+                forwarded = false;
+                break;
+        }
+    };
+    input.Callbacks.OnEscape = [&] {
+        if (!scriptDone) return;
+        if (cardShown()) {
+            if (houseAds->Close()) audio.Play(Desktop::Sound::Button);
+        } else if (auto ps = PausedScreen::Instance()) {
+            ps->OnPointerClick({});
+        } else if (gaming() && UIManager::Instance) {
+            UIManager::Instance->ShowPausedScreen();
+        }
+    };
+    input.Callbacks.OnReset = [&] {
+        if (!scriptDone || cardShown() || paused() || !gaming()) return;
+        // The same as the HUD's reset button, so the game counts it as one.
+        if (UIManager::Instance && UIManager::Instance->GameScreen)
+            UIManager::Instance->GameScreen->OnClickReset();
+        else if (GamePlay::Instance)
+            GamePlay::Instance->Restart();
+    };
+    input.Callbacks.OnFocusLost = [&] {
+        if (scriptDone && !batch && gaming() && !paused() && !cardShown() && UIManager::Instance)
+            UIManager::Instance->ShowPausedScreen();
+    };
+    input.Callbacks.OnResize = [&](glm::ivec2 d) {
+        drawable = d;
+        Engine::Device::SetScreenSize(d.x, d.y);
+        renderer.SetViewport(d);
+        renderer.Options.PixelsPerDp = window->PixelsPerDp();
+    };
+
+    // ---- the frame loop ----
+    size_t nextCommand = 0;
+    long pendingFrames = 0;
+    uint64_t lastDumpFrame = UINT64_MAX;
+    int tailFrames = batch ? std::max(1, opts.Frames.value_or(3)) : -1;
+    bool idle = false;
+    bool firstDrawn = false;
+    double firstFrameMs = 0.0;
+    std::vector<double> frameMs, tierMs;
+    auto lastFrame = Clock::now();
+    int exitStatus = ExitOk;
+
+    auto finishScript = [&] {
+        scriptDone = true;
+        if (trace.Enabled() && lastDumpFrame != world.FrameCount()) trace.Write(session.TraceLine());
+        if (session.QuitRequested()) quit = true;
+        // From here a person plays: cards wait for their close button.
+        if (!batch && houseAds) houseAds->AutoClose = false;
+    };
+
+    while (!quit) {
+        const auto frameStart = Clock::now();
+        window->PumpEvents(input, idle ? 0.25 : 0.0);
+        if (quit) break;
+
+        bool lastOfRun = false;
+        if (!scriptDone) {
+            // Play script commands until one has advanced a frame.
+            const uint64_t before = world.FrameCount();
+            while (!scriptDone && world.FrameCount() == before) {
+                if (pendingFrames > 0) {
+                    session.Step();
+                    --pendingFrames;
+                    break;
+                }
+                if (nextCommand >= commands.size()) {
+                    finishScript();
+                    break;
+                }
+                const ScriptCommand& c = commands[nextCommand++];
+                if (c.Op == ScriptOp::Dump) {
+                    trace.Write(session.TraceLine());
+                    lastDumpFrame = world.FrameCount();
+                } else if (c.Op == ScriptOp::Frames) {
+                    pendingFrames = long(c.A);
+                } else if (c.Op == ScriptOp::Seconds) {
+                    pendingFrames = long(std::ceil(c.A / GameSession::FrameSeconds - 1e-9));
+                } else {
+                    const std::string problem = session.Execute(c);
+                    if (!problem.empty()) {
+                        std::fprintf(stderr, "knotwork-desktop: %s:%d: %s\n", scriptName.c_str(), c.Line, problem.c_str());
+                        if (trace.Enabled()) trace.Write(session.TraceLine());
+                        return ExitUsage;
+                    }
+                    if (session.QuitRequested()) finishScript();
+                }
+            }
+            if (quit) break;
+        } else if (batch) {
+            if (tailFrames <= 0) break;
+            session.Step();
+            lastOfRun = --tailFrames == 0;
+        } else {
+            // Real time, with a long stall (a dragged window, a debugger)
+            // counted as half a second so nothing jumps across the board.
+            const double dt = std::clamp(std::chrono::duration<double>(frameStart - lastFrame).count(), 0.0, 0.5);
+            session.Step(dt);
+        }
+        lastFrame = frameStart;
+
+        // ---- view ----
+        const Engine::UISnapshot snapshot = Engine::UI::Snapshot(world);
+        const float dp = renderer.Options.PixelsPerDp;
+        Desktop::UiStyle style;
+        style.PixelsPerDp = dp;
+        Desktop::BuildUiDrawList(snapshot, style, uiList);
+        const Local::HouseAdView adView = houseAds ? houseAds->View() : Local::HouseAdView{};
+        adOverlay.Build(adView, glm::vec2(drawable), dp, renderer.Stats().Theme, uiList);
+
+        sounds.Update(world, snapshot, adView, heard);
+        audio.SetMuted(!GGame::Game::User().SoundEnable.Value());
+        for (Desktop::Sound s : heard) audio.Play(s);
+
+        const bool changed = renderer.Prepare(world, uiList);
+        const bool active = input.TakeActivity() || changed || renderer.Animating() || !firstDrawn;
+        if (active || batch || !scriptDone) {
+            renderer.Render();
+            if (lastOfRun && opts.Screenshot) {
+                std::vector<uint8_t> px;
+                glm::ivec2 size;
+                if (!renderer.ReadPixels(px, size) || !Desktop::WritePng(*opts.Screenshot, size.x, size.y, px, error)) {
+                    std::fprintf(stderr, "knotwork-desktop: %s\n", error.empty() ? "cannot read the frame back" : error.c_str());
+                    return ExitFailure;
+                }
+                if (desk.Sidecar) {
+                    std::ofstream side(*desk.Sidecar, std::ios::binary | std::ios::trunc);
+                    side << Sidecar(snapshot, size, dp, renderer.Stats().Theme, adOverlay, adView).dump(1) << '\n';
+                    if (!side) {
+                        std::fprintf(stderr, "knotwork-desktop: cannot write the sidecar %s\n", desk.Sidecar->c_str());
+                        return ExitFailure;
+                    }
+                }
+            }
+            window->Swap();
+            const auto frameEnd = Clock::now();
+            const double ms = Ms(frameEnd - frameStart);
+            if (!firstDrawn) {
+                firstDrawn = true;
+                firstFrameMs = Ms(frameEnd - desk.ProcessStart);
+            } else {
+                frameMs.push_back(ms);
+            }
+            // The quality tier is chosen once, from the first level's frames.
+            if (!tierFixed && tierMs.size() < 60) {
+                tierMs.push_back(ms);
+                if (tierMs.size() == 60) {
+                    std::vector<double> sorted = tierMs;
+                    std::sort(sorted.begin(), sorted.end());
+                    renderer.Options.Tier = Desktop::ChooseTier(window->IsSoftwareRenderer(), sorted[30]);
+                    Engine::Log::Info(std::string("quality tier ") + Desktop::QualityTierName(renderer.Options.Tier) +
+                                      " (median frame " + std::to_string(sorted[30]) + " ms)");
+                }
+            }
+        }
+        idle = scriptDone && !batch && !active;
+        // A watched script plays at 60 frames a second even where the swap
+        // does not wait for the display.
+        if (!scriptDone && !batch) std::this_thread::sleep_until(frameStart + std::chrono::microseconds(16667));
+    }
+
+    if (desk.Stats) {
+        std::vector<double> t = frameMs;
+        if (t.size() > 20) t.erase(t.begin(), t.begin() + 20);  // warm-up
+        std::sort(t.begin(), t.end());
+        const auto& s = renderer.Stats();
+        std::fprintf(stderr, "renderer %s\n", window->RendererName().c_str());
+        std::fprintf(stderr, "drawable %dx%d\n", drawable.x, drawable.y);
+        std::fprintf(stderr, "tier %s\n", Desktop::QualityTierName(renderer.Options.Tier));
+        std::fprintf(stderr, "frames %zu\n", t.size());
+        if (!t.empty()) {
+            std::fprintf(stderr, "frame_median %.2f ms\n", t[t.size() / 2]);
+            std::fprintf(stderr, "frame_p95 %.2f ms\n", t[std::min(t.size() - 1, t.size() * 95 / 100)]);
+        }
+        std::fprintf(stderr, "first_frame %.1f ms\n", firstFrameMs);
+        std::fprintf(stderr, "resident %.1f MB\n", ResidentMb("VmRSS:"));
+        std::fprintf(stderr, "resident_peak %.1f MB\n", ResidentMb("VmHWM:"));
+        std::fprintf(stderr, "draw_calls %d\ntriangles %d\nrope_triangles %d\n", s.DrawCalls, s.Triangles, s.RopeTriangles);
+    }
+    return exitStatus;
+}
+
+}  // namespace App
