@@ -6,6 +6,8 @@
 #include <set>
 
 #include "puzzle/PuzzleComponents.h"
+#include "puzzle/Rope.h"
+#include "puzzle/Stage.h"
 
 namespace Knotwork {
 
@@ -51,7 +53,7 @@ struct Reader {
         if (!j.is_array()) return Fail(where, "expected a list of numbers");
         out.clear();
         for (size_t i = 0; i < j.size(); ++i) {
-            float v;
+            float v = 0.0f;
             if (!Number(j[i], where + "[" + std::to_string(i) + "]", v)) return false;
             out.push_back(v);
         }
@@ -112,6 +114,13 @@ bool ResolvePositionEnd(const StageDesc& s, glm::vec3 p, StageEndDesc& out, std:
 
 }  // namespace
 
+bool StageDesc::IsBaked() const {
+    if (Ropes.empty()) return false;
+    for (const auto& r : Ropes)
+        if (!r.Baked) return false;
+    return true;
+}
+
 glm::vec3 StageDesc::EndPosition(const StageEndDesc& end) const {
     const StageRodDesc& r = Rods.at(static_cast<size_t>(end.Rod));
     return r.Position + glm::vec3(0.0f, r.Slots.at(static_cast<size_t>(end.Slot)), 0.0f);
@@ -131,7 +140,8 @@ bool StageTemplate::Parse(const json& root, const std::string& file, StageDesc& 
         if (!ok) error = r.Error;
         return ok;
     };
-    if (!r.Keys(root, "(root)", {"format", "name", "rodDefaults", "rods", "ropes", "boardMargin", "solution", "notes"}))
+    if (!r.Keys(root, "(root)", {"format", "name", "rodDefaults", "rods", "ropes", "boardMargin", "solution", "notes",
+                        "plan", "bake", "figures"}))
         return done(false);
     auto fmt = root.find("format");
     if (fmt == root.end() || !fmt->is_string() || fmt->get<std::string>() != "knotwork-stage/1")
@@ -161,7 +171,7 @@ bool StageTemplate::Parse(const json& root, const std::string& file, StageDesc& 
     for (size_t i = 0; i < ropes->size(); ++i) {
         const json& j = (*ropes)[i];
         const std::string where = "ropes[" + std::to_string(i) + "]";
-        if (!r.Keys(j, where, {"index", "color", "ends", "resolution", "radius", "length", "path", "lift", "bow"}))
+        if (!r.Keys(j, where, {"index", "color", "ends", "resolution", "radius", "length", "path", "lift", "bow", "state"}))
             return done(false);
         StageRopeDesc rope;
         auto idx = j.find("index");
@@ -210,8 +220,19 @@ bool StageTemplate::Parse(const json& root, const std::string& file, StageDesc& 
                 rope.Path.push_back(p);
             }
         }
+        if (auto it = j.find("state"); it != j.end()) {
+            RopeSolverData data;
+            std::string why;
+            if (!RopeSolverData::FromJson(*it, data, why)) return done(r.Fail(where + ".state", why));
+            if (std::string e = data.CheckLengths(); !e.empty()) return done(r.Fail(where + ".state", e));
+            if (data.Positions.size() < 2) return done(r.Fail(where + ".state", "a rope state needs two particles or more"));
+            rope.Baked = std::move(data);
+        }
         s.Ropes.push_back(rope);
     }
+    for (const char* tool : {"plan", "bake", "figures"})
+        if (auto it = root.find(tool); it != root.end() && !it->is_string() && !it->is_object() && !it->is_array())
+            return done(r.Fail(tool, "expected text or an object"));
     if (auto it = root.find("solution"); it != root.end()) {
         if (!it->is_array()) return done(r.Fail("solution", "expected a list of moves \"from>to\""));
         for (auto& m : *it) {
@@ -291,6 +312,17 @@ std::string StageTemplate::Validate(const StageDesc& s) {
                 std::fabs(r.Path[k].z) > 50.0f)
                 return fail(w + ".path[" + std::to_string(k) + "]", "outside the board");
         if (!(r.Lift >= 0.0f && r.Lift <= 10.0f)) return fail(w + ".lift", "must be 0 to 10");
+        if (r.Baked) {
+            // A state baked for other ends would make the rope jump to its handles at the first step.
+            const auto& pos = r.Baked->Positions;
+            for (int e = 0; e < 2; ++e) {
+                const glm::vec3 want = s.EndPosition(r.Ends[e]);
+                const glm::vec3 have = e == 0 ? pos.front() : pos.back();
+                if (glm::length(have - want) > BakedEndTolerance)
+                    return fail(w + ".state", "the baked rope ends " + Fmt(glm::length(have - want)) +
+                                                  " from its handle " + std::to_string(e) + "; bake the stage again");
+            }
+        }
     }
     // Stacks: on every rod the ends fill the slots from the bottom, at most three.
     bool anyMove = false;
@@ -526,7 +558,36 @@ Engine::InstantiateResult StageTemplate::Instantiate(Engine::World& world, const
     data.ResourcePath = resourcePath;
     data.File = stage.File.empty() ? resourcePath : stage.File;
     data.Root = ToTemplate(stage, resourcePath);
-    return Engine::Templates::Instantiate(world, data, parent);
+    auto built = Engine::Templates::Instantiate(world, data, parent);
+    if (built) ApplyBakedState(world, stage, built.Root);
+    return built;
+}
+
+bool StageTemplate::ApplyBakedState(Engine::World& world, const StageDesc& stage, Engine::ObjectRef root) {
+    (void)world;
+    Engine::GameObject* rootObj = root.Get();
+    if (!rootObj) return false;
+    auto st = rootObj->GetComponent<::Stage>();
+    if (!st) return false;
+    bool ok = true;
+    for (const StageRopeDesc& desc : stage.Ropes) {
+        if (!desc.Baked) continue;
+        Engine::Ref<Rope> rope;
+        for (const auto& r : st->Ropes)
+            if (r && r->RopeIndex == desc.Index) rope = r;
+        if (!rope) continue;
+        RopeSolverData data = *desc.Baked;
+        // The record keeps what the file left out at the values the laid rope has.
+        const size_t n = data.Positions.size();
+        if (data.PrincipalRadii.empty()) data.PrincipalRadii.assign(n, glm::vec3(desc.Radius));
+        if (data.Colors.empty()) data.Colors.assign(n, RopeRgba(desc.Color));
+        if (!rope->LoadDataToNewBlueprint(data)) {
+            Engine::Log::Error(stage.File + ": rope " + std::to_string(desc.Index) +
+                               ": the baked state does not fit the rope; it starts from its laid path");
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 StageTemplate::Built StageTemplate::InstantiateNearest(Engine::World& world, int templateIndex,

@@ -16,6 +16,13 @@
 //     "boardMargin": 1.5,
 //     "solution": ["0>1", "2>1"] }
 //
+// A baked stage also carries each rope's settled particle state ("state" of a rope: the saved
+// rope record, "Positions", "RestPositions", "InvMasses", "PrincipalRadii", ...) and a root "bake"
+// block (steps, state hash, the contacts at rest). The state is loaded over the laid rope when the
+// stage is built, so the level starts at rest and the same on every machine; a stage without it
+// starts from the laid path and settles on screen. "plan" (the stage in the level tools' text
+// notation or its recipe) and "figures" (measured difficulty, replay status) are for the tools.
+//
 // A rope end is [rod, slot] or {"position": [x, y, z]}; a position must stand above a rod
 // (horizontally within 0.1 of it) at one of its slot heights. On each rod the ends fill the
 // slots from the bottom without gaps, so the stack reads in slot order. "solution" lists the
@@ -28,6 +35,9 @@
 
 #include "platform/Engine.h"
 #include "puzzle/RopeColor.h"
+#include "puzzle/RopeSolverData.h"
+
+#include <optional>
 
 namespace Knotwork {
 
@@ -56,6 +66,7 @@ struct StageRopeDesc {
     std::vector<glm::vec3> Path;
     float Lift = 0.0f;
     float Bow = 1.0f;
+    std::optional<RopeSolverData> Baked;  // settled particle state, rope order
 };
 
 struct StageDesc {
@@ -65,6 +76,7 @@ struct StageDesc {
     std::vector<StageRopeDesc> Ropes;
     float BoardMargin = 1.5f;
     std::vector<std::string> Solution;
+    bool IsBaked() const;  // every rope carries a settled state
 
     glm::vec3 EndPosition(const StageEndDesc& end) const;
 };
@@ -75,6 +87,7 @@ public:
     static constexpr int MaxHandlesPerRod = 3;
     static constexpr float OnRodDistance = 0.1f;
     static constexpr float SlotTolerance = 0.05f;
+    static constexpr float BakedEndTolerance = 0.05f;  // a baked rope's end particle to its handle
 
     // "Stages/Stage_001" for index 0.
     static std::string ResourcePathOf(int templateIndex);
@@ -85,6 +98,9 @@ public:
     static std::string Validate(const StageDesc& stage);
     // Load, parse and check the stage at a resource path.
     static bool Load(const std::string& resourcePath, StageDesc& out, std::string& error);
+    // Loads each rope's baked state over the laid rope of a built stage; false (each problem on
+    // the error log) when a state does not fit its rope, which then keeps its laid path.
+    static bool ApplyBakedState(Engine::World& world, const StageDesc& stage, Engine::ObjectRef root);
     // The engine template a checked stage expands to.
     static nlohmann::json ToTemplate(const StageDesc& stage, const std::string& resourcePath);
     static Engine::InstantiateResult Instantiate(Engine::World& world, const StageDesc& stage,
