@@ -817,9 +817,11 @@ void Solver::Step()
     for (uint32_t slot : m_ropeOrder) {
         RopeSlot& r = m_ropes[slot];
         if (r.Asleep || r.Faulted) continue;
-        bool ok = true;
+        // Non-short-circuit on purpose: one branch-free pass over the rope.
+        int ok = 1;
         for (int i = r.First; i < r.First + r.Count; ++i)
-            ok &= Finite(m_x[i]) & Finite(m_y[i]) & Finite(m_z[i]) & Finite(m_vx[i]) & Finite(m_vy[i]) & Finite(m_vz[i]);
+            ok &= int(Finite(m_x[i])) & int(Finite(m_y[i])) & int(Finite(m_z[i])) & int(Finite(m_vx[i])) &
+                  int(Finite(m_vy[i])) & int(Finite(m_vz[i]));
         if (ok) continue;
         for (int i = r.First; i < r.First + r.Count; ++i) {
             m_x[i] = m_px[i] = m_sx[i];
@@ -843,9 +845,11 @@ void Solver::Quarantine()
     for (uint32_t slot : m_ropeOrder) {
         RopeSlot& r = m_ropes[slot];
         if (r.Asleep || r.Faulted) continue;
-        bool ok = true;
+        // Non-short-circuit on purpose: one branch-free pass over the rope.
+        int ok = 1;
         for (int i = r.First; i < r.First + r.Count; ++i)
-            ok &= Finite(m_x[i]) & Finite(m_y[i]) & Finite(m_z[i]) & Finite(m_vx[i]) & Finite(m_vy[i]) & Finite(m_vz[i]);
+            ok &= int(Finite(m_x[i])) & int(Finite(m_y[i])) & int(Finite(m_z[i])) & int(Finite(m_vx[i])) &
+                  int(Finite(m_vy[i])) & int(Finite(m_vz[i]));
         if (ok) continue;
         r.Faulted = true;
         for (int i = r.First; i < r.First + r.Count; ++i) {
