@@ -231,7 +231,7 @@ public:
             rope.Fill = Hex(RopeColorHex(0), 1.0f);
             ui.Add(rope);
             UiText line;
-            line.Text = "Knotwork: a new knot every day";
+            line.Text = "New knots every day";
             line.Rect = {60 * dp, 0, W - 110 * dp, m_bannerHeight};
             line.Align = TextAlign::Left;
             line.Px = std::round(16 * dp);
@@ -762,7 +762,10 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
 
         const bool changed = renderer.Prepare(world, uiList);
         const bool active = input.TakeActivity() || changed || renderer.Animating() || !firstDrawn;
-        if (active || batch || !scriptDone) {
+        // A batch run draws its last frames (all of them with --stats); a
+        // watched script draws every frame; a person's game when it changes.
+        const bool draw = batch ? (scriptDone || desk.Stats) : (active || !scriptDone);
+        if (draw) {
             renderer.Render();
             if (lastOfRun && opts.Screenshot) {
                 std::vector<uint8_t> px;

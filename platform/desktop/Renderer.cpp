@@ -887,10 +887,18 @@ void Renderer::Impl::RenderUi() {
                 glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
                 Stats.DrawCalls++;
             }
+        if (t.Solid)
+            if (const TextTexture* g = Texts.Get(t.Text, px, t.Bold, 0, true)) {
+                glBindTexture(GL_TEXTURE_2D, g->Texture);
+                glUniform4fv(Text.Uniform("uRect"), 1, glm::value_ptr(place(*g, 0)));
+                glUniform4fv(Text.Uniform("uColor"), 1, glm::value_ptr(t.Color));
+                glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+                Stats.DrawCalls++;
+            }
         if (const TextTexture* g = Texts.Get(t.Text, px, t.Bold, 0)) {
             glBindTexture(GL_TEXTURE_2D, g->Texture);
             glUniform4fv(Text.Uniform("uRect"), 1, glm::value_ptr(place(*g, 0)));
-            glUniform4fv(Text.Uniform("uColor"), 1, glm::value_ptr(t.Color));
+            glUniform4fv(Text.Uniform("uColor"), 1, glm::value_ptr(t.Solid ? t.OutlineColor : t.Color));
             glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
             Stats.DrawCalls++;
         }

@@ -1,5 +1,8 @@
 #include "platform/desktop/TextCache.h"
 
+#include <utility>
+#include <vector>
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -44,9 +47,39 @@ TTF_Font* TextCache::Font(int px, bool bold, int outline) {
     return f;
 }
 
-const TextTexture* TextCache::Get(const std::string& text, int px, bool bold, int outlinePx) {
+namespace {
+// Marks what a flood from the border reaches through clear pixels; the rest
+// (glyph lines and everything they enclose) becomes opaque.
+void FillEnclosed(SDL_Surface* rgba) {
+    const int w = rgba->w, h = rgba->h;
+    auto alpha = [&](int x, int y) -> uint8_t& {
+        return static_cast<uint8_t*>(rgba->pixels)[size_t(y) * size_t(rgba->pitch) + size_t(x) * 4 + 3];
+    };
+    std::vector<uint8_t> outside(size_t(w) * size_t(h), 0);
+    std::vector<std::pair<int, int>> stack;
+    auto push = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= w || y >= h) return;
+        const size_t i = size_t(y) * size_t(w) + size_t(x);
+        if (outside[i] || alpha(x, y) >= 128) return;
+        outside[i] = 1;
+        stack.push_back({x, y});
+    };
+    for (int x = 0; x < w; ++x) push(x, 0), push(x, h - 1);
+    for (int y = 0; y < h; ++y) push(0, y), push(w - 1, y);
+    while (!stack.empty()) {
+        auto [x, y] = stack.back();
+        stack.pop_back();
+        push(x + 1, y), push(x - 1, y), push(x, y + 1), push(x, y - 1);
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (!outside[size_t(y) * size_t(w) + size_t(x)]) alpha(x, y) = 255;
+}
+}  // namespace
+
+const TextTexture* TextCache::Get(const std::string& text, int px, bool bold, int outlinePx, bool solid) {
     if (text.empty() || px <= 0 || !m_ready) return nullptr;
-    Key key{text, px, bold, outlinePx};
+    Key key{text, px, bold, outlinePx, solid};
     auto it = m_lines.find(key);
     if (it != m_lines.end()) {
         it->second.LastUsed = m_frame;
@@ -62,6 +95,7 @@ const TextTexture* TextCache::Get(const std::string& text, int px, bool bold, in
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
     SDL_FreeSurface(s);
     if (!rgba) return nullptr;
+    if (solid) FillEnclosed(rgba);
     TextTexture t;
     t.Size = {rgba->w, rgba->h};
     t.LastUsed = m_frame;

@@ -26,14 +26,16 @@ public:
     ~TextCache();
     bool Init(std::string& error);
     // The line's texture (white glyphs, coverage in alpha); null when empty.
-    const TextTexture* Get(const std::string& text, int px, bool bold, int outlinePx);
+    // Solid fills every closed shape of the glyphs (an outlined pictogram
+    // such as the pointing hand becomes its silhouette).
+    const TextTexture* Get(const std::string& text, int px, bool bold, int outlinePx, bool solid = false);
     // Call once per frame: evicts lines unused for a few seconds.
     void EndFrame();
     size_t Size() const { return m_lines.size(); }
 
 private:
     TTF_Font* Font(int px, bool bold, int outline);
-    using Key = std::tuple<std::string, int, bool, int>;
+    using Key = std::tuple<std::string, int, bool, int, bool>;
     std::map<Key, TextTexture> m_lines;
     std::map<std::tuple<int, bool, int>, TTF_Font*> m_fonts;
     uint64_t m_frame = 0;

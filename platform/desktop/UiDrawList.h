@@ -37,6 +37,9 @@ struct UiText {
     TextAlign Align = TextAlign::Center;
     float OutlinePx = 0.0f;  // ink outline under the glyphs (over 3D)
     glm::vec4 OutlineColor{0.04f, 0.04f, 0.06f, 1.0f};
+    // Pictograms drawn as outlines (the pointing hand): fill their inside
+    // with Color and draw their lines in OutlineColor.
+    bool Solid = false;
 };
 
 struct UiItem {

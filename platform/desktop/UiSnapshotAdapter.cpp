@@ -129,6 +129,7 @@ void AddImage(const Engine::UIDrawItem& it, const UiStyle& st, UiDrawList& out) 
         hand.Color = glm::vec4(1.0f, 1.0f, 1.0f, color.a);
         hand.OutlinePx = std::round(3 * dp);
         hand.OutlineColor = glm::vec4(glm::vec3(st.Ink), color.a);
+        hand.Solid = true;
         out.Add(hand);
         return;
     } else {
@@ -137,8 +138,22 @@ void AddImage(const Engine::UIDrawItem& it, const UiStyle& st, UiDrawList& out) 
     out.Add(b);
 }
 
-void AddText(const Engine::UIDrawItem& it, UiDrawList& out) {
+void AddText(const Engine::UIDrawItem& it, const UiStyle& st, UiDrawList& out) {
     if (it.Text.empty() || it.Alpha <= 0.0f) return;
+    if (it.Text == "\u261D") {
+        // The tutorial hand as a text node: a white hand with an ink edge
+        // reads over any ground, an outline glyph alone does not.
+        UiText hand;
+        hand.Text = it.Text;
+        hand.Rect = glm::vec4(it.Rect.X, it.Rect.Y, it.Rect.Width, it.Rect.Height);
+        hand.Px = std::max(6.0f, std::round(float(it.FontSize) * CanvasScale(it)));
+        hand.Color = glm::vec4(1.0f, 1.0f, 1.0f, it.Alpha);
+        hand.OutlinePx = std::round(3 * st.PixelsPerDp);
+        hand.OutlineColor = glm::vec4(glm::vec3(st.Ink), it.Alpha);
+        hand.Solid = true;
+        out.Add(hand);
+        return;
+    }
     const float px = std::max(6.0f, std::round(float(it.FontSize) * CanvasScale(it)));
     std::vector<std::string> lines;
     size_t start = 0;
@@ -181,7 +196,7 @@ void BuildUiDrawList(const Engine::UISnapshot& snapshot, const UiStyle& style, U
     for (const Engine::UIDrawItem& it : snapshot.Items) {
         if (it.Alpha <= 0.0f) continue;
         if (it.Kind == Engine::UIGraphicKind::Text)
-            AddText(it, out);
+            AddText(it, style, out);
         else
             AddImage(it, style, out);
     }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/Log.h"
 #include "platform/desktop/Gl.h"
@@ -12,8 +14,30 @@
 namespace Desktop {
 
 std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string& error) {
+#if defined(__linux__)
+    // Asked first so that a machine without a display gets one line, not the
+    // probing noise of every video back end.
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+        error = "no display found (set DISPLAY or WAYLAND_DISPLAY, or run under Xvfb)";
+        return nullptr;
+    }
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("cannot start SDL video (is there a display?): ") + SDL_GetError();
+        return nullptr;
+    }
+    // Without a display SDL falls back to drawing into memory; nobody could
+    // see or play that window, so say there is no display instead (unless
+    // that driver was asked for by name).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) && !(asked && *asked)) {
+        error = "no display found (set DISPLAY or WAYLAND_DISPLAY, or run under Xvfb)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
