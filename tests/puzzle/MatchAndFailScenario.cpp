@@ -1,0 +1,158 @@
+// Presses while a rod's match animation runs, and the failure path of a level.
+#include "tests/puzzle/PuzzleFixture.h"
+
+#include <memory>
+#include <vector>
+
+#include "haptics/VibratorAndroid.h"
+#include "platform/Vibration.h"
+
+using PuzzleTest::Scene;
+
+namespace {
+
+// Red pairs on the front rods; blue waits on the back rods, far from red.
+const char* kTwoPairs = R"({
+  "format": "knotwork-stage/1",
+  "rods": [ { "position": [-1.1, 0, 0] }, { "position": [1.1, 0, 0] },
+            { "position": [-1.1, 0, -4.4] }, { "position": [1.1, 0, -4.4] } ],
+  "ropes": [ { "index": 1, "color": "Red", "ends": [[0, 0], [1, 0]], "length": 3.0 },
+             { "index": 2, "color": "Blue", "ends": [[2, 0], [3, 0]], "length": 3.0 } ]
+})";
+
+const char* kPair = R"({
+  "format": "knotwork-stage/1",
+  "rods": [ { "position": [0, 0, 0] }, { "position": [2.2, 0, 0] } ],
+  "ropes": [ { "index": 1, "color": "Red", "ends": [[0, 0], [1, 0]], "length": 3.0 } ]
+})";
+
+// Counts the light patterns the desktop's vibration preview is asked to play.
+class CountingVibration final : public Engine::IDeviceVibration {
+public:
+    int Patterns = 0;
+    void Vibrate() override {}
+    void PlayPattern(const std::vector<int64_t>&, int32_t) override { ++Patterns; }
+};
+
+class HapticScene {
+public:
+    HapticScene() {
+        Engine::Vibration::InstallDevice(Device);
+        VibratorAndroid::Instance = {};
+        S.W.CreateObject("Vibrator")->AddComponent<VibratorAndroid>();
+        S.Step();
+    }
+    ~HapticScene() {
+        VibratorAndroid::Instance = {};
+        Engine::Vibration::InstallDevice(nullptr);
+    }
+
+    // Presses at p in the next frame's input phase, with the vibration window open so that a
+    // tap could not be hidden by the throttle; returns how many patterns the press played.
+    int PressCountingTaps(glm::vec2 p) {
+        auto g = S.Game;
+        auto dev = Device;
+        auto taps = std::make_shared<int>(-1);
+        S.W.EnqueueInput([g, dev, p, taps] {
+            if (auto v = VibratorAndroid::Instance) v->m_isVibratoring = true;
+            const int before = dev->Patterns;
+            if (g) g->OnPointerDown(Scene::Event(p, Engine::PointerPhase::Press));
+            *taps = dev->Patterns - before;
+        });
+        S.Step();
+        return *taps;
+    }
+
+    Scene S{{{1, kTwoPairs}}};
+    std::shared_ptr<CountingVibration> Device = std::make_shared<CountingVibration>();
+};
+
+TEST(MatchAndFailScenario, PressesWhileAMatchAnimatesDoNothingNotEvenATap) {
+    HapticScene h;
+    Scene& s = h.S;
+    ASSERT_EQ(s.Game->Stage->Rods.size(), 4u);
+    s.Tap(s.RodPoint(1));
+    s.Seconds(0.15);
+    s.Tap(s.RodPoint(0));  // red's second end flies onto its first
+    int frames = 0;
+    while (!s.Game->IsMatching && frames++ < 120) s.Step();
+    ASSERT_TRUE(s.Game->IsMatching) << "red should start matching once it lands";
+
+    // Blue's top end on rod 2 would lift on any other frame.
+    RopeHandle& blue = *s.RodAt(2).Peek();
+    EXPECT_EQ(h.PressCountingTaps(s.RodPoint(2)), 0);
+    EXPECT_FALSE(s.Game->IsPressed());
+    EXPECT_FALSE(s.Game->CurrentRopeHandle);
+    s.Move(s.RodPoint(3));
+    s.Release(s.RodPoint(3));
+    EXPECT_FALSE(blue.IsMoving());
+    EXPECT_FALSE(blue.IsUp);
+    EXPECT_EQ(s.Stack(2), (std::vector<int>{2}));
+
+    // Once the animation is over the same press lifts blue, with its tap.
+    frames = 0;
+    while (s.Game->IsMatching && frames++ < 120) s.Step();
+    ASSERT_FALSE(s.Game->IsMatching);
+    EXPECT_TRUE(s.RopeAt(0).IsMatched);
+    EXPECT_EQ(h.PressCountingTaps(s.RodPoint(2)), 1);
+    EXPECT_TRUE(s.Game->CurrentRopeHandle == s.RodAt(2).Peek());
+    EXPECT_TRUE(blue.IsMoving() || blue.IsUp);
+}
+
+TEST(MatchAndFailScenario, AFailShowsTheResultAtOnceAndTheFailScreenOneSecondLaterOnTheSameLevel) {
+    Scene s({{1, kPair}});
+    ASSERT_EQ(s.Game->GameState, GameState::Gaming);
+    s.Game->GameFail();
+    EXPECT_EQ(s.Game->GameState, GameState::Result);
+    EXPECT_EQ(s.Ui->Count("ShowResultUI"), 1);
+    s.Seconds(0.9);
+    EXPECT_EQ(s.Ui->Count("ShowFailUI"), 0) << "not before a second has passed";
+    s.Game->GameFail();  // ignored in the result state
+    s.Seconds(0.2);
+    EXPECT_EQ(s.Ui->Count("ShowFailUI"), 1);
+    s.Seconds(2.0);
+    EXPECT_EQ(s.Ui->Count("ShowFailUI"), 1) << "a second fail in the result state starts nothing";
+    EXPECT_EQ(s.Ui->Count("ShowResultUI"), 1);
+    EXPECT_EQ(GGame::Game::User().LevelNum(), 1);
+    EXPECT_EQ(s.Game->CurrentLevel, 1);
+    EXPECT_EQ(s.Ui->Count("ShowSuccScreen"), 0);
+}
+
+// The second runs on game time: slowed, it takes longer in real time; frozen, it never ends.
+struct FailClock {
+    double TimeScale;
+    double RealSecondsNotYet;
+    double RealSecondsShown;  // < 0: never within the test
+};
+
+class FailOnGameTime : public ::testing::TestWithParam<FailClock> {};
+
+TEST_P(FailOnGameTime, TheFailScreenWaitsForOneSecondOfGameTime) {
+    const FailClock& c = GetParam();
+    Scene s({{1, kPair}});
+    s.Game->GameFail();
+    s.W.SetTimeScale(c.TimeScale);
+    s.Seconds(c.RealSecondsNotYet);
+    EXPECT_EQ(s.Ui->Count("ShowFailUI"), 0);
+    if (c.RealSecondsShown > 0) {
+        s.Seconds(c.RealSecondsShown - c.RealSecondsNotYet);
+        EXPECT_EQ(s.Ui->Count("ShowFailUI"), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Puzzle, FailOnGameTime,
+                         ::testing::Values(FailClock{0.5, 1.5, 2.2}, FailClock{2.0, 0.4, 0.6}, FailClock{0.0, 3.0, -1}));
+
+TEST(MatchAndFailScenario, AFailAfterTheLevelWasWonChangesNothing) {
+    Scene s({{1, kPair}});
+    s.MoveHandle(1, 0);
+    ASSERT_EQ(s.Game->GameState, GameState::Result);
+    ASSERT_EQ(GGame::Game::User().LevelNum(), 2);
+    s.Game->GameFail();
+    s.Seconds(1.5);
+    EXPECT_EQ(s.Ui->Count("ShowFailUI"), 0);
+    EXPECT_EQ(s.Ui->Count("ShowResultUI"), 1);
+    EXPECT_EQ(GGame::Game::User().LevelNum(), 2);
+}
+
+}  // namespace
