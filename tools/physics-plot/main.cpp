@@ -6,6 +6,7 @@
 //                         [--scale PIXELS_PER_UNIT]
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,6 +36,18 @@ int Usage(const char* why)
     return 2;
 }
 
+// The whole text must be the number: "10abc" or "" is refused rather than read as 10 or 0.
+template <class T>
+bool ParseNumber(const std::string& text, T& out)
+{
+    T value{};
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc{} || ptr != end) return false;
+    out = value;
+    return true;
+}
+
 struct Sample {
     glm::vec3 P;
     float R;
@@ -52,9 +65,13 @@ int main(int argc, char** argv)
         if (i + 1 >= argc) return Usage(("missing value after " + a).c_str());
         const std::string v = argv[++i];
         if (a == "--scene") o.Scene = v;
-        else if (a == "--steps") o.Steps = std::atoi(v.c_str());
+        else if (a == "--steps") {
+            if (!ParseNumber(v, o.Steps)) return Usage(("--steps takes a whole number, not '" + v + "'").c_str());
+        }
         else if (a == "--out") o.Out = v;
-        else if (a == "--scale") o.Scale = float(std::atof(v.c_str()));
+        else if (a == "--scale") {
+            if (!ParseNumber(v, o.Scale)) return Usage(("--scale takes a number, not '" + v + "'").c_str());
+        }
         else return Usage(("unknown option " + a).c_str());
     }
     const bool drag = o.Scene == "drag" || o.Scene == "game-drag";
