@@ -40,7 +40,7 @@ void BM_GameSessionPlayFrame(benchmark::State& state) {
     DataDir dir;
     App::Options opts;
     opts.Headless = true;
-    opts.ResourcesDir = KW_BENCH_RESOURCES_DIR;
+    opts.ResourcesDir = ResourcesRoot();
     opts.DataDir = dir.Path.string();
     opts.Level = h.Level;
     opts.Seed = 1;

@@ -10,6 +10,7 @@
 // rope drops the drag, the end flies home and is lifted again, as a player would.
 //
 // Run on one core:  taskset -c 2 build/qa/bench/puzzle/bench_puzzle
+// Another stage set: KW_BENCH_RESOURCES=/path/to/resources taskset -c 2 .../bench_puzzle
 #include <benchmark/benchmark.h>
 
 #include "bench/puzzle/PuzzleBenchScene.h"

@@ -2,6 +2,7 @@
 // The puzzle part of the game scene for benchmarks, on the shipped resources, and a scripted
 // player who keeps one end in hand. Shared by the puzzle-world and whole-game benchmarks.
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -40,6 +41,12 @@ inline void QuietLog() {
     (void)once;
 }
 
+// The shipped resources, or the folder KW_BENCH_RESOURCES names (to compare stage sets).
+inline std::string ResourcesRoot() {
+    const char* env = std::getenv("KW_BENCH_RESOURCES");
+    return env && *env ? env : KW_BENCH_RESOURCES_DIR;
+}
+
 class BenchScene {
 public:
     explicit BenchScene(int level) {
@@ -50,7 +57,7 @@ public:
         GGame::Game::ResetForTests();
         Engine::Templates::ClearCache();
         RegisterPuzzleComponents();
-        Engine::Resources::SetRoot(KW_BENCH_RESOURCES_DIR);
+        Engine::Resources::SetRoot(ResourcesRoot());
         Engine::Preferences::SetInt("LevelNum", level);
         auto cam = W.CreateObject("GameCamera");
         Camera = cam->AddComponent<Engine::Camera>();
