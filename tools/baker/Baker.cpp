@@ -250,8 +250,20 @@ BakeResult Baker::Bake(const Knotwork::StageDesc& input, const BakeOptions& opti
         std::vector<RopePair> missing, extra;
         std::set_difference(out.Declared.begin(), out.Declared.end(), out.Contacts.begin(), out.Contacts.end(),
                             std::back_inserter(missing));
-        std::set_difference(out.Contacts.begin(), out.Contacts.end(), out.Declared.begin(), out.Declared.end(),
-                            std::back_inserter(extra));
+        // Ropes leaving one rod lie against each other by its foot; that touch is expected, not a
+        // crossing (and goes with the rope that leaves).
+        std::set<RopePair> allowed(out.Declared.begin(), out.Declared.end());
+        for (size_t i = 0; i < desc.Ropes.size(); ++i)
+            for (size_t j = i + 1; j < desc.Ropes.size(); ++j) {
+                const auto& a = desc.Ropes[i];
+                const auto& b = desc.Ropes[j];
+                bool share = false;
+                for (const auto& ea : a.Ends)
+                    for (const auto& eb : b.Ends) share = share || ea.Rod == eb.Rod;
+                if (share) allowed.insert({std::min(a.Index, b.Index), std::max(a.Index, b.Index)});
+            }
+        for (const auto& c : out.Contacts)
+            if (!allowed.count(c)) extra.push_back(c);
         if (!missing.empty()) out.Problems.push_back("crossing ropes not touching at rest: " + Pairs(missing));
         if (!extra.empty()) out.Problems.push_back("ropes touching at rest that cross nowhere in the plan: " + Pairs(extra));
     }

@@ -146,13 +146,32 @@ StageProof SolverBot::Prove(int number) {
     for (auto m : moves) play.push_back({m.From, m.To});
     t0 = std::chrono::steady_clock::now();
     p.Replay = m_replay(number, play);
+    // The model can be wrong about the physics (a fold that still touches); a solution recorded
+    // with the stage, proven before, gets its own replay, and a win by it is a diverged win.
+    bool fellBack = false;
+    if (!p.Replay.Won && p.SolutionSource == "model" && !desc.Solution.empty() &&
+        desc.Solution != StageModel::MoveTexts(moves)) {
+        std::vector<LevelTools::Move> stored;
+        if (StageModel::ParseMoves(desc.Solution, stored, error)) {
+            std::vector<App::AutoplayMove> again;
+            for (auto m : stored) again.push_back({m.From, m.To});
+            App::AutoplayReport second = m_replay(number, again);
+            if (second.Won) {
+                p.Problem = "the model's solution was not won (" + p.Replay.Problem + "); the stored one was";
+                p.Replay = second;
+                p.Solution = desc.Solution;
+                p.SolutionSource = "stored";
+                fellBack = true;
+            }
+        }
+    }
     p.ReplaySeconds = Since(t0);
     if (!p.Replay.Won) {
         p.Status = ProofStatus::ReplayFailed;
         p.Problem = p.Replay.Problem.empty() ? "the level was not won" : p.Replay.Problem;
         return p;
     }
-    bool diverged = p.Replay.WonEarly || p.Replay.Moves.size() != moves.size();
+    bool diverged = fellBack || p.Replay.WonEarly || p.Replay.Moves.size() != moves.size();
     const auto predicted = PredictStacks(plan, m_options.Measure.Params, moves);
     for (size_t i = 0; !diverged && i < p.Replay.Moves.size() && i < predicted.size(); ++i)
         if (p.Replay.Moves[i].Stacks != predicted[i]) diverged = true;

@@ -1,0 +1,83 @@
+// Every shipped stage is baked, loads calm, and is won through the real game, headless, by the
+// solution recorded in its file; the level table maps every level to a shipped stage.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/Resources.h"
+#include "player/Game.h"
+#include "player/LevelManager.h"
+#include "puzzle/StageTemplate.h"
+#include "tools/baker/Baker.h"
+#include "tools/solver-bot/SolverBot.h"
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class ShippedStage : public ::testing::TestWithParam<int> {};
+
+TEST_P(ShippedStage, IsBakedCalmAndWonThroughTheGame) {
+    const int n = GetParam();
+    Engine::Resources::SetRoot(KW_TEST_RESOURCES_DIR);
+    const std::string path = Knotwork::StageTemplate::ResourcePathOf(n - 1);
+    Knotwork::StageDesc desc;
+    std::string error;
+    ASSERT_TRUE(Knotwork::StageTemplate::Load(path, desc, error)) << error;
+    ASSERT_FALSE(desc.Solution.empty()) << path << " records no solution";
+    EXPECT_TRUE(desc.IsBaked()) << path << " is not baked";
+
+    // The stored hash is the state the file carries.
+    const auto file = nlohmann::json::parse(ReadText(std::string(KW_TEST_RESOURCES_DIR) + "/" + path + ".json"));
+    char hash[24];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Content::Baker::StateHash(desc)));
+    EXPECT_EQ(file.value("bake", nlohmann::json::object()).value("hash", ""), hash);
+
+    const auto calm = Content::Baker::RunCalm(desc, 120);
+    EXPECT_EQ(calm.Error, "");
+    EXPECT_LT(calm.Drift, Content::BakeOptions{}.CalmDrift);
+    EXPECT_FALSE(calm.Stretched);
+
+    std::vector<App::AutoplayMove> moves;
+    ASSERT_TRUE(App::Autoplay::ParseMoves(desc.Solution, moves, error)) << error;
+    const App::AutoplayReport a = Content::SolverBot::ReplayInGame(KW_TEST_RESOURCES_DIR, 1, n, moves);
+    EXPECT_TRUE(a.Won) << path << ": " << a.Problem;
+    EXPECT_EQ(a.Stage, path);
+    // The same moves give the same game, frame for frame.
+    const App::AutoplayReport b = Content::SolverBot::ReplayInGame(KW_TEST_RESOURCES_DIR, 1, n, moves);
+    EXPECT_EQ(a.TraceHash, b.TraceHash);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, ShippedStage, ::testing::Range(1, 51));
+
+TEST(ShippedTable, EveryLevelMapsToAShippedStage) {
+    Engine::Resources::SetRoot(KW_TEST_RESOURCES_DIR);
+    GGame::Game::ResetForTests();
+    LevelManager& lm = GGame::Game::LevelManager();
+    ASSERT_FALSE(lm.Init().has_value());
+    ASSERT_GE(lm.StageList.size(), 100u);
+    for (size_t i = 1; i < lm.StageList.size(); ++i) {
+        const auto& a = lm.StageList[i - 1];
+        const auto& b = lm.StageList[i];
+        EXPECT_TRUE(a.Difficult < b.Difficult || (a.Difficult == b.Difficult && a.Id < b.Id));
+    }
+    for (int level = 1; level <= 300; ++level) {
+        const int idx = lm.GetLevelIdx(level);
+        ASSERT_TRUE(idx >= 0 && idx < 50);
+        EXPECT_TRUE(Engine::Resources::Resolve(Knotwork::StageTemplate::ResourcePathOf(idx))) << level;
+        // The data line names the stage the level plays.
+        if (level <= 100) {
+            const auto row = lm.GetStageInfo(level);
+            ASSERT_TRUE(row.BallStacks && !row.BallStacks->empty());
+            EXPECT_EQ((*row.BallStacks)[0].at(0), idx + 1) << "level " << level;
+        }
+    }
+}
+
+}  // namespace
