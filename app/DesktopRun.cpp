@@ -593,6 +593,11 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
                             : desk.Tier == "gpu" ? Desktop::QualityTier::Gpu
                                                  : Desktop::QualityTier::Full;
 
+    // Opened before the session so that what the sound device says stays
+    // out of the trace: the window's trace is the headless game's.
+    Desktop::Audio audio;
+    if (!batch) audio.Open();
+
     GameSession session(opts, where);
     if (auto err = session.Start()) {
         std::fprintf(stderr, "knotwork-desktop: %s\n", err->Message.c_str());
@@ -604,8 +609,6 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
     // Cards close by themselves only where nobody is there to press close.
     if (houseAds) houseAds->AutoClose = batch || !scriptDone;
 
-    Desktop::Audio audio;
-    if (!batch) audio.Open();
     GameSounds sounds;
     AdOverlay adOverlay;
     Desktop::UiDrawList uiList;
@@ -799,8 +802,9 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
                     std::vector<double> sorted = tierMs;
                     std::sort(sorted.begin(), sorted.end());
                     renderer.Options.Tier = Desktop::ChooseTier(window->IsSoftwareRenderer(), sorted[30]);
-                    Engine::Log::Info(std::string("quality tier ") + Desktop::QualityTierName(renderer.Options.Tier) +
-                                      " (median frame " + std::to_string(sorted[30]) + " ms)");
+                    // On stderr, not the game's log: the trace stays the game's own.
+                    std::fprintf(stderr, "[info] quality tier %s (median frame %.1f ms)\n",
+                                 Desktop::QualityTierName(renderer.Options.Tier), sorted[30]);
                 }
             }
         }
