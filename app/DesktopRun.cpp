@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -501,7 +502,7 @@ double ResidentMb(const char* field) {
 
 std::string DesktopUsage() {
     return "window only: [--tier lean|full|gpu] [--stats] [--sidecar FILE]\n"
-           "  keys: Escape pause / close, R restart the level, F11 full screen, Ctrl+Q quit\n";
+           "  keys: Escape pause / close, R restart the level, F11 full screen, F12 screenshot, Ctrl+Q quit\n";
 }
 
 std::string TakeDesktopOptions(std::vector<std::string>& args, DesktopOptions& out) {
@@ -673,6 +674,8 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
         if (scriptDone && !batch && gaming() && !paused() && !cardShown() && UIManager::Instance)
             UIManager::Instance->ShowPausedScreen();
     };
+    bool screenshotAsked = false;
+    input.Callbacks.OnScreenshot = [&] { screenshotAsked = true; };
     input.Callbacks.OnResize = [&](glm::ivec2 d) {
         drawable = d;
         Engine::Device::SetScreenSize(d.x, d.y);
@@ -764,7 +767,7 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
         for (Desktop::Sound s : heard) audio.Play(s);
 
         const bool changed = renderer.Prepare(world, uiList);
-        const bool active = input.TakeActivity() || changed || renderer.Animating() || !firstDrawn;
+        const bool active = input.TakeActivity() || changed || renderer.Animating() || !firstDrawn || screenshotAsked;
         // A batch run draws its last frames (all of them with --stats); a
         // watched script draws every frame; a person's game when it changes.
         const bool draw = batch ? (scriptDone || desk.Stats) : (active || !scriptDone);
@@ -785,6 +788,20 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
                         return ExitFailure;
                     }
                 }
+            }
+            if (screenshotAsked) {
+                // F12: the picture as it is now, into the player's data folder.
+                screenshotAsked = false;
+                std::vector<uint8_t> px;
+                glm::ivec2 size;
+                const auto when = std::chrono::system_clock::now().time_since_epoch();
+                const std::filesystem::path dir = where.DataDir.empty() ? std::filesystem::temp_directory_path() : where.DataDir;
+                const std::string file = (dir / ("knotwork-" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(when).count()) + ".png")).string();
+                std::string problem;
+                if (renderer.ReadPixels(px, size) && Desktop::WritePng(file, size.x, size.y, px, problem))
+                    std::fprintf(stderr, "[info] screenshot %s\n", file.c_str());
+                else
+                    std::fprintf(stderr, "[warning] no screenshot: %s\n", problem.empty() ? "cannot read the frame back" : problem.c_str());
             }
             window->Swap();
             const auto frameEnd = Clock::now();
@@ -811,7 +828,10 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
         idle = scriptDone && !batch && !active;
         // A watched script plays at 60 frames a second even where the swap
         // does not wait for the display.
-        if (!scriptDone && !batch) std::this_thread::sleep_until(frameStart + std::chrono::microseconds(16667));
+        // So does a person's game where the swap does not wait (no vsync, as
+        // under Xvfb): a frame a display refresh, not as many as the CPU can.
+        if (!batch && (!scriptDone || !window->VSyncActive()))
+            std::this_thread::sleep_until(frameStart + std::chrono::microseconds(16667));
     }
 
     if (desk.Stats) {

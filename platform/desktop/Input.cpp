@@ -78,6 +78,8 @@ void Input::Handle(const SDL_Event& e, Window& window) {
             if (Callbacks.OnQuit) Callbacks.OnQuit();
         } else if (k == SDLK_r && !ctrl) {
             if (Callbacks.OnReset) Callbacks.OnReset();
+        } else if (k == SDLK_F12) {
+            if (Callbacks.OnScreenshot) Callbacks.OnScreenshot();
         } else if (k == SDLK_F11) {
             if (Callbacks.OnFullscreen)
                 Callbacks.OnFullscreen();

@@ -26,6 +26,7 @@ struct InputCallbacks {
     std::function<void()> OnReset;       // R
     std::function<void()> OnFullscreen;  // F11 (the window toggles itself when unset)
     std::function<void()> OnQuit;        // Ctrl+Q or the window's close button
+    std::function<void()> OnScreenshot;  // F12
     std::function<void()> OnFocusLost;
     std::function<void()> OnFocusGained;
     std::function<void(glm::ivec2)> OnResize;  // new drawable size in pixels

@@ -864,8 +864,12 @@ void Renderer::Impl::RenderUi() {
             continue;
         }
         const UiText& t = Ui->Items[run.First].Text;
-        const int px = int(std::lround(t.Px));
+        int px = int(std::lround(t.Px));
         const int outline = int(std::lround(t.OutlinePx));
+        // A line never spills out of its box (a long level number beside
+        // the HUD's buttons): it is set again at the size that fits.
+        if (const TextTexture* g = Texts.Get(t.Text, px, t.Bold, 0); g && t.Rect.z > 0.0f && float(g->Size.x) > t.Rect.z + 1.0f)
+            px = std::max(6, int(std::floor(float(px) * t.Rect.z / float(g->Size.x))));
         Text.Use();
         glUniform2fv(Text.Uniform("uScreen"), 1, glm::value_ptr(screen));
         glUniform1i(Text.Uniform("uTex"), 0);

@@ -104,20 +104,33 @@ void AddImage(const Engine::UIDrawItem& it, const UiStyle& st, UiDrawList& out) 
         b.Icon = icon;
         b.IconSize = icon == UiIcon::Disc ? 0.25f : 0.5f;
     } else if (s == "sound_on" || s == "sound_off" || s == "vibrate_on" || s == "vibrate_off") {
-        // A pill switch: the knob's side as well as its colour says on or off.
+        // A pill switch: the knob's side as well as its colour says on or
+        // off. A square tap target gets a switch that fits inside it.
         const bool on = s.size() > 3 && s.compare(s.size() - 3, 3, "_on") == 0;
-        b.Radii = glm::vec4(shortSide * 0.5f);
-        b.Fill = on ? glm::vec4(glm::vec3(color), color.a) : glm::vec4(0.85f, 0.85f, 0.88f, color.a);
+        glm::vec4 r = rect;
+        if (r.z < 1.5f * r.w) {
+            const float h = std::min(r.w, std::max(20 * dp, r.z * 0.58f));
+            r = glm::vec4(rect.x, rect.y + (rect.w - h) * 0.5f, rect.z, h);
+        }
+        // A white node says nothing about the on colour: use the game's green.
+        const glm::vec3 onFill = glm::all(glm::greaterThan(glm::vec3(color), glm::vec3(0.95f))) ? glm::vec3(0.18f, 0.42f, 0.369f)
+                                                                                             : glm::vec3(color);
+        b.Rect = r;
+        b.Radii = glm::vec4(r.w * 0.5f);
+        b.Fill = on ? glm::vec4(onFill, color.a) : glm::vec4(0.80f, 0.80f, 0.84f, color.a);
         b.Border = glm::vec4(glm::vec3(st.Ink), color.a);
         b.BorderWidth = 2 * dp;
         out.Add(b);
         UiBox knob;
-        const float k = rect.w - 8 * dp;
-        knob.Rect = glm::vec4(on ? rect.x + rect.z - 4 * dp - k : rect.x + 4 * dp, rect.y + 4 * dp, k, k);
+        const float k = r.w - 8 * dp;
+        knob.Rect = glm::vec4(on ? r.x + r.z - 4 * dp - k : r.x + 4 * dp, r.y + 4 * dp, k, k);
         knob.Radii = glm::vec4(k * 0.5f);
         knob.Fill = glm::vec4(1.0f, 1.0f, 1.0f, color.a);
         knob.Border = glm::vec4(glm::vec3(st.Ink), color.a);
-        knob.BorderWidth = 2 * dp;
+        knob.BorderWidth = 1.5f * dp;
+        knob.ShadowOffset = 1 * dp;
+        knob.ShadowBlur = 2 * dp;
+        knob.ShadowAlpha = 0.2f * color.a;
         out.Add(knob);
         return;
     } else if (s == "guide_arrow") {

@@ -143,6 +143,8 @@ void Window::SetVSync(bool on) {
     if (SDL_GL_SetSwapInterval(1) != 0) Engine::Log::Warning(std::string("vsync unavailable: ") + SDL_GetError());
 }
 
+bool Window::VSyncActive() const { return SDL_GL_GetSwapInterval() != 0; }
+
 void Window::ToggleFullscreen() {
     SDL_SetWindowFullscreen(m_window, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }

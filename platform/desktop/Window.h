@@ -47,6 +47,7 @@ public:
     void PumpEvents(Input& input, double waitSeconds = 0.0);
     void Swap();
     void SetVSync(bool on);
+    bool VSyncActive() const;  // the swap waits for the display
     void ToggleFullscreen();
     bool IsFullscreen() const;
 
