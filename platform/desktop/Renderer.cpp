@@ -468,12 +468,12 @@ void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions
         // in white over a soft accent glow so it reads at a glance.
         if (isHandle && pos.y > 1.0f) {
             albedo = glm::min(albedo * 1.25f, glm::vec3(1.0f));
-            const float pulse = opt.ReducedMotion || opt.Tier == QualityTier::Lean
-                                    ? 1.0f
-                                    : 0.875f + 0.125f * float(std::cos(Clock * 2.0 * 6.2831853));
+            // A paused game holds still: no pulse, so nothing keeps redrawing.
+            const bool pulses = !opt.ReducedMotion && opt.Tier != QualityTier::Lean && world.TimeScale() > 0.0;
+            const float pulse = pulses ? 0.875f + 0.125f * float(std::cos(Clock * 2.0 * 6.2831853)) : 1.0f;
             Rings.push_back({{pos.x, pos.y - 0.02f, pos.z, 0.52f}, Hex(th.Accent, 0.35f * pulse), {0.45f, 0.0f, 0.0f, 0.0f}});
             Rings.push_back({{pos.x, pos.y - 0.02f, pos.z, 0.40f}, glm::vec4(1.0f, 1.0f, 1.0f, pulse), {0.22f, 0.0f, 0.0f, 0.0f}});
-            Animating = !opt.ReducedMotion && opt.Tier != QualityTier::Lean;
+            Animating = Animating || pulses;
         }
         const glm::vec3 centre = glm::vec3(model * glm::vec4((gm.BoundsMin + gm.BoundsMax) * 0.5f, 1.0f));
         const float depth = -(View * glm::vec4(centre, 1.0f)).z;
