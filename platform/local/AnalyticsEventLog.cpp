@@ -32,17 +32,35 @@ bool AnalyticsEventLog::Open() {
     if (m_fd >= 0) return true;
     m_fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (m_fd < 0) return false;
-    // A file left by a run that was cut off mid-line must not glue its piece
-    // to our first line.
+    // A run killed in the middle of a write can leave part of a line at the
+    // end (the kernel may stop a write of more than a page when the process
+    // is killed). That piece was never a whole event: cut the file back to
+    // its last whole line. Only if that fails is the piece fenced off with a
+    // newline, so it can never glue itself to our first line.
     const off_t size = ::lseek(m_fd, 0, SEEK_END);
     if (size > 0) {
-        char last = '\n';
         const int rfd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+        off_t keep = size;  // bytes up to and including the last newline
         if (rfd >= 0) {
-            if (::pread(rfd, &last, 1, size - 1) != 1) last = '\n';
+            char buf[4096];
+            off_t end = size;
+            bool found = false;
+            while (end > 0 && !found) {
+                const off_t start = end > static_cast<off_t>(sizeof buf) ? end - static_cast<off_t>(sizeof buf) : 0;
+                const ssize_t n = ::pread(rfd, buf, static_cast<size_t>(end - start), start);
+                if (n <= 0) break;
+                for (ssize_t i = n - 1; i >= 0; --i)
+                    if (buf[i] == '\n') {
+                        keep = start + i + 1;
+                        found = true;
+                        break;
+                    }
+                end = start;
+            }
+            if (!found && end == 0) keep = 0;
             ::close(rfd);
         }
-        m_needsSeparator = last != '\n';
+        if (keep < size && ::ftruncate(m_fd, keep) != 0) m_needsSeparator = true;
     }
     return true;
 }

@@ -4,12 +4,14 @@
 // appended to <data dir>/events.jsonl.
 //
 // Durability: the file is opened with O_APPEND and each line, newline
-// included, goes out in a single write(2), so a process killed at any
-// instant leaves whole lines only (the kernel either took the write or did
-// not). A write that the disk cuts short (full disk) can still leave a piece:
-// the next line then starts with a newline of its own, so the piece stays a
-// line by itself, and ReadLines skips it, as it skips a final line without
-// its newline.
+// included, goes out in a single write(2), so every event is either in the
+// file whole or not at all. A kill can still cut the last write short (the
+// kernel may stop a write of more than a page for a dying process), leaving
+// a piece without its newline at the end: ReadLines ignores such a final
+// piece, and the next log opened on the file cuts it away before writing, so
+// no torn line ever sits between whole ones. A write that the disk cuts
+// short in a live process (full disk) is fenced off instead: the next line
+// starts with a newline of its own, and ReadLines skips the piece.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -62,7 +62,7 @@ TEST_F(AnalyticsLocalTest, EveryEventIsOneJsonLineWithItsKindNameValuesAndDimens
                               {"itemId", "skin_3"}}));
 }
 
-TEST_F(AnalyticsLocalTest, ATornTailIsSkippedAndNeverGluedToTheNextLine) {
+TEST_F(AnalyticsLocalTest, ATornTailIsSkippedThenCutAwayWhenTheLogIsOpenedAgain) {
     const auto file = Dir.Path() / "events.jsonl";
     {
         Local::AnalyticsEventLog log(Dir.Path());
@@ -79,7 +79,7 @@ TEST_F(AnalyticsLocalTest, ATornTailIsSkippedAndNeverGluedToTheNextLine) {
     read = Local::AnalyticsEventLog::ReadLines(file);
     ASSERT_EQ(read.Events.size(), 2u);
     EXPECT_EQ(read.Events[1]["name"], "b");
-    EXPECT_EQ(read.Skipped, 1u);
+    EXPECT_EQ(read.Skipped, 0u) << "the piece was never a whole event and is gone";
 }
 
 // Children append as fast as they can and are killed at random moments;
@@ -87,21 +87,45 @@ TEST_F(AnalyticsLocalTest, ATornTailIsSkippedAndNeverGluedToTheNextLine) {
 TEST_F(AnalyticsLocalTest, AKilledWriterLeavesOnlyWholeLines) {
     const auto file = Dir.Path() / "events.jsonl";
     for (int round = 0; round < 4; ++round) {
+        // The child says when its first line is out, so a slow machine cannot
+        // kill it before it has written anything.
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(ready[0]);
             Local::AnalyticsEventLog log(Dir.Path());
             const nlohmann::json values = {{"padding", std::string(3000, 'x')}};
-            for (int i = 0;; ++i) log.Append("design", "event_" + std::to_string(i), values, nlohmann::json::object());
+            for (int i = 0;; ++i) {
+                log.Append("design", "event_" + std::to_string(i), values, nlohmann::json::object());
+                if (i == 0) {
+                    const char c = 1;
+                    (void)!::write(ready[1], &c, 1);
+                }
+            }
         }
+        ::close(ready[1]);
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
         ::usleep(2000 + round * 3000);
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
     }
+    // The kill may cut the last write short (the kernel can stop a write of
+    // more than a page for a dying process); readers ignore that piece, and
+    // the next run's log cuts it away before it writes.
+    EXPECT_GT(Local::AnalyticsEventLog::ReadLines(file).Events.size(), 0u);
+    {
+        Local::AnalyticsEventLog next(Dir.Path());
+        ASSERT_TRUE(next.Append("design", "after", nlohmann::json::object(), nlohmann::json::object()));
+    }
     const auto read = Local::AnalyticsEventLog::ReadLines(file);
-    EXPECT_GT(read.Events.size(), 0u);
+    EXPECT_GT(read.Events.size(), 1u);
     EXPECT_EQ(read.Skipped, 0u);
+    EXPECT_EQ(read.Events.back()["name"], "after");
     const std::string text = ReadFile(file);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
