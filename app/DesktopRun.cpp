@@ -18,6 +18,7 @@
 
 #include "app/GameSession.h"
 #include "app/Script.h"
+#include "app/ScriptIO.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/UI.h"
@@ -47,51 +48,6 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-bool ReadAll(const std::string& path, std::string& out, std::string& error) {
-    if (path == "-") {
-        out.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return true;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the script " + path;
-        return false;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
-
-// Trace lines on stdout or in a file, written as the headless build does so
-// the two traces of one script compare byte for byte.
-class TraceOut {
-public:
-    bool Open(const std::optional<std::string>& target, std::string& error) {
-        if (!target) return true;
-        if (*target == "-") {
-            m_out = &std::cout;
-            return true;
-        }
-        m_file.open(*target, std::ios::binary | std::ios::trunc);
-        if (!m_file) {
-            error = "cannot write the trace " + *target;
-            return false;
-        }
-        m_out = &m_file;
-        return true;
-    }
-    bool Enabled() const { return m_out != nullptr; }
-    void Write(const nlohmann::json& line) {
-        if (!m_out) return;
-        (*m_out) << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-        m_out->flush();
-    }
-
-private:
-    std::ofstream m_file;
-    std::ostream* m_out = nullptr;
-};
 
 // ---- sounds --------------------------------------------------------------
 
@@ -539,28 +495,11 @@ std::string TakeDesktopOptions(std::vector<std::string>& args, DesktopOptions& o
 }
 
 int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& where) {
-    std::vector<ScriptCommand> commands;
-    std::string scriptName = "script";
-    if (opts.Script) {
-        std::string text, error;
-        if (!ReadAll(*opts.Script, text, error)) {
-            std::fprintf(stderr, "knotwork-desktop: %s\n", error.c_str());
-            return ExitUsage;
-        }
-        scriptName = *opts.Script == "-" ? "stdin" : *opts.Script;
-        ScriptParseResult parsed = ParseScript(text, scriptName);
-        if (!parsed.Ok()) {
-            std::fprintf(stderr, "knotwork-desktop: %s\n", parsed.Error.c_str());
-            return ExitUsage;
-        }
-        commands = std::move(parsed.Commands);
-    }
-    TraceOut trace;
-    std::string error;
-    if (!trace.Open(opts.Trace, error)) {
-        std::fprintf(stderr, "knotwork-desktop: %s\n", error.c_str());
-        return ExitFailure;
-    }
+    LoadedScript script;
+    TraceWriter trace;
+    if (auto stop = PrepareScriptRun(opts.Script, opts.Trace, "knotwork-desktop", script, trace)) return *stop;
+    const std::vector<ScriptCommand>& commands = script.Commands;
+    const std::string& scriptName = script.Name;
 
     // A batch run (screenshot or a frame count) ends by itself and runs on
     // fixed frames; otherwise a person plays until they quit.
@@ -570,6 +509,7 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
     wo.Height = opts.ScreenHeight;
     wo.ExplicitSize = desk.ExplicitScreen;
     wo.VSync = !batch;
+    std::string error;
     auto window = Desktop::Window::Create(wo, error);
     if (!window) {
         std::fprintf(stderr, "knotwork-desktop: %s; without a display run knotwork --headless --script FILE --trace -\n",
