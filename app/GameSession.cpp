@@ -17,7 +17,7 @@
 #include "puzzle/RopeCollisionManager.h"
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
-#include "app/StageCameraFramer.h"
+#include "app/AppComponents.h"
 #include "ui/GameScreen.h"
 #include "ui/ScreenComponents.h"
 #include "ui/UIManager.h"

@@ -23,6 +23,7 @@
 #include "puzzle/RopeCollisionManager.h"
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
+#include "puzzle/StageCameraFramer.h"
 
 namespace PuzzleBench {
 
@@ -73,7 +74,7 @@ public:
         Game->GameCamera = Camera;
         Game->RopeCollisionManager = Tracker;
         W.Step(kFrame);  // the controller's first frame builds the stage
-        FrameCamera(cam);
+        StageCameraFramer::Frame(*Camera, Game->Stage.Get(), {});  // as the game frames it
         W.Step(kFrame);  // the rods gather their handles
         m_contacts = Solver->SubscribeParticleContacts(
             [this](const Engine::RopeContactReport& r) { Contacts += r.Contacts.size(); });
@@ -81,21 +82,6 @@ public:
     ~BenchScene() {
         if (Solver) Solver->UnsubscribeParticleContacts(m_contacts);
         GamePlay::Instance = {};
-    }
-
-    // The camera looks down onto the rods from the front, as the game's framer does.
-    void FrameCamera(Engine::ObjectRef cam) {
-        glm::vec3 lo{1e9f}, hi{-1e9f};
-        if (Game->Stage)
-            for (auto& r : Game->Stage->Rods) {
-                lo = glm::min(lo, r->GetTransform().Position());
-                hi = glm::max(hi, r->GetTransform().Position());
-            }
-        if (lo.x > hi.x) lo = hi = glm::vec3(0.0f);
-        const glm::vec3 target = (lo + hi) * 0.5f + glm::vec3(0, 0.6f, 0);
-        const float d = 9.0f + 1.6f * std::max(hi.x - lo.x, hi.z - lo.z);
-        cam->GetTransform().SetLocalEulerAngles({58.0f, 180.0f, 0.0f});
-        cam->GetTransform().SetPosition(target - cam->GetTransform().Forward() * d);
     }
 
     int Particles() const {

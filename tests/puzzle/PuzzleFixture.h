@@ -23,6 +23,7 @@
 #include "puzzle/RopeCollisionManager.h"
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
+#include "puzzle/StageCameraFramer.h"
 #include "tests/support/TempDir.h"
 
 namespace PuzzleTest {
@@ -103,27 +104,12 @@ public:
         Game->GameCamera = Camera;
         Game->RopeCollisionManager = Tracker;
         W.Step(1.0 / 60);  // the controller's first frame builds the stage
-        Frame(cam);
+        StageCameraFramer::Frame(*Camera, Game->Stage.Get(), {});  // as the game frames it
         W.Step(1.0 / 60);  // the rods gather their handles
     }
     ~Scene() {
         IGameUI::Uninstall();
         GamePlay::Instance = {};
-    }
-
-    // Points the camera down onto the stage's rods from the front, 58 degrees below horizontal.
-    void Frame(Engine::ObjectRef cam) {
-        glm::vec3 lo{1e9f}, hi{-1e9f};
-        if (Game->Stage)
-            for (auto& r : Game->Stage->Rods) {
-                lo = glm::min(lo, r->GetTransform().Position());
-                hi = glm::max(hi, r->GetTransform().Position());
-            }
-        if (lo.x > hi.x) lo = hi = glm::vec3(0.0f);
-        const glm::vec3 target = (lo + hi) * 0.5f + glm::vec3(0, 0.6f, 0);
-        const float d = 9.0f + 1.6f * std::max(hi.x - lo.x, hi.z - lo.z);
-        cam->GetTransform().SetLocalEulerAngles({58.0f, 180.0f, 0.0f});
-        cam->GetTransform().SetPosition(target - cam->GetTransform().Forward() * d);
     }
 
     void Step(int frames = 1) {
