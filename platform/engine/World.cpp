@@ -516,19 +516,13 @@ void World::FreeObject(GameObject& object) {
 // ---------------------------------------------------------------- find
 
 ObjectRef World::Find(std::string_view name) const {
-    std::vector<const GameObject*> stack;
-    for (auto it = m_roots.rbegin(); it != m_roots.rend(); ++it)
-        if (const GameObject* go = it->Get()) stack.push_back(go);
-    while (!stack.empty()) {
-        const GameObject* go = stack.back();
-        stack.pop_back();
-        if (!go->ActiveInHierarchy()) continue;
-        if (go->Name() == name) return go->Self();
-        const auto& ch = go->GetTransform().Children();
-        for (auto it = ch.rbegin(); it != ch.rend(); ++it)
-            if (const GameObject* c = it->Get()) stack.push_back(c);
-    }
-    return {};
+    ObjectRef found;
+    ForEachObject(false, [&](const GameObject& go) {
+        if (go.Name() != name) return false;
+        found = go.Self();
+        return true;
+    });
+    return found;
 }
 
 ObjectRef World::FindByPath(std::string_view path) const {

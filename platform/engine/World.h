@@ -93,6 +93,10 @@ public:
     Ref<T> FindComponent(bool includeInactive = false) const;
     template <class T>
     std::vector<Ref<T>> FindComponents(bool includeInactive = false) const;
+    // Visits objects roots first, each subtree depth first in child order;
+    // visit returns true to stop the walk.
+    template <class Visit>
+    void ForEachObject(bool includeInactive, Visit visit) const;
     size_t ObjectCount() const { return m_objectCount; }
     size_t ComponentCount() const { return m_componentCount; }
 
@@ -269,21 +273,30 @@ Ref<T> World::FindComponent(bool includeInactive) const {
     return {};
 }
 
-template <class T>
-std::vector<Ref<T>> World::FindComponents(bool includeInactive) const {
-    std::vector<Ref<T>> out;
+template <class Visit>
+void World::ForEachObject(bool includeInactive, Visit visit) const {
     std::vector<const GameObject*> stack;
     for (auto it = m_roots.rbegin(); it != m_roots.rend(); ++it)
         if (const GameObject* go = it->Get()) stack.push_back(go);
     while (!stack.empty()) {
         const GameObject* go = stack.back();
         stack.pop_back();
+        // An inactive object hides its whole subtree.
         if (!includeInactive && !go->ActiveInHierarchy()) continue;
-        for (auto& r : go->GetComponents<T>()) out.push_back(r);
+        if (visit(*go)) return;
         const auto& ch = go->GetTransform().Children();
         for (auto it = ch.rbegin(); it != ch.rend(); ++it)
             if (const GameObject* c = it->Get()) stack.push_back(c);
     }
+}
+
+template <class T>
+std::vector<Ref<T>> World::FindComponents(bool includeInactive) const {
+    std::vector<Ref<T>> out;
+    ForEachObject(includeInactive, [&out](const GameObject& go) {
+        for (auto& r : go.GetComponents<T>()) out.push_back(r);
+        return false;
+    });
     return out;
 }
 
