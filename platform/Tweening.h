@@ -41,14 +41,14 @@ private:
 
 class TweenManager {
 public:
-    struct Spec {
+    struct Motion {
         ObjectRef Target;
         float Duration = 0;
         std::function<void()> Begin;              // captures the start value
         std::function<void(float eased)> Apply;   // 0 at start, 1 at end
     };
     explicit TweenManager(uint32_t worldSerial) : m_world(worldSerial) {}
-    Tween Create(Spec spec);
+    Tween Create(Motion motion);
     void Update(double deltaTime, double unscaledDeltaTime);
     void Kill(TweenId id, bool complete);
     int KillTarget(ObjectRef target, bool complete);
@@ -63,7 +63,7 @@ public:
 private:
     struct Entry {
         TweenId Id;
-        Spec S;
+        Motion M;
         Ease EaseKind = Ease::OutQuad;
         std::function<void()> Complete;
         float Delay = 0;

@@ -48,7 +48,7 @@ struct MeshDraw {
     glm::mat4 Model;
     glm::vec3 Albedo;  // squared sRGB
     float Alpha;
-    glm::vec2 Spec;
+    glm::vec2 Specular;
     float Rim;
     float Depth;
 };
@@ -454,7 +454,7 @@ void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions
         const bool isHandle = mr->Mesh == "handle";
         if (isRod && color == glm::vec4(1.0f)) color = Hex(th.Rod, 1.0f);
         glm::vec3 albedo = glm::vec3(color) * glm::vec3(color);
-        glm::vec2 spec = isHandle ? glm::vec2(0.5f, 64.0f) : glm::vec2(0.35f, 48.0f);
+        glm::vec2 specular = isHandle ? glm::vec2(0.5f, 64.0f) : glm::vec2(0.35f, 48.0f);
         float rim = isHandle ? 0.12f : 0.0f;
         const glm::vec3 pos = mr->GetTransform().Position();
         const bool highlighted = Contains(mr->SharedMaterial, "highlight") || mr->SharedMaterial == "RodLight";
@@ -477,7 +477,7 @@ void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions
         }
         const glm::vec3 centre = glm::vec3(model * glm::vec4((gm.BoundsMin + gm.BoundsMax) * 0.5f, 1.0f));
         const float depth = -(View * glm::vec4(centre, 1.0f)).z;
-        Draws.push_back({&gm, model, albedo, color.a, spec, rim, depth});
+        Draws.push_back({&gm, model, albedo, color.a, specular, rim, depth});
         hash = FnvValue(hash, model);
         hash = FnvValue(hash, color);
         hash = Fnv(hash, mr->SharedMaterial.data(), mr->SharedMaterial.size());
@@ -676,7 +676,7 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
         glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(d.Model));
         glUniformMatrix3fv(uNormal, 1, GL_FALSE, glm::value_ptr(nm));
         glUniform3fv(uAlbedo, 1, glm::value_ptr(d.Albedo));
-        glUniform2fv(uSpec, 1, glm::value_ptr(d.Spec));
+        glUniform2fv(uSpec, 1, glm::value_ptr(d.Specular));
         glUniform1f(uRim, d.Rim);
         glUniform1f(uAlpha, d.Alpha);
         glBindVertexArray(d.Mesh->Vao);

@@ -64,12 +64,12 @@ bool Tween::IsActive() const {
     return m && m->IsActive(m_id);
 }
 
-Tween TweenManager::Create(Spec spec) {
+Tween TweenManager::Create(Motion motion) {
     const TweenId id = m_nextId++;
     Entry e;
     e.Id = id;
-    e.S = std::move(spec);
-    if (!(e.S.Duration >= 0.0f)) e.S.Duration = 0.0f;
+    e.M = std::move(motion);
+    if (!(e.M.Duration >= 0.0f)) e.M.Duration = 0.0f;
     m_entries.push_back(std::move(e));
     return Tween(m_world, id);
 }
@@ -107,11 +107,11 @@ void TweenManager::Finish(Entry& e, bool complete) {
     if (!complete) return;
     const TweenId id = e.Id;
     // Copy out: the callbacks may create tweens and move the list.
-    auto apply = e.S.Apply;
-    std::function<void()> begin = e.Begun ? nullptr : e.S.Begin;
+    auto apply = e.M.Apply;
+    std::function<void()> begin = e.Begun ? nullptr : e.M.Begin;
     auto done = std::move(e.Complete);
     const Ease ease = e.EaseKind;
-    const bool alive = static_cast<bool>(e.S.Target);
+    const bool alive = static_cast<bool>(e.M.Target);
     (void)id;
     if (!alive) return;
     try {
@@ -132,7 +132,7 @@ int TweenManager::KillTarget(ObjectRef target, bool complete) {
     int n = 0;
     std::vector<TweenId> ids;
     for (auto& e : m_entries)
-        if (!e.Dead && e.S.Target == target) ids.push_back(e.Id);
+        if (!e.Dead && e.M.Target == target) ids.push_back(e.Id);
     for (TweenId id : ids)
         if (Entry* e = FindEntry(id)) {
             Finish(*e, complete);
@@ -147,7 +147,7 @@ void TweenManager::Update(double deltaTime, double unscaledDeltaTime) {
     const size_t count = m_entries.size();
     for (size_t i = 0; i < count; ++i) {
         if (m_entries[i].Dead) continue;
-        if (!m_entries[i].S.Target) {  // the target died: end silently
+        if (!m_entries[i].M.Target) {  // the target died: end silently
             m_entries[i].Dead = true;
             continue;
         }
@@ -157,13 +157,13 @@ void TweenManager::Update(double deltaTime, double unscaledDeltaTime) {
         try {
             if (!e.Begun) {
                 e.Begun = true;
-                if (e.S.Begin) e.S.Begin();
+                if (e.M.Begin) e.M.Begin();
             }
-            const double t = e.S.Duration > 0 ? (e.Elapsed - e.Delay) / e.S.Duration : 1.0;
+            const double t = e.M.Duration > 0 ? (e.Elapsed - e.Delay) / e.M.Duration : 1.0;
             if (t >= 1.0) {
                 Finish(m_entries[i], true);
-            } else if (e.S.Apply) {
-                e.S.Apply(Evaluate(e.EaseKind, static_cast<float>(t)));
+            } else if (e.M.Apply) {
+                e.M.Apply(Evaluate(e.EaseKind, static_cast<float>(t)));
             }
         } catch (const std::exception& ex) {
             Log::Error(std::string("tween failed: ") + ex.what());

@@ -104,7 +104,7 @@ json StageModel::LayIn(const LevelTools::Stage& plan, const std::string& name, c
 
     json ropes = json::array();
     for (size_t i = 0; i < plan.Ropes.size(); ++i) {
-        const auto& spec = plan.Ropes[i];
+        const auto& ropePlan = plan.Ropes[i];
         const auto& e = ends[i];
         const glm::vec3 a = world(plan.Rods[static_cast<size_t>(e[0].first)]) +
                             glm::vec3(0, rodDefaults.Slots[static_cast<size_t>(e[0].second)], 0);
@@ -145,7 +145,7 @@ json StageModel::LayIn(const LevelTools::Stage& plan, const std::string& name, c
             return p;
         };
         float lo = 0.0f, hi = 1.0f;
-        const float length = static_cast<float>(spec.Length);
+        const float length = static_cast<float>(ropePlan.Length);
         for (int it = 0; it < 40; ++it) {
             const float mid = 0.5f * (lo + hi);
             (PolyLength(make(mid)) < length ? lo : hi) = mid;
@@ -155,10 +155,10 @@ json StageModel::LayIn(const LevelTools::Stage& plan, const std::string& name, c
         for (size_t k = 1; k + 1 < path.size(); ++k)
             pts.push_back(json::array({Round4(path[k].x), Round4(path[k].y), Round4(path[k].z)}));
         ropes.push_back({{"index", static_cast<int>(i) + 1},
-                         {"color", ColourName(spec.Colour)},
+                         {"color", ColourName(ropePlan.Colour)},
                          {"ends", json::array({json::array({e[0].first, e[0].second}),
                                                json::array({e[1].first, e[1].second})})},
-                         {"length", spec.Length},
+                         {"length", ropePlan.Length},
                          {"path", pts}});
     }
     json out = {{"format", "knotwork-stage/1"}, {"name", name}};
