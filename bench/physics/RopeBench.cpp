@@ -46,6 +46,8 @@ void Report(benchmark::State& state, std::vector<double>& times, const KwBench::
     if (!metrics) return;
     state.counters["stretch%"] = m.MaxStretch() * 100.0;
     state.counters["stretch%>1s"] = m.MaxStretchAfterSettling() * 100.0;
+    state.counters["short%>1s"] = m.MaxShorteningAfterSettling() * 100.0;
+    state.counters["overlap/r"] = m.DeepestOverlap();
     state.counters["fused"] = m.FusedPairs();
     state.counters["reversed"] = m.ReversedPairs();
     state.counters["crossings"] = m.CrossingPairs();
@@ -71,7 +73,7 @@ void OursCrossing(benchmark::State& state, bool drag, bool game, bool metrics)
         std::vector<double> times;
         times.reserve(kSteps);
         for (int step = 1; step <= kSteps; ++step) {
-            if (drag) solver.SetPinTarget(scene.Ropes[0].PinB, RopeSim::DragTarget(scene.Ropes[0], step));
+            if (drag) solver.SetPinTarget(scene.Ropes[0].PinB, RopeSim::DragTarget(scene.Ropes[0], step, scene.Drag));
             const auto t0 = Clock::now();
             solver.Step();
             times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());

@@ -51,25 +51,23 @@ void SceneMetrics::Observe(const Snapshot& s, int step)
         for (size_t k = 0; k + 1 < p.size(); ++k) {
             const float stretch = glm::length(p[k + 1] - p[k]) / m_rest[size_t(r)] - 1.0f;
             m_maxStretch = std::max(m_maxStretch, stretch);
-            if (step > 60) m_maxStretchLate = std::max(m_maxStretchLate, stretch);
+            if (step > 60) {
+                m_maxStretchLate = std::max(m_maxStretchLate, stretch);
+                m_maxShortLate = std::max(m_maxShortLate, -stretch);
+            }
         }
     }
     for (int a = 0; a < n; ++a) {
         for (int b = a + 1; b < n; ++b) {
-            if (m_fusedPair[size_t(a * n + b)]) continue;
-            const float limit = -0.5f * std::min(m_radius[size_t(a)], m_radius[size_t(b)]);
+            const float rmin = std::min(m_radius[size_t(a)], m_radius[size_t(b)]);
+            const float limit = -0.5f * rmin;
             const float rs = m_radius[size_t(a)] + m_radius[size_t(b)];
-            bool fused = false;
-            for (const glm::vec3& pa : s[size_t(a)]) {
-                for (const glm::vec3& pb : s[size_t(b)]) {
-                    if (glm::length(pa - pb) - rs < limit) {
-                        fused = true;
-                        break;
-                    }
-                }
-                if (fused) break;
-            }
-            if (fused) {
+            float closest = 1e30f;
+            for (const glm::vec3& pa : s[size_t(a)])
+                for (const glm::vec3& pb : s[size_t(b)]) closest = std::min(closest, glm::length(pa - pb) - rs);
+            m_deepest = std::max(m_deepest, -closest / rmin);
+            const bool fused = closest < limit;
+            if (fused && !m_fusedPair[size_t(a * n + b)]) {
                 m_fusedPair[size_t(a * n + b)] = 1;
                 ++m_fused;
             }

@@ -20,6 +20,11 @@ public:
 
     float MaxStretch() const { return m_maxStretch; }   // max over elements and steps of len/rest - 1
     float MaxStretchAfterSettling() const { return m_maxStretchLate; }  // the same from step 61 on
+    // Max over elements, from step 61 on, of 1 - len/rest: how much shorter than rest a solver
+    // holds its ropes (ours keeps slack ropes a little short on purpose).
+    float MaxShorteningAfterSettling() const { return m_maxShortLate; }
+    // Deepest overlap of two ropes' particles over all steps, in units of the smaller radius.
+    float DeepestOverlap() const { return m_deepest; }
     int FusedPairs() const { return m_fused; }          // rope pairs that ever fused
     int ReversedPairs() const { return m_reversed; }    // crossing rope pairs whose order flipped
     int CrossingPairs() const { return int(m_cross.size()); }
@@ -36,6 +41,8 @@ private:
     std::vector<char> m_fusedPair;
     float m_maxStretch = 0.0f;
     float m_maxStretchLate = 0.0f;
+    float m_maxShortLate = 0.0f;
+    float m_deepest = 0.0f;
     int m_fused = 0;
     int m_reversed = 0;
 };

@@ -77,6 +77,7 @@ ReferenceScene BuildCrossingScene(Solver& solver, bool shortBelow)
 {
     const float below = shortBelow ? 2.36f : 2.52f, above = shortBelow ? 2.52f : 2.36f;
     ReferenceScene scene;
+    scene.Drag = DragOffset;
     AddGround(solver, scene);
     const float offsets[] = {-0.6f, -0.2f, 0.2f, 0.6f};
     for (int k = 0; k < 4; ++k)
@@ -88,15 +89,16 @@ ReferenceScene BuildCrossingScene(Solver& solver, bool shortBelow)
     return scene;
 }
 
-glm::vec3 DragTarget(const SceneRope& rope, int step)
+glm::vec3 DragTarget(const SceneRope& rope, int step, glm::vec3 offset)
 {
     const float t = std::clamp(float(step - DragFirstStep) / float(DragLastStep - DragFirstStep), 0.0f, 1.0f);
-    return rope.EndB + DragOffset * t;
+    return rope.EndB + offset * t;
 }
 
 ReferenceScene BuildGameScene(Solver& solver)
 {
     ReferenceScene scene;
+    scene.Drag = {0.0f, 0.3f, 0.9f};  // up over rope 1's end, to between the next two rods
     AddGround(solver, scene);
     const float offsets[] = {-1.2f, -0.6f, 0.0f, 0.6f, 1.2f};
     const float half = 1.7f, rest = 3.9f;

@@ -21,6 +21,7 @@ struct ReferenceScene {
     std::vector<SceneRope> Ropes;
     std::vector<ColliderId> Colliders;
     std::string Error;      // first rejected call, if any
+    glm::vec3 Drag{0.0f};   // how far the drag variant moves rope 0's end B
 };
 
 // A path from a down to `height`, along, and up to b, as long as `length` (a trapezoid whose
@@ -37,10 +38,13 @@ ReferenceScene BuildCrossingScene(Solver& solver, bool shortBelow = false);
 inline constexpr int DragFirstStep = 120;
 inline constexpr int DragLastStep = 360;
 inline const glm::vec3 DragOffset{0.0f, -0.25f, 1.2f};
-glm::vec3 DragTarget(const SceneRope& rope, int step);  // where end B is at the end of `step`
+// Where end B is at the end of `step`, moved by `offset` in all.
+glm::vec3 DragTarget(const SceneRope& rope, int step, glm::vec3 offset = DragOffset);
 
 // Game-sized: 10 ropes of 48 particles, radius 0.06, five along x and five along z crossing 25
-// times, ends pinned above ten capsule rods, ground plane.
+// times, ends pinned above twenty capsule rods, ground plane. Its drag lifts rope 0's end over
+// its neighbour's pinned end and carries it between two rods, as a player's handle flies (the
+// crossing scene's offset would end inside a rod, where no rope fits between pin and rod).
 ReferenceScene BuildGameScene(Solver& solver);
 
 // Settings the reference scenes are made for (grid bounds, capacities).

@@ -33,6 +33,162 @@ struct FpEnvGuard {
 #endif
 };
 
+// Unit direction and violation (target - length) of elements first..end-1 of one rope; with
+// no element table (an uncut rope) element s joins s and s + 1 and the loop vectorises.
+[[gnu::noinline]] void ChainDirections(int first, int end, float f, const int32_t* __restrict ea, const int32_t* __restrict eb,
+                     const float* __restrict x, const float* __restrict y, const float* __restrict z,
+                     const float* __restrict rest, float* __restrict nx, float* __restrict ny,
+                     float* __restrict nz, float* __restrict rhs)
+{
+    auto one = [&](int s, int i, int j) {
+        const float dx = x[j] - x[i], dy = y[j] - y[i], dz = z[j] - z[i];
+        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const float inv = 1.0f / std::max(d, 1e-30f);
+        nx[s] = dx * inv;
+        ny[s] = dy * inv;
+        nz[s] = dz * inv;
+        rhs[s] = rest[s] * f - d;
+    };
+    if (!ea) {
+        for (int s = first; s < end; ++s) one(s, s, s + 1);
+    } else {
+        for (int s = first; s < end; ++s) one(s, ea[s], eb[s]);
+    }
+}
+
+// Bend correction per inverse mass, k1 (x_k - x_i), of triples i = first .. first+count-1
+// (particles i and k = i + 2), written at index i; zero where the triple is straight enough or
+// touches a consumed particle.
+[[gnu::noinline]] void BendCorrections(int first, int count, float f, float alpha, float limitCos,
+                                       const uint8_t* __restrict flags, const float* __restrict w,
+                                       const float* __restrict x, const float* __restrict y,
+                                       const float* __restrict z, const float* __restrict rest,
+                                       float* __restrict cx, float* __restrict cy, float* __restrict cz)
+{
+    for (int i = first; i < first + count; ++i) {
+        const int k = i + 2;
+        const float wsum = w[i] + w[k];
+        const float dx = x[k] - x[i], dy = y[k] - y[i], dz = z[k] - z[i];
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        const float target = (rest[i] + rest[i + 1]) * f;
+        const float d = std::sqrt(d2);
+        const float limit = target * limitCos;
+        const bool fold = d < limit;
+        const float num = fold ? 0.5f * (d - limit) : d - target;
+        const float den = (fold ? wsum : wsum + alpha) * d;
+        // Branch-free on purpose (& not &&), so that the loop vectorises.
+        const bool on = (d2 < target * target) & (d2 > 0.0f) & (wsum > 0.0f) &
+                        (((flags[i] | flags[i + 1] | flags[k]) & FlagConsumed) == 0);
+        const float k1 = on ? num / std::max(den, 1e-30f) : 0.0f;
+        cx[i] = k1 * dx;
+        cy[i] = k1 * dy;
+        cz[i] = k1 * dz;
+    }
+}
+
+// Adds triple i's correction to particle i and subtracts it from particle i + 2.
+[[gnu::noinline]] void ApplyBend(int first, int count, const float* __restrict w, const float* __restrict cx,
+                                 const float* __restrict cy, const float* __restrict cz, float* __restrict x,
+                                 float* __restrict y, float* __restrict z)
+{
+    for (int p = first; p < first + count; ++p) {
+        x[p] += w[p] * cx[p];
+        y[p] += w[p] * cy[p];
+        z[p] += w[p] * cz[p];
+    }
+    for (int p = first + 2; p < first + count + 2; ++p) {
+        x[p] -= w[p] * cx[p - 2];
+        y[p] -= w[p] * cy[p - 2];
+        z[p] -= w[p] * cz[p - 2];
+    }
+}
+
+// Gravity, the speed limit and the predicted position of particles [begin, end); held
+// particles (w = 0) stay where they are. Branch-free so that it vectorises.
+[[gnu::noinline]] void PredictRange(int begin, int end, float h, glm::vec3 g, const float* __restrict w,
+                                    const float* __restrict radius, float* __restrict x, float* __restrict y,
+                                    float* __restrict z, float* __restrict px, float* __restrict py,
+                                    float* __restrict pz, float* __restrict vx, float* __restrict vy,
+                                    float* __restrict vz)
+{
+    const float invH = 1.0f / h;
+    const size_t bytes = size_t(end - begin) * sizeof(float);
+    std::memcpy(px + begin, x + begin, bytes);
+    std::memcpy(py + begin, y + begin, bytes);
+    std::memcpy(pz + begin, z + begin, bytes);
+    for (int i = begin; i < end; ++i) {
+        // A held particle gets zero velocity here; UpdateVelocities gives a pinned one its
+        // velocity from the pin's motion before anything reads it.
+        const float m = w[i] != 0.0f ? 1.0f : 0.0f;
+        float ux = (vx[i] + g.x) * m, uy = (vy[i] + g.y) * m, uz = (vz[i] + g.z) * m;
+        // At most half a radius per substep: nothing moves past another particle unseen.
+        const float vmax = 0.5f * radius[i] * invH;
+        const float v2 = ux * ux + uy * uy + uz * uz;
+        const float k = std::min(1.0f, vmax / std::sqrt(std::max(v2, 1e-30f)));
+        ux *= k;
+        uy *= k;
+        uz *= k;
+        vx[i] = ux;
+        vy[i] = uy;
+        vz[i] = uz;
+        x[i] += ux * h;
+        y[i] += uy * h;
+        z[i] += uz * h;
+    }
+}
+
+// Velocities from the substep's displacement; damped unless the particle is held.
+[[gnu::noinline]] void VelocityRange(int begin, int end, float held, float damped, const float* __restrict w,
+                                     const float* __restrict x, const float* __restrict y,
+                                     const float* __restrict z, const float* __restrict px,
+                                     const float* __restrict py, const float* __restrict pz,
+                                     float* __restrict vx, float* __restrict vy, float* __restrict vz)
+{
+    for (int i = begin; i < end; ++i) {
+        const float k = w[i] == 0.0f ? held : damped;
+        vx[i] = (x[i] - px[i]) * k;
+        vy[i] = (y[i] - py[i]) * k;
+        vz[i] = (z[i] - pz[i]) * k;
+    }
+}
+
+// Rows of the chain system of an uncut rope (element s joins s and s + 1): diagonal, neutral
+// rows for held or zero-length elements, and the coupling of each element with the one before.
+// The same rules as the general loop in SolveStretch, in two branch-free passes.
+[[gnu::noinline]] void ChainRows(int first, int end, float alpha, const float* __restrict w,
+                                 float* __restrict nx, float* __restrict ny, float* __restrict nz,
+                                 float* __restrict rhs, float* __restrict diag, float* __restrict coup)
+{
+    for (int s = first; s < end; ++s) {
+        const float wsum = w[s] + w[s + 1];
+        const float c = rhs[s], ux = nx[s], uy = ny[s], uz = nz[s];
+        const float keep = (wsum != 0.0f) & ((ux != 0.0f) | (uy != 0.0f) | (uz != 0.0f)) ? 1.0f : 0.0f;
+        const float tension = c < 0.0f ? wsum : wsum + alpha;
+        diag[s] = keep * tension + (1.0f - keep);
+        rhs[s] = c * keep;
+        nx[s] = ux * keep;
+        ny[s] = uy * keep;
+        nz[s] = uz * keep;
+    }
+    coup[first] = 0.0f;
+    for (int s = first + 1; s < end; ++s) coup[s] = -w[s] * (nx[s - 1] * nx[s] + ny[s - 1] * ny[s] + nz[s - 1] * nz[s]);
+}
+
+// Whether any particle of [begin, end) is farther than sqrt(limit2) from where it was at the
+// last pair build. No early exit, so that the loop vectorises.
+[[gnu::noinline]] bool MovedFarther(int begin, int end, float limit2, const float* __restrict x,
+                                    const float* __restrict y, const float* __restrict z,
+                                    const float* __restrict bx, const float* __restrict by,
+                                    const float* __restrict bz)
+{
+    int any = 0;
+    for (int i = begin; i < end; ++i) {
+        const float dx = x[i] - bx[i], dy = y[i] - by[i], dz = z[i] - bz[i];
+        any |= int(dx * dx + dy * dy + dz * dz > limit2);
+    }
+    return any != 0;
+}
+
 std::string RopeName(uint32_t slot)
 {
     std::ostringstream s;
@@ -61,7 +217,7 @@ Solver::Solver(const SolverSettings& settings) : m_settings(settings)
     const size_t n = size_t(s.MaxParticles);
     for (auto* v : {&m_x, &m_y, &m_z, &m_px, &m_py, &m_pz, &m_vx, &m_vy, &m_vz, &m_sx, &m_sy, &m_sz,
                     &m_bx, &m_by, &m_bz, &m_qx, &m_qy, &m_qz, &m_w, &m_w0, &m_radius, &m_rest,
-                    &m_rest0, &m_arc})
+                    &m_rest0, &m_arc, &m_enx, &m_eny, &m_enz, &m_ediag, &m_erhs, &m_ecoup})
         v->assign(n, 0.0f);
     for (auto* v : {&m_phase, &m_rope, &m_ea, &m_eb, &m_cellOf, &m_sorted, &m_scratch}) v->assign(n, 0);
     m_pinOf.assign(n, -1);
@@ -80,6 +236,7 @@ Solver::Solver(const SolverSettings& settings) : m_settings(settings)
     m_hitPairPen.reserve(n * 24);
     m_hitCol.reserve(n * 4);
     m_hitColPen.reserve(n * 4);
+    m_hitColNormal.reserve(n * 4);
     m_awake.reserve(size_t(s.MaxRopes));
     m_particleContacts.reserve(n * 8);
     m_colliderContacts.reserve(n * 2);
@@ -362,6 +519,7 @@ Status Solver::SetParticleState(ActorId id, std::span<const glm::vec3> positions
         m_vz[i] = v.z;
     }
     r->Faulted = false;
+    r->SlackFactor = -1.0f;  // a new state: take its slack afresh
     WakeRope(id.Index);
     m_pairsValid = false;
     return {};
@@ -799,9 +957,9 @@ void Solver::Step()
         PlacePins(a, last);
         CopyConsumed();
         if (NeedsRebuild()) BuildPairs();
-        ComputeHiddenSlack();
+        ComputeHiddenSlack(h);
         SolveBend(h);
-        SolveStretch(h, (s & 1) == 0);
+        SolveStretch(h);
         SolveTethers();
         SolveParticleContacts();
         SolveColliderContacts();
@@ -831,10 +989,13 @@ void Solver::Step()
         }
         r.Faulted = true;
         RefreshRope(slot);
+        m_pairsValid = false;
         Fail(RopeName(slot) + " faulted: its state became non-finite; frozen at its last finite state");
     }
 
-    BuildPairs();
+    // The report needs every pair within the margin; the list still holds them all unless
+    // something moved farther than NeedsRebuild allows.
+    if (!m_pairsValid || NeedsRebuild()) BuildPairs();
     BuildReport();
     SleepBookkeeping();
     for (PinSlot& p : m_pins) p.Start = p.End;
@@ -868,32 +1029,11 @@ void Solver::Quarantine()
 
 void Solver::Predict(float h)
 {
-    const float gx = m_settings.Gravity.x * h, gy = m_settings.Gravity.y * h, gz = m_settings.Gravity.z * h;
-    const float invH = 1.0f / h;
+    const glm::vec3 g = m_settings.Gravity * h;
     for (uint32_t slot : m_awake) {
         const RopeSlot& r = m_ropes[slot];
-        for (int i = r.First; i < r.First + r.Count; ++i) {
-            m_px[i] = m_x[i];
-            m_py[i] = m_y[i];
-            m_pz[i] = m_z[i];
-            if (m_w[i] == 0.0f) continue;
-            float vx = m_vx[i] + gx, vy = m_vy[i] + gy, vz = m_vz[i] + gz;
-            // At most half a radius per substep: nothing moves past another particle unseen.
-            const float vmax = 0.5f * m_radius[i] * invH;
-            const float v2 = vx * vx + vy * vy + vz * vz;
-            if (v2 > vmax * vmax) {
-                const float k = vmax / std::sqrt(v2);
-                vx *= k;
-                vy *= k;
-                vz *= k;
-            }
-            m_vx[i] = vx;
-            m_vy[i] = vy;
-            m_vz[i] = vz;
-            m_x[i] += vx * h;
-            m_y[i] += vy * h;
-            m_z[i] += vz * h;
-        }
+        PredictRange(r.First, r.First + r.Count, h, g, m_w.data(), m_radius.data(), m_x.data(), m_y.data(),
+                     m_z.data(), m_px.data(), m_py.data(), m_pz.data(), m_vx.data(), m_vy.data(), m_vz.data());
     }
 }
 
@@ -928,87 +1068,148 @@ void Solver::CopyConsumed()
     }
 }
 
-void Solver::ComputeHiddenSlack()
+void Solver::ComputeHiddenSlack(float h)
 {
     // Slack ropes are solved a little shorter than rest so that contact pushes never make them
     // read longer than rest; the factor rises with the pin distance so that tethers and elements
-    // stay feasible when the pins approach full extension.
+    // stay feasible when the pins approach full extension. Elements are hard both ways, so a
+    // change of the factor moves the whole rope at once: apart from the rise the pins force, it
+    // moves toward its target at a bounded rate. A rope that starts at full length eases into
+    // its slack, and one laid out shorter than that (bunched) unfolds instead of bursting apart.
     const float lo = 1.0f - m_settings.HiddenSlack, hi = 1.0f - LengthMargin;
+    const float floor = std::min(lo, hi), rate = m_settings.HiddenSlackRate * h;
     for (uint32_t slot : m_awake) {
         RopeSlot& r = m_ropes[slot];
-        float f = lo;
+        float span = 0.0f;  // the factor the pins force: their distance over the rest between them
         if (r.AnchorA >= 0 && r.AnchorB > r.AnchorA && r.AnchorRest > 0.0f) {
             const int a = r.AnchorA, b = r.AnchorB;
             const float dx = m_x[b] - m_x[a], dy = m_y[b] - m_y[a], dz = m_z[b] - m_z[a];
-            f = std::sqrt(dx * dx + dy * dy + dz * dz) / r.AnchorRest;
+            span = std::min(std::sqrt(dx * dx + dy * dy + dz * dz) / r.AnchorRest, hi);
         }
-        r.HiddenFactor = std::clamp(f, std::min(lo, hi), hi);
+        const float target = std::clamp(span, floor, hi);
+        if (r.SlackFactor < 0.0f) {
+            const float rest = ChainSum(r, true);
+            r.SlackFactor = rest > 0.0f ? std::clamp(ChainSum(r, false) / rest, 0.5f * floor, hi) : floor;
+        }
+        float f = r.SlackFactor;
+        f = f < target ? std::min(target, f + rate) : std::max(target, f - rate);
+        r.SlackFactor = std::max(f, span);
+        r.HiddenFactor = r.SlackFactor;
+        // Elements that keep their length keep every particle within its arc of the pins; only
+        // a rope the pins pull (nearly) taut accumulates enough linearisation error along its
+        // length for the tethers to matter.
+        r.Taut = span >= floor;
     }
 }
 
 void Solver::SolveBend(float h)
 {
+    // Bending: particles two apart are kept from coming closer than the straight distance, softly
+    // (so a slack rope still curls) and hard below the fold limit. Solved Jacobi-style per rope:
+    // every triple's correction from the same positions, then each particle takes its (at most
+    // two) corrections. The hard part is halved because two triples can push one particle the
+    // same way; the stretch solve that follows keeps the elements exact regardless.
     const float alpha = m_settings.BendCompliance / (h * h);
     const float limitCos = m_settings.BendLimitCos;
-    int maxTriples = 0;
-    for (uint32_t slot : m_awake) maxTriples = std::max(maxTriples, m_ropes[slot].Count - 2);
-    for (int e = 0; e < maxTriples; ++e) {
-        for (uint32_t slot : m_awake) {
-            const RopeSlot& r = m_ropes[slot];
-            if (e >= r.Count - 2) continue;
-            const int i = r.First + e, k = i + 2;
-            if ((m_flags[i] | m_flags[i + 1] | m_flags[k]) & FlagConsumed) continue;
-            const float wa = m_w[i], wb = m_w[k];
-            const float wsum = wa + wb;
-            if (wsum == 0.0f) continue;
-            const float dx = m_x[k] - m_x[i], dy = m_y[k] - m_y[i], dz = m_z[k] - m_z[i];
-            const float d2 = dx * dx + dy * dy + dz * dz;
-            const float target = (m_rest[i] + m_rest[i + 1]) * r.HiddenFactor;
-            if (d2 >= target * target || d2 == 0.0f) continue;
-            const float d = std::sqrt(d2);
-            const float limit = target * limitCos;
-            // Folding is stopped hard; ordinary bending only softly, so a slack rope still curls.
-            const float lambda = d < limit ? (d - limit) / wsum : (d - target) / (wsum + alpha);
-            const float k1 = lambda / d;
-            m_x[i] += wa * k1 * dx;
-            m_y[i] += wa * k1 * dy;
-            m_z[i] += wa * k1 * dz;
-            m_x[k] -= wb * k1 * dx;
-            m_y[k] -= wb * k1 * dy;
-            m_z[k] -= wb * k1 * dz;
-        }
+    for (uint32_t slot : m_awake) {
+        const RopeSlot& r = m_ropes[slot];
+        if (r.Count < 3) continue;
+        BendCorrections(r.First, r.Count - 2, r.HiddenFactor, alpha, limitCos, m_flags.data(), m_w.data(),
+                        m_x.data(), m_y.data(), m_z.data(), m_rest.data(), m_enx.data(), m_eny.data(),
+                        m_enz.data());
+        // Particle p is the first particle of triple p and the last of triple p - 2.
+        ApplyBend(r.First, r.Count - 2, m_w.data(), m_enx.data(), m_eny.data(), m_enz.data(), m_x.data(),
+                  m_y.data(), m_z.data());
     }
 }
 
-void Solver::SolveStretch(float h, bool forward)
+void Solver::SolveStretch(float h)
 {
-    // Element e of every awake rope in turn: each rope keeps its own sequential Gauss-Seidel
-    // order, while the independent ropes hide each other's sqrt/divide latency.
+    // All elements of a rope at once: one Newton step on the whole chain. The chain's system
+    // J W J^T lambda = -C is tridiagonal (neighbouring elements share one particle), so the
+    // Thomas algorithm solves it exactly in linear time. A Gauss-Seidel sweep carries a
+    // correction one element per pass, so a 64-particle rope with one sweep per substep stays
+    // visibly stretched while it swings; the direct solve leaves only the linearisation error,
+    // second order in the substep's motion. Elements are equality constraints (a real rope's
+    // links keep their length both ways; slack shows as bending, and compression compliance, if
+    // set, sits on the diagonal). The matrix is weakly diagonally dominant
+    // (|J_e W J_e+1^T| <= w of the shared particle), so the elimination needs no pivoting.
     const float alpha = m_settings.CompressionCompliance / (h * h);
     int maxElements = 0;
-    for (uint32_t slot : m_awake) maxElements = std::max(maxElements, m_ropes[slot].Count - 1);
+
+    // 1. Per rope: directions, violations, diagonals and the coupling -w_p (n_e-1 . n_e) of each
+    //    element with the one before it through their shared particle p. The first loop has no
+    //    branches, so the compiler can vectorise its square roots and divisions (IEEE exact, so
+    //    the result is the same bit for bit); the second patches the rows that must be neutral:
+    //    consumed or fully held elements and zero-length ones get (1, rhs 0) and a zero
+    //    direction, which also cuts their couplings.
+    for (uint32_t slot : m_awake) {
+        const RopeSlot& r = m_ropes[slot];
+        maxElements = std::max(maxElements, r.Count - 1);
+        const float f = r.HiddenFactor;
+        const int first = r.First, end = r.First + r.Count - 1;
+        ChainDirections(first, end, f, r.CursorParticle < 0 ? nullptr : m_ea.data(), m_eb.data(), m_x.data(),
+                        m_y.data(), m_z.data(), m_rest.data(), m_enx.data(), m_eny.data(), m_enz.data(),
+                        m_erhs.data());
+        if (r.CursorParticle < 0) {
+            ChainRows(first, end, alpha, m_w.data(), m_enx.data(), m_eny.data(), m_enz.data(), m_erhs.data(),
+                      m_ediag.data(), m_ecoup.data());
+            continue;
+        }
+        float *nxs = m_enx.data(), *nys = m_eny.data(), *nzs = m_enz.data(), *rhs = m_erhs.data();
+        int prevJ = -1;
+        for (int s = first; s < end; ++s) {
+            const int i = m_ea[s], j = m_eb[s];
+            const float wsum = m_w[i] + m_w[j];
+            float diag = rhs[s] < 0.0f ? wsum : wsum + alpha;
+            if (i == j || wsum == 0.0f || !(nxs[s] != 0.0f || nys[s] != 0.0f || nzs[s] != 0.0f)) {
+                nxs[s] = nys[s] = nzs[s] = 0.0f;
+                diag = 1.0f;
+                rhs[s] = 0.0f;
+            }
+            m_ediag[s] = diag;
+            m_ecoup[s] = s > first && i == prevJ
+                             ? -m_w[i] * (nxs[s - 1] * nxs[s] + nys[s - 1] * nys[s] + nzs[s - 1] * nzs[s])
+                             : 0.0f;
+            prevJ = j;
+        }
+    }
+    // 2. Forward elimination; m_ediag becomes the eliminated super-diagonal c'_e and m_erhs d'_e.
+    //    Each rope's chain of divisions is serial, so the ropes are interleaved element by
+    //    element to overlap them.
     for (int e = 0; e < maxElements; ++e) {
         for (uint32_t slot : m_awake) {
             const RopeSlot& r = m_ropes[slot];
             const int elements = r.Count - 1;
             if (e >= elements) continue;
-            const int s = forward ? r.First + e : r.First + elements - 1 - e;
+            const int s = r.First + e;
+            float diag = m_ediag[s], rhs = m_erhs[s];
+            if (e > 0) {
+                const float a = m_ecoup[s];
+                diag -= a * m_ediag[s - 1];
+                rhs -= a * m_erhs[s - 1];
+            }
+            const float invDiag = 1.0f / diag;
+            m_ediag[s] = e + 1 < elements ? m_ecoup[s + 1] * invDiag : 0.0f;
+            m_erhs[s] = rhs * invDiag;
+        }
+    }
+    // 3. Per rope, back substitution, applying each multiplier to its two particles as it is
+    //    found: dx_i -= w_i n lambda, dx_j += w_j n lambda.
+    for (uint32_t slot : m_awake) {
+        const RopeSlot& r = m_ropes[slot];
+        float next = 0.0f;
+        for (int s = r.First + r.Count - 2; s >= r.First; --s) {
+            const float lambda = m_erhs[s] - m_ediag[s] * next;
+            next = lambda;
             const int i = m_ea[s], j = m_eb[s];
-            const float wi = m_w[i], wj = m_w[j];
-            const float wsum = wi + wj;
-            if (i == j || wsum == 0.0f) continue;
-            const float dx = m_x[j] - m_x[i], dy = m_y[j] - m_y[i], dz = m_z[j] - m_z[i];
-            const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-            if (d == 0.0f) continue;
-            const float c = d - m_rest[s] * r.HiddenFactor;
-            // Hard in tension, compliant in compression.
-            const float k = c / ((c > 0.0f ? wsum : wsum + alpha) * d);
-            m_x[i] += wi * k * dx;
-            m_y[i] += wi * k * dy;
-            m_z[i] += wi * k * dz;
-            m_x[j] -= wj * k * dx;
-            m_y[j] -= wj * k * dy;
-            m_z[j] -= wj * k * dz;
+            const float li = m_w[i] * lambda, lj = m_w[j] * lambda;
+            m_x[i] -= li * m_enx[s];
+            m_y[i] -= li * m_eny[s];
+            m_z[i] -= li * m_enz[s];
+            m_x[j] += lj * m_enx[s];
+            m_y[j] += lj * m_eny[s];
+            m_z[j] += lj * m_enz[s];
         }
     }
 }
@@ -1017,7 +1218,7 @@ void Solver::SolveTethers()
 {
     for (uint32_t slot : m_awake) {
         const RopeSlot& r = m_ropes[slot];
-        if (r.Asleep || r.Faulted || r.AnchorA < 0) continue;
+        if (r.Asleep || r.Faulted || r.AnchorA < 0 || !r.Taut) continue;
         const float f = r.HiddenFactor;
         for (int pass = 0; pass < 2; ++pass) {
             const int a = pass == 0 ? r.AnchorA : r.AnchorB;
@@ -1077,16 +1278,25 @@ void Solver::SolveColliderContacts()
     const size_t n = m_colPairP.size();
     m_hitCol.clear();
     m_hitColPen.clear();
+    m_hitColNormal.clear();
     for (size_t q = 0; q < n; ++q) {
         const int i = m_colPairP[q];
         if (m_w[i] == 0.0f) continue;
         const ColliderSlot& c = m_colliders[size_t(m_colPairC[q])];
         glm::vec3 nrm;
-        const float d = ColliderDistance(c, glm::vec3(m_x[i], m_y[i], m_z[i]), nrm) - m_radius[i];
+        float d;
+        if (c.Desc.Shape == ColliderShape::Plane) {
+            // Most pairs are rope on the ground: no call, no switch.
+            nrm = c.Desc.Normal;
+            d = nrm.x * m_x[i] + nrm.y * m_y[i] + nrm.z * m_z[i] - c.Desc.Offset - m_radius[i];
+        } else {
+            d = ColliderDistance(c, glm::vec3(m_x[i], m_y[i], m_z[i]), nrm) - m_radius[i];
+        }
         if (d >= 0.0f) continue;
         const float pen = -d;
         m_hitCol.push_back(int32_t(q));
         m_hitColPen.push_back(pen);
+        m_hitColNormal.push_back(nrm);
         m_x[i] += nrm.x * pen;
         m_y[i] += nrm.y * pen;
         m_z[i] += nrm.z * pen;
@@ -1133,8 +1343,8 @@ void Solver::ApplyFriction(float h)
         const size_t q = size_t(m_hitCol[h2]);
         const int i = m_colPairP[q];
         const ColliderSlot& c = m_colliders[size_t(m_colPairC[q])];
-        glm::vec3 nrm;
-        ColliderDistance(c, glm::vec3(m_x[i], m_y[i], m_z[i]), nrm);
+        // The normal the contact was resolved along.
+        const glm::vec3 nrm = m_hitColNormal[h2];
         const float rx = m_vx[i], ry = m_vy[i], rz = m_vz[i];
         const float rn = rx * nrm.x + ry * nrm.y + rz * nrm.z;
         const float tx = rx - rn * nrm.x, ty = ry - rn * nrm.y, tz = rz - rn * nrm.z;
@@ -1155,12 +1365,8 @@ void Solver::UpdateVelocities(float h)
     const float damp = std::max(0.0f, 1.0f - m_settings.Damping * h);
     for (uint32_t slot : m_awake) {
         const RopeSlot& r = m_ropes[slot];
-        for (int i = r.First; i < r.First + r.Count; ++i) {
-            const float k = m_w[i] == 0.0f ? invH : invH * damp;
-            m_vx[i] = (m_x[i] - m_px[i]) * k;
-            m_vy[i] = (m_y[i] - m_py[i]) * k;
-            m_vz[i] = (m_z[i] - m_pz[i]) * k;
-        }
+        VelocityRange(r.First, r.First + r.Count, invH, invH * damp, m_w.data(), m_x.data(), m_y.data(),
+                      m_z.data(), m_px.data(), m_py.data(), m_pz.data(), m_vx.data(), m_vy.data(), m_vz.data());
     }
 }
 
@@ -1278,14 +1484,15 @@ void Solver::LengthPassRope(uint32_t slot)
 
 bool Solver::NeedsRebuild() const
 {
-    const float limit = 0.5f * m_settings.Skin;
+    // Two particles that each moved less than this since the build are still listed if their
+    // surfaces are within the contact margin: the report reuses the list between builds.
+    const float limit = 0.5f * (m_settings.Skin - m_settings.ContactMargin);
     const float l2 = limit * limit;
     for (uint32_t slot : m_awake) {
         const RopeSlot& r = m_ropes[slot];
-        for (int i = r.First; i < r.First + r.Count; ++i) {
-            const float dx = m_x[i] - m_bx[i], dy = m_y[i] - m_by[i], dz = m_z[i] - m_bz[i];
-            if (dx * dx + dy * dy + dz * dz > l2) return true;
-        }
+        if (MovedFarther(r.First, r.First + r.Count, l2, m_x.data(), m_y.data(), m_z.data(), m_bx.data(),
+                         m_by.data(), m_bz.data()))
+            return true;
     }
     return false;
 }

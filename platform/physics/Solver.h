@@ -2,13 +2,17 @@
 // RopeSim::Solver — Knotwork's particle rope physics. glm and the standard library only.
 //
 // What it is: substepped position-based dynamics (N substeps of one constraint pass per fixed
-// step) for chains of spherical particles. Elements are hard in tension and soft in compression,
-// so a slack rope buckles instead of bunching; long-range tethers from pinned particles keep a
-// dragged rope from stretching; a soft i..i+2 term resists bending and a hard limit stops folding.
-// Ropes of different collision groups collide particle against particle (a pair list built once
-// per step on a dense (x, z) grid with a skin margin, refreshed only if something moved farther
-// than half the skin); colliders are a ground plane, spheres, capsules (rods) and boxes, all with
-// static and dynamic friction.
+// step) for chains of spherical particles. Each substep solves all elements of a rope at once: the
+// chain's distance constraints form a tridiagonal system, solved exactly (one Newton step, Thomas
+// algorithm) in linear time, so a rope keeps its length however long it is and however few
+// substeps there are; a Gauss-Seidel sweep would carry a correction one element per pass.
+// Elements keep their length both ways (slack shows as bending, never as bunched particles); a
+// soft i..i+2 term resists bending and a hard limit stops folding; long-range tethers from the
+// pins guard a rope pulled taut. Ropes of different collision groups collide particle against
+// particle (a pair list built on a dense (x, z) grid with a skin margin, refreshed only when
+// something moved farther than half the skin less the contact margin, and reused by the
+// report); colliders are a ground plane, spheres, capsules (rods) and boxes, all with static and
+// dynamic friction.
 //
 // Typical use (the game's glue does this once per fixed physics step):
 //
@@ -29,15 +33,18 @@
 //   element rest lengths (same summation). While a rope's pinned ends are closer than its rest
 //   length and it touches nothing but planes, RopeLength() <= RestLength() after every step, also
 //   while an end moves at the drag speed (the rope is solved slightly shorter than rest while slack,
-//   and an end-of-step pass, positions only, restores the bound exactly). Pins pulled farther apart
-//   than the rest length read RopeLength() > RestLength() in the same step. Within ~1e-6 relative of
-//   pin distance == rest length the comparison is decided by float rounding.
+//   HiddenSlack, eased in at HiddenSlackRate, and an end-of-step pass, positions only, restores the
+//   bound exactly). Pins pulled farther apart than the rest length read RopeLength() >
+//   RestLength() in the same step. Within ~1e-6 relative of pin distance == rest length the
+//   comparison is decided by float rounding.
 // * Report: after every Step() (also a step without contacts) ParticleContacts() lists every pair
 //   of live particles of different groups with Distance = |xa - xb| - ra - rb < ContactMargin, in
 //   (ParticleA, ParticleB) order, ParticleA < ParticleB; ColliderContacts() lists particles within
 //   the margin of a collider, in (particle, collider slot) order. Ropes of one group never appear.
 // * Deterministic: same calls in the same order give bit-identical state (StateHash()). The
-//   library must be compiled with -ffp-contract=off; the step uses only + - * / sqrt min max.
+//   library must be compiled with -ffp-contract=off; the step uses only + - * / sqrt min max,
+//   whose vector forms round like the scalar ones, so builds that vectorise and builds that do
+//   not agree bit for bit.
 // * Sleep: an island of ropes linked by contacts that stayed within SleepDrift * radius for
 //   SleepSteps steps is frozen bit for bit; a moved pin, an edit or a new contact wakes it.
 // * Bad input is rejected with a message (returned, and passed to Settings().OnError): empty
@@ -108,6 +115,8 @@ public:
     void Step();
     int Substeps() const { return m_substeps; }
     uint64_t PairBuildCount() const { return m_pairBuilds; }  // broad-phase builds so far
+    size_t PairCount() const { return m_pairI.size(); }            // particle pairs in the list
+    size_t ColliderPairCount() const { return m_colPairP.size(); } // particle-collider pairs
     std::span<const ParticleContact> ParticleContacts() const { return m_particleContacts; }
     std::span<const ColliderContact> ColliderContacts() const { return m_colliderContacts; }
 
@@ -147,6 +156,8 @@ private:
         int QuietSteps = 0;
         int Island = 0;
         float HiddenFactor = 1.0f;  // f_r of the current substep
+        float SlackFactor = -1.0f;  // f_r carried between substeps; < 0: take it from the state
+        bool Taut = false;          // pins at least (1 - HiddenSlack) of the rest apart: tethers on
         float BlueprintLength = 0.0f;
         int CursorParticle = -1;    // rope end the cursor consumes from, -1 = none
         float MinRadius = 0.0f;
@@ -183,9 +194,9 @@ private:
     void Quarantine();
     void Predict(float h);
     void PlacePins(float a, bool last);
-    void ComputeHiddenSlack();
+    void ComputeHiddenSlack(float h);
     void SolveBend(float h);
-    void SolveStretch(float h, bool forward);
+    void SolveStretch(float h);
     void SolveTethers();
     void SolveParticleContacts();
     void SolveColliderContacts();
@@ -213,6 +224,7 @@ private:
     std::vector<float> m_w, m_w0, m_radius, m_rest, m_rest0, m_arc;
     std::vector<int32_t> m_phase, m_rope;
     std::vector<int32_t> m_ea, m_eb;      // element stored at slot i joins particles m_ea[i], m_eb[i]
+    std::vector<float> m_enx, m_eny, m_enz, m_ediag, m_erhs, m_ecoup;  // chain solve scratch, per element
     std::vector<uint8_t> m_flags;
     std::vector<glm::vec4> m_color;
     std::vector<ActorId> m_particleActor;
@@ -232,6 +244,7 @@ private:
     std::vector<int32_t> m_colPairP, m_colPairC;
     std::vector<int32_t> m_hitPair, m_hitCol;      // pairs in contact in this substep
     std::vector<float> m_hitPairPen, m_hitColPen;  // and the depth each resolved
+    std::vector<glm::vec3> m_hitColNormal;          // and the collider's normal there
     std::vector<uint32_t> m_awake;                // ropes simulated in this step, by slot
     bool m_pairsValid = false;
     uint64_t m_pairBuilds = 0;

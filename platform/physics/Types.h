@@ -105,10 +105,11 @@ struct SolverSettings {
     float Skin = 0.1f;               // pair-list margin; covers one step of handle motion
     float RopeStaticFriction = 0.3f;
     float RopeDynamicFriction = 0.3f;
-    float CompressionCompliance = 1e-4f;  // elements resist compression softly, tension hard
+    float CompressionCompliance = 0.0f;   // > 0 lets elements give in compression (tension stays hard)
     float BendCompliance = 1e-4f;
     float BendLimitCos = 0.70710678f;     // cos(max bend / 2): hard limit against folding (90 deg)
     float HiddenSlack = 0.02f;            // a slack rope is solved this much shorter than rest
+    float HiddenSlackRate = 0.1f;         // per second: how fast that shortening may set in
     bool Sleep = true;
     int SleepSteps = 30;             // quiet steps before an island of ropes sleeps
     float SleepDrift = 0.1f;         // quiet = drift below this fraction of the radius

@@ -87,7 +87,7 @@ int main(int argc, char** argv)
         return 1;
     }
     for (int step = 1; step <= o.Steps; ++step) {
-        if (drag) solver.SetPinTarget(scene.Ropes[0].PinB, RopeSim::DragTarget(scene.Ropes[0], step));
+        if (drag) solver.SetPinTarget(scene.Ropes[0].PinB, RopeSim::DragTarget(scene.Ropes[0], step, scene.Drag));
         solver.Step();
     }
 

@@ -44,7 +44,7 @@ TEST(Determinism, StateHashMatchesTheRecordedValue)
 {
     // Recorded from this build's solver (x86-64, -ffp-contract=off). A changed solver updates it
     // on purpose; an unchanged solver that disagrees was built with different float semantics.
-    constexpr uint64_t kRecorded = 0xdfb3c111bc482166ull;
+    constexpr uint64_t kRecorded = 0x8b0b5254c3af8082ull;
     const uint64_t h = RunDragScene(240, false);
     if (kRecorded == 0) GTEST_SKIP() << "record " << std::hex << h;
     EXPECT_EQ(h, kRecorded) << std::hex << h;
