@@ -5,9 +5,20 @@ and written to resources/Stages with the proven solution and the measured figure
 the baker rejects or the game does not win is never written: the next seed is tried.
 
   tools/solver-bot/build-stages.py BUILD_DIR [STAGE ...]
+  tools/solver-bot/build-stages.py --rebake BUILD_DIR [STAGE ...]
+  tools/solver-bot/build-stages.py --reorder-bands BUILD_DIR
 
 Stages 11-50 are then ordered inside each band of ten by measured score: the band's easiest
 first, a breather fifth, the hardest last.
+
+--reorder-bands puts the shipped stages of each band of ten back into that order by their stored
+scores (after some of them were rebuilt), renaming them, and rewrites the level table.
+
+--rebake keeps every stage's plan, rope lengths, name and place, and only lays it in again, bakes
+it in the current solver and proves it again (the model's solution, or the stored one if the
+model's loses in the game): what a change of the rope solver needs, since the baked states and
+the proofs depend on it. A stage that no longer bakes or is not won is left as it was and
+reported.
 """
 import json, os, shutil, subprocess, sys, tempfile
 from concurrent.futures import ThreadPoolExecutor
@@ -87,6 +98,76 @@ def build_one(build, n, res_root):
         shutil.rmtree(tmp, ignore_errors=True)
 
 
+FIGURE_KEYS = ("status", "moves", "ropes", "crossings", "rods", "freeSlots", "extra", "forcedWaits", "backwardMoves",
+               "depthNeeded", "greedy", "robust", "score", "wrongFirstMoveHurts")
+
+
+def rebake_one(build, n, res_root):
+    """Re-bakes and re-proves stage n in res_root; returns (n, stage JSON or None, message)."""
+    path = os.path.join(res_root, "Stages", "Stage_%03d.json" % n)
+    b = run([os.path.join(build, "bin/knotwork-baker"), path, "--in-place"])
+    if b.returncode != 0:
+        return n, None, "baker: " + (b.stderr.strip().splitlines() or ["exit %d" % b.returncode])[-1]
+    p = run([os.path.join(build, "bin/knotwork-solverbot"), "--resources", res_root, "--stages", str(n), "--json",
+             "--max-states", "400000"])
+    line = p.stdout.strip().splitlines()[-1] if p.stdout.strip() else "{}"
+    proof = json.loads(line)
+    if proof.get("status") not in ("replay-won", "replay-won-diverged"):
+        return n, None, "%s %s" % (proof.get("status"), proof.get("problem"))
+    stage = json.load(open(path))
+    stage["solution"] = proof["solution"]
+    stage["figures"] = {k: proof[k] for k in FIGURE_KEYS}
+    return n, stage, "%s (%s solution)" % (proof["status"], proof.get("solutionSource"))
+
+
+def rebake(build, wanted):
+    res_root = tempfile.mkdtemp(prefix="kw-res-")
+    for item in os.listdir(os.path.join(ROOT, "resources")):
+        if item != "Stages":
+            os.symlink(os.path.join(ROOT, "resources", item), os.path.join(res_root, item))
+    shutil.copytree(os.path.join(ROOT, "resources", "Stages"), os.path.join(res_root, "Stages"))
+    with ThreadPoolExecutor(max_workers=int(os.environ.get("KW_JOBS", "6"))) as pool:
+        results = list(pool.map(lambda n: rebake_one(build, n, res_root), wanted))
+    failed = []
+    for n, stage, message in sorted(results, key=lambda r: r[0]):
+        print("stage %02d: %s" % (n, message), flush=True)
+        if stage is None:
+            failed.append(n)
+            continue
+        with open(os.path.join(ROOT, "resources", "Stages", "Stage_%03d.json" % n), "w") as f:
+            f.write(json.dumps(stage, indent=1, sort_keys=True) + "\n")
+    shutil.rmtree(res_root, ignore_errors=True)
+    write_table(build)
+    if failed:
+        print("left as they were (not baked or not won):", failed)
+        return 1
+    return 0
+
+
+def band_order(band, score):
+    """The band's stages by score: the easiest first, a breather fifth, the hardest last."""
+    ranked = sorted(band, key=lambda n: (score(n), n))
+    return [ranked[0], ranked[2], ranked[3], ranked[4], ranked[1]] + ranked[5:]
+
+
+def reorder_bands(build):
+    stages_dir = os.path.join(ROOT, "resources", "Stages")
+    for start, _ in BANDS:
+        band = list(range(start, start + 10))
+        stages = {n: json.load(open(os.path.join(stages_dir, "Stage_%03d.json" % n))) for n in band}
+        order = band_order(band, lambda n: stages[n]["figures"]["score"])
+        if order == band:
+            continue
+        print("band %d-%d: slots take stages %s" % (start, start + 9, order), flush=True)
+        for slot, src in zip(band, order):
+            stage = dict(stages[src])
+            stage["name"] = "Stage_%03d" % slot
+            with open(os.path.join(stages_dir, "Stage_%03d.json" % slot), "w") as f:
+                f.write(json.dumps(stage, indent=1, sort_keys=True) + "\n")
+    write_table(build)
+    return 0
+
+
 def write_table(build):
     """The level table from the shipped stages' measured figures (knotwork-leveltable)."""
     lines = ["# stage,d,extra,ropes,crossings,waits,backward,greedy,score"]
@@ -110,6 +191,10 @@ def main():
     if len(sys.argv) > 1 and sys.argv[1] == "--table-only":
         write_table(os.path.abspath(sys.argv[2]))
         return 0
+    if len(sys.argv) > 2 and sys.argv[1] == "--reorder-bands":
+        return reorder_bands(os.path.abspath(sys.argv[2]))
+    if len(sys.argv) > 2 and sys.argv[1] == "--rebake":
+        return rebake(os.path.abspath(sys.argv[2]), [int(a) for a in sys.argv[3:]] or list(range(1, 51)))
     build = os.path.abspath(sys.argv[1])
     # Stage 3 stays as placed by hand (its binding crossing is what the puzzle scenarios play);
     # re-bake it with knotwork-baker --in-place and prove it with knotwork-solverbot --stages 3.
@@ -129,8 +214,7 @@ def main():
         band = list(range(start, start + 10))
         if not all(results.get(n) for n in band):
             continue
-        ranked = sorted(band, key=lambda n: (results[n]["figures"]["score"], n))
-        order = [ranked[0], ranked[2], ranked[3], ranked[4], ranked[1]] + ranked[5:]
+        order = band_order(band, lambda n: results[n]["figures"]["score"])
         stages = {slot: results[src] for slot, src in zip(band, order)}
         results.update(stages)
     for n, stage in sorted(results.items()):
@@ -138,7 +222,7 @@ def main():
             continue
         stage["name"] = "Stage_%03d" % n
         with open(os.path.join(ROOT, "resources", "Stages", "Stage_%03d.json" % n), "w") as f:
-            f.write(json.dumps(stage, indent=1) + "\n")
+            f.write(json.dumps(stage, indent=1, sort_keys=True) + "\n")
     shutil.rmtree(res_root, ignore_errors=True)
     write_table(build)
     if failed:
