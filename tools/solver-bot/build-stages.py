@@ -102,6 +102,23 @@ FIGURE_KEYS = ("status", "moves", "ropes", "crossings", "rods", "freeSlots", "ex
                "depthNeeded", "greedy", "robust", "score", "wrongFirstMoveHurts")
 
 
+def write_stage(n, stage):
+    """Writes stage JSON as resources/Stages/Stage_NNN.json, named for its slot."""
+    stage["name"] = "Stage_%03d" % n
+    with open(os.path.join(ROOT, "resources", "Stages", "Stage_%03d.json" % n), "w") as f:
+        f.write(json.dumps(stage, indent=1, sort_keys=True) + "\n")
+
+
+def temp_resources():
+    """A scratch resource root: the shipped resources linked, the stages copied (they get rewritten)."""
+    res_root = tempfile.mkdtemp(prefix="kw-res-")
+    for item in os.listdir(os.path.join(ROOT, "resources")):
+        if item != "Stages":
+            os.symlink(os.path.join(ROOT, "resources", item), os.path.join(res_root, item))
+    shutil.copytree(os.path.join(ROOT, "resources", "Stages"), os.path.join(res_root, "Stages"))
+    return res_root
+
+
 def rebake_one(build, n, res_root):
     """Re-bakes and re-proves stage n in res_root; returns (n, stage JSON or None, message)."""
     path = os.path.join(res_root, "Stages", "Stage_%03d.json" % n)
@@ -121,11 +138,7 @@ def rebake_one(build, n, res_root):
 
 
 def rebake(build, wanted):
-    res_root = tempfile.mkdtemp(prefix="kw-res-")
-    for item in os.listdir(os.path.join(ROOT, "resources")):
-        if item != "Stages":
-            os.symlink(os.path.join(ROOT, "resources", item), os.path.join(res_root, item))
-    shutil.copytree(os.path.join(ROOT, "resources", "Stages"), os.path.join(res_root, "Stages"))
+    res_root = temp_resources()
     with ThreadPoolExecutor(max_workers=int(os.environ.get("KW_JOBS", "6"))) as pool:
         results = list(pool.map(lambda n: rebake_one(build, n, res_root), wanted))
     failed = []
@@ -134,8 +147,7 @@ def rebake(build, wanted):
         if stage is None:
             failed.append(n)
             continue
-        with open(os.path.join(ROOT, "resources", "Stages", "Stage_%03d.json" % n), "w") as f:
-            f.write(json.dumps(stage, indent=1, sort_keys=True) + "\n")
+        write_stage(n, stage)
     shutil.rmtree(res_root, ignore_errors=True)
     write_table(build)
     if failed:
@@ -144,10 +156,14 @@ def rebake(build, wanted):
     return 0
 
 
+BREATHER = [0, 2, 3, 4, 1, 5, 6, 7, 8, 9]  # rank of the stage in each slot of a band
+
+
 def band_order(band, score):
-    """The band's stages by score: the easiest first, a breather fifth, the hardest last."""
-    ranked = sorted(band, key=lambda n: (score(n), n))
-    return [ranked[0], ranked[2], ranked[3], ranked[4], ranked[1]] + ranked[5:]
+    """The band's stages by score: the easiest first, a breather fifth, the hardest last. Equal
+    scores keep the ranks their slots already give them, so an ordered band stays as it is."""
+    ranked = sorted(band, key=lambda n: (score(n), BREATHER[band.index(n)]))
+    return [ranked[r] for r in BREATHER]
 
 
 def reorder_bands(build):
@@ -160,10 +176,7 @@ def reorder_bands(build):
             continue
         print("band %d-%d: slots take stages %s" % (start, start + 9, order), flush=True)
         for slot, src in zip(band, order):
-            stage = dict(stages[src])
-            stage["name"] = "Stage_%03d" % slot
-            with open(os.path.join(stages_dir, "Stage_%03d.json" % slot), "w") as f:
-                f.write(json.dumps(stage, indent=1, sort_keys=True) + "\n")
+            write_stage(slot, dict(stages[src]))
     write_table(build)
     return 0
 
@@ -197,15 +210,9 @@ def main():
         return rebake(os.path.abspath(sys.argv[2]), [int(a) for a in sys.argv[3:]] or list(range(1, 51)))
     build = os.path.abspath(sys.argv[1])
     # Stage 3 stays as placed by hand (its binding crossing is what the puzzle scenarios play);
-    # re-bake it with knotwork-baker --in-place and prove it with knotwork-solverbot --stages 3.
+    # re-bake and prove it with --rebake BUILD_DIR 3.
     wanted = [int(a) for a in sys.argv[2:]] or [n for n in range(1, 51) if n != 3]
-    res_root = tempfile.mkdtemp(prefix="kw-res-")
-    for item in os.listdir(os.path.join(ROOT, "resources")):
-        if item != "Stages":
-            os.symlink(os.path.join(ROOT, "resources", item), os.path.join(res_root, item))
-    os.makedirs(os.path.join(res_root, "Stages"))
-    for f in os.listdir(os.path.join(ROOT, "resources", "Stages")):
-        shutil.copy(os.path.join(ROOT, "resources", "Stages", f), os.path.join(res_root, "Stages", f))
+    res_root = temp_resources()
     with ThreadPoolExecutor(max_workers=int(os.environ.get("KW_JOBS", "6"))) as pool:
         results = dict(pool.map(lambda n: build_one(build, n, res_root), wanted))
     failed = [n for n, s in results.items() if s is None]
@@ -218,11 +225,8 @@ def main():
         stages = {slot: results[src] for slot, src in zip(band, order)}
         results.update(stages)
     for n, stage in sorted(results.items()):
-        if stage is None:
-            continue
-        stage["name"] = "Stage_%03d" % n
-        with open(os.path.join(ROOT, "resources", "Stages", "Stage_%03d.json" % n), "w") as f:
-            f.write(json.dumps(stage, indent=1, sort_keys=True) + "\n")
+        if stage is not None:
+            write_stage(n, stage)
     shutil.rmtree(res_root, ignore_errors=True)
     write_table(build)
     if failed:
