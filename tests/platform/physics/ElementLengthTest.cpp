@@ -1,0 +1,102 @@
+// Ropes keep their length: no element grows past its rest length, in the crossing scene with
+// and without a drag, and in a long rope swinging free; a rope laid out at full length eases
+// into its slack instead of jerking.
+
+#include <gtest/gtest.h>
+
+#include "PhysicsTestUtil.h"
+
+namespace RopeSimTest {
+namespace {
+
+// Largest element length over rest length, minus 1, over all ropes of the solver.
+float MaxElementStretch(const Solver& s, const std::vector<ActorId>& ropes)
+{
+    float worst = -1.0f;
+    for (ActorId rope : ropes) {
+        const std::vector<glm::vec3> p = RopePositions(s, rope);
+        const float rest = s.RestLength(rope) / float(p.size() - 1);
+        for (size_t k = 0; k + 1 < p.size(); ++k) worst = std::max(worst, glm::length(p[k + 1] - p[k]) / rest - 1.0f);
+    }
+    return worst;
+}
+
+struct CrossingCase {
+    const char* Name;
+    bool ShortBelow;
+    bool Drag;
+};
+
+class CrossingStretch : public ::testing::TestWithParam<CrossingCase> {};
+
+TEST_P(CrossingStretch, NoElementGrowsPastOnePercentOfItsRest)
+{
+    const CrossingCase c = GetParam();
+    Solver s(ReferenceSettings());
+    const ReferenceScene scene = BuildCrossingScene(s, c.ShortBelow);
+    ASSERT_TRUE(scene.Error.empty()) << scene.Error;
+    std::vector<ActorId> ropes;
+    for (const SceneRope& r : scene.Ropes) ropes.push_back(r.Actor);
+    float worst = -1.0f;
+    int worstStep = 0;
+    for (int step = 1; step <= 420; ++step) {
+        if (c.Drag) s.SetPinTarget(scene.Ropes[0].PinB, DragTarget(scene.Ropes[0], step, scene.Drag));
+        s.Step();
+        const float stretch = MaxElementStretch(s, ropes);
+        if (stretch > worst) {
+            worst = stretch;
+            worstStep = step;
+        }
+    }
+    // The ropes start at their full length along their paths and fall onto each other; one of
+    // them is dragged within half a percent of taut across four others.
+    EXPECT_LT(worst, 0.01f) << "at step " << worstStep;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, CrossingStretch,
+                         ::testing::Values(CrossingCase{"LongBelow", false, false}, CrossingCase{"ShortBelow", true, false},
+                                           CrossingCase{"LongBelowDragged", false, true},
+                                           CrossingCase{"ShortBelowDragged", true, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ElementLength, ALongRopeSwingingFromOneEndKeepsItsLength)
+{
+    // 96 particles released horizontally from one pin: the fall pulls hardest on the elements
+    // near the pin, which a sweep that carries corrections one element at a time leaves long.
+    Solver s;
+    const float rest = 3.8f;
+    RopeBlueprint bp = MakePolylineRope({{0, 4, 0}, {rest, 4, 0}}, 96, 0.02f, rest, MakePhase(1), glm::vec4(1.0f));
+    const ActorId rope = s.AddRope(bp).Value;
+    ASSERT_TRUE(s.Pin(rope, 0, {0, 4, 0}));
+    float worst = -1.0f;
+    for (int step = 1; step <= 90; ++step) {
+        s.Step();
+        worst = std::max(worst, MaxElementStretch(s, {rope}));
+    }
+    EXPECT_LT(worst, 0.005f);
+    EXPECT_LT(s.Position(s.FirstParticle(rope) + 95).y, 2.0f) << "the rope did swing down";
+}
+
+TEST(HiddenSlack, ARopeLaidOutAtFullLengthEasesIntoItsSlackWithoutAJolt)
+{
+    Solver s(ReferenceSettings());
+    AddGround(s);
+    const glm::vec3 a{-1.0f, 0.6f, 0.0f}, b{1.0f, 0.6f, 0.0f};
+    const float rest = 2.52f;
+    RopeBlueprint bp = MakePolylineRope(TrapezoidPath(a, b, 0.15f, rest), 64, 0.02f, rest, MakePhase(1), glm::vec4(1.0f));
+    const ActorId rope = s.AddRope(bp).Value;
+    ASSERT_TRUE(s.Pin(rope, 0, a));
+    ASSERT_TRUE(s.Pin(rope, 63, b));
+    s.Step();
+    float fastest = 0.0f;
+    for (int i = s.FirstParticle(rope); i < s.FirstParticle(rope) + 64; ++i)
+        fastest = std::max(fastest, glm::length(s.Velocity(i)));
+    // Falling from this taut layout alone moves its corners at about 0.6 u/s after one step;
+    // pulling the rope 2 % shorter within the step throws them about at over 5 u/s.
+    EXPECT_LT(fastest, 1.0f);
+    for (int step = 0; step < 60; ++step) s.Step();
+    EXPECT_LT(s.RopeLength(rope), 0.985f * s.RestLength(rope)) << "the slack has set in after a second";
+}
+
+}  // namespace
+}  // namespace RopeSimTest
