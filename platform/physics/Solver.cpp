@@ -1138,11 +1138,11 @@ void Solver::SolveStretch(float h)
     int maxElements = 0;
 
     // 1. Per rope: directions, violations, diagonals and the coupling -w_p (n_e-1 . n_e) of each
-    //    element with the one before it through their shared particle p. The first loop has no
-    //    branches, so the compiler can vectorise its square roots and divisions (IEEE exact, so
-    //    the result is the same bit for bit); the second patches the rows that must be neutral:
-    //    consumed or fully held elements and zero-length ones get (1, rhs 0) and a zero
-    //    direction, which also cuts their couplings.
+    //    element with the one before it through their shared particle p. ChainDirections and
+    //    ChainRows are branch-free, so their square roots and divisions vectorise (IEEE exact:
+    //    the same bits as scalar code). Rows that must be neutral (consumed or fully held
+    //    elements, zero-length ones) get (1, rhs 0) and a zero direction, which also cuts their
+    //    couplings; a rope the cursor has cut takes the general loop below for that.
     for (uint32_t slot : m_awake) {
         const RopeSlot& r = m_ropes[slot];
         maxElements = std::max(maxElements, r.Count - 1);
