@@ -119,6 +119,16 @@ def temp_resources():
     return res_root
 
 
+def finish(build, res_root, failed, failed_text):
+    """Drops the scratch resources, rewrites the level table and reports the stages not written."""
+    shutil.rmtree(res_root, ignore_errors=True)
+    write_table(build)
+    if failed:
+        print(failed_text, failed)
+        return 1
+    return 0
+
+
 def rebake_one(build, n, res_root):
     """Re-bakes and re-proves stage n in res_root; returns (n, stage JSON or None, message)."""
     path = os.path.join(res_root, "Stages", "Stage_%03d.json" % n)
@@ -148,12 +158,7 @@ def rebake(build, wanted):
             failed.append(n)
             continue
         write_stage(n, stage)
-    shutil.rmtree(res_root, ignore_errors=True)
-    write_table(build)
-    if failed:
-        print("left as they were (not baked or not won):", failed)
-        return 1
-    return 0
+    return finish(build, res_root, failed, "left as they were (not baked or not won):")
 
 
 BREATHER = [0, 2, 3, 4, 1, 5, 6, 7, 8, 9]  # rank of the stage in each slot of a band
@@ -227,12 +232,7 @@ def main():
     for n, stage in sorted(results.items()):
         if stage is not None:
             write_stage(n, stage)
-    shutil.rmtree(res_root, ignore_errors=True)
-    write_table(build)
-    if failed:
-        print("no shippable stage for:", failed)
-        return 1
-    return 0
+    return finish(build, res_root, failed, "no shippable stage for:")
 
 
 if __name__ == "__main__":
