@@ -152,26 +152,36 @@ struct FpEnvGuard {
     }
 }
 
-// Rows of the chain system of an uncut rope (element s joins s and s + 1): diagonal, neutral
-// rows for held or zero-length elements, and the coupling of each element with the one before.
-// The same rules as the general loop in SolveStretch, in two branch-free passes.
-[[gnu::noinline]] void ChainRows(int first, int end, float alpha, const float* __restrict w,
+// Rows of the chain system of elements first..end-1 of one rope: diagonal, neutral rows for
+// consumed, held or zero-length elements, and the coupling of each element with the one before
+// when they share a particle. With no element table (an uncut rope: element s joins s and s + 1)
+// both passes vectorise; they are branch-free either way.
+[[gnu::noinline]] void ChainRows(int first, int end, float alpha, const int32_t* __restrict ea,
+                                 const int32_t* __restrict eb, const float* __restrict w,
                                  float* __restrict nx, float* __restrict ny, float* __restrict nz,
                                  float* __restrict rhs, float* __restrict diag, float* __restrict coup)
 {
-    for (int s = first; s < end; ++s) {
-        const float wsum = w[s] + w[s + 1];
+    auto row = [&](int s, int i, int j) {
+        const float wsum = w[i] + w[j];
         const float c = rhs[s], ux = nx[s], uy = ny[s], uz = nz[s];
-        const float keep = (wsum != 0.0f) & ((ux != 0.0f) | (uy != 0.0f) | (uz != 0.0f)) ? 1.0f : 0.0f;
+        const float keep =
+            (i != j) & (wsum != 0.0f) & ((ux != 0.0f) | (uy != 0.0f) | (uz != 0.0f)) ? 1.0f : 0.0f;
         const float tension = c < 0.0f ? wsum : wsum + alpha;
         diag[s] = keep * tension + (1.0f - keep);
         rhs[s] = c * keep;
         nx[s] = ux * keep;
         ny[s] = uy * keep;
         nz[s] = uz * keep;
-    }
+    };
+    auto dot = [&](int s) { return nx[s - 1] * nx[s] + ny[s - 1] * ny[s] + nz[s - 1] * nz[s]; };
     coup[first] = 0.0f;
-    for (int s = first + 1; s < end; ++s) coup[s] = -w[s] * (nx[s - 1] * nx[s] + ny[s - 1] * ny[s] + nz[s - 1] * nz[s]);
+    if (!ea) {
+        for (int s = first; s < end; ++s) row(s, s, s + 1);
+        for (int s = first + 1; s < end; ++s) coup[s] = -w[s] * dot(s);
+    } else {
+        for (int s = first; s < end; ++s) row(s, ea[s], eb[s]);
+        for (int s = first + 1; s < end; ++s) coup[s] = ea[s] == eb[s - 1] ? -w[ea[s]] * dot(s) : 0.0f;
+    }
 }
 
 // Whether any particle of [begin, end) is farther than sqrt(limit2) from where it was at the
@@ -854,13 +864,12 @@ const ColliderDesc* Solver::FindCollider(ColliderId id) const
     return &m_colliders[id.Index].Desc;
 }
 
-float Solver::ColliderDistance(const ColliderSlot& c, glm::vec3 p, glm::vec3& normal) const
+float Solver::ShapeDistance(const ColliderSlot& c, glm::vec3 p, glm::vec3& normal) const
 {
     const ColliderDesc& d = c.Desc;
     switch (d.Shape) {
     case ColliderShape::Plane:
-        normal = d.Normal;
-        return d.Normal.x * p.x + d.Normal.y * p.y + d.Normal.z * p.z - d.Offset;
+        break;  // ColliderDistance answers planes
     case ColliderShape::Sphere:
     case ColliderShape::Capsule: {
         glm::vec3 q = d.Center;
@@ -1139,40 +1148,20 @@ void Solver::SolveStretch(float h)
 
     // 1. Per rope: directions, violations, diagonals and the coupling -w_p (n_e-1 . n_e) of each
     //    element with the one before it through their shared particle p. ChainDirections and
-    //    ChainRows are branch-free, so their square roots and divisions vectorise (IEEE exact:
-    //    the same bits as scalar code). Rows that must be neutral (consumed or fully held
-    //    elements, zero-length ones) get (1, rhs 0) and a zero direction, which also cuts their
-    //    couplings; a rope the cursor has cut takes the general loop below for that.
+    //    ChainRows are branch-free, so for an uncut rope their square roots and divisions
+    //    vectorise (IEEE exact: the same bits as scalar code). Rows that must be neutral
+    //    (consumed or fully held elements, zero-length ones) get (1, rhs 0) and a zero
+    //    direction, which also cuts their couplings.
     for (uint32_t slot : m_awake) {
         const RopeSlot& r = m_ropes[slot];
         maxElements = std::max(maxElements, r.Count - 1);
         const float f = r.HiddenFactor;
         const int first = r.First, end = r.First + r.Count - 1;
-        ChainDirections(first, end, f, r.CursorParticle < 0 ? nullptr : m_ea.data(), m_eb.data(), m_x.data(),
-                        m_y.data(), m_z.data(), m_rest.data(), m_enx.data(), m_eny.data(), m_enz.data(),
-                        m_erhs.data());
-        if (r.CursorParticle < 0) {
-            ChainRows(first, end, alpha, m_w.data(), m_enx.data(), m_eny.data(), m_enz.data(), m_erhs.data(),
-                      m_ediag.data(), m_ecoup.data());
-            continue;
-        }
-        float *nxs = m_enx.data(), *nys = m_eny.data(), *nzs = m_enz.data(), *rhs = m_erhs.data();
-        int prevJ = -1;
-        for (int s = first; s < end; ++s) {
-            const int i = m_ea[s], j = m_eb[s];
-            const float wsum = m_w[i] + m_w[j];
-            float diag = rhs[s] < 0.0f ? wsum : wsum + alpha;
-            if (i == j || wsum == 0.0f || !(nxs[s] != 0.0f || nys[s] != 0.0f || nzs[s] != 0.0f)) {
-                nxs[s] = nys[s] = nzs[s] = 0.0f;
-                diag = 1.0f;
-                rhs[s] = 0.0f;
-            }
-            m_ediag[s] = diag;
-            m_ecoup[s] = s > first && i == prevJ
-                             ? -m_w[i] * (nxs[s - 1] * nxs[s] + nys[s - 1] * nys[s] + nzs[s - 1] * nzs[s])
-                             : 0.0f;
-            prevJ = j;
-        }
+        const int32_t* table = r.CursorParticle < 0 ? nullptr : m_ea.data();  // uncut: s joins s, s + 1
+        ChainDirections(first, end, f, table, m_eb.data(), m_x.data(), m_y.data(), m_z.data(), m_rest.data(),
+                        m_enx.data(), m_eny.data(), m_enz.data(), m_erhs.data());
+        ChainRows(first, end, alpha, table, m_eb.data(), m_w.data(), m_enx.data(), m_eny.data(), m_enz.data(),
+                  m_erhs.data(), m_ediag.data(), m_ecoup.data());
     }
     // 2. Forward elimination; m_ediag becomes the eliminated super-diagonal c'_e and m_erhs d'_e.
     //    Each rope's chain of divisions is serial, so the ropes are interleaved element by
@@ -1284,14 +1273,7 @@ void Solver::SolveColliderContacts()
         if (m_w[i] == 0.0f) continue;
         const ColliderSlot& c = m_colliders[size_t(m_colPairC[q])];
         glm::vec3 nrm;
-        float d;
-        if (c.Desc.Shape == ColliderShape::Plane) {
-            // Most pairs are rope on the ground: no call, no switch.
-            nrm = c.Desc.Normal;
-            d = nrm.x * m_x[i] + nrm.y * m_y[i] + nrm.z * m_z[i] - c.Desc.Offset - m_radius[i];
-        } else {
-            d = ColliderDistance(c, glm::vec3(m_x[i], m_y[i], m_z[i]), nrm) - m_radius[i];
-        }
+        const float d = ColliderDistance(c, glm::vec3(m_x[i], m_y[i], m_z[i]), nrm) - m_radius[i];
         if (d >= 0.0f) continue;
         const float pen = -d;
         m_hitCol.push_back(int32_t(q));

@@ -209,7 +209,16 @@ private:
     void BuildPairs();
     void BuildReport();
     void SleepBookkeeping();
-    float ColliderDistance(const ColliderSlot& c, glm::vec3 p, glm::vec3& normal) const;
+    // Distance of p from the collider's surface and the outward normal there. The plane (most
+    // pairs: rope on the ground) is answered inline, the other shapes out of line.
+    float ColliderDistance(const ColliderSlot& c, glm::vec3 p, glm::vec3& normal) const
+    {
+        const ColliderDesc& d = c.Desc;
+        if (d.Shape != ColliderShape::Plane) return ShapeDistance(c, p, normal);
+        normal = d.Normal;
+        return d.Normal.x * p.x + d.Normal.y * p.y + d.Normal.z * p.z - d.Offset;
+    }
+    float ShapeDistance(const ColliderSlot& c, glm::vec3 p, glm::vec3& normal) const;  // not planes
     float ChainSum(const RopeSlot& r, bool rest) const;
 
     SolverSettings m_settings;
@@ -224,7 +233,7 @@ private:
     std::vector<float> m_w, m_w0, m_radius, m_rest, m_rest0, m_arc;
     std::vector<int32_t> m_phase, m_rope;
     std::vector<int32_t> m_ea, m_eb;      // element stored at slot i joins particles m_ea[i], m_eb[i]
-    std::vector<float> m_enx, m_eny, m_enz, m_ediag, m_erhs, m_ecoup;  // chain solve scratch, per element
+    std::vector<float> m_enx, m_eny, m_enz, m_ediag, m_erhs, m_ecoup;  // per-element scratch: chain solve, bending
     std::vector<uint8_t> m_flags;
     std::vector<glm::vec4> m_color;
     std::vector<ActorId> m_particleActor;
