@@ -52,6 +52,25 @@ def run(cmd, **kw):
     return subprocess.run(cmd, capture_output=True, text=True, **kw)
 
 
+FIGURE_KEYS = ("status", "moves", "ropes", "crossings", "rods", "freeSlots", "extra", "forcedWaits", "backwardMoves",
+               "depthNeeded", "greedy", "robust", "score", "wrongFirstMoveHurts")
+
+
+def prove(build, n, res_root, stage_path):
+    """Proves stage n of res_root through the game with knotwork-solverbot. Returns the stage read
+    from stage_path with its proven solution and figures (None if it was not won) and the proof."""
+    p = run([os.path.join(build, "bin/knotwork-solverbot"), "--resources", res_root, "--stages", str(n), "--json",
+             "--max-states", "400000"])
+    line = p.stdout.strip().splitlines()[-1] if p.stdout.strip() else "{}"
+    proof = json.loads(line)
+    if proof.get("status") not in ("replay-won", "replay-won-diverged"):
+        return None, proof
+    stage = json.load(open(stage_path))
+    stage["solution"] = proof["solution"]
+    stage["figures"] = {k: proof[k] for k in FIGURE_KEYS}
+    return stage, proof
+
+
 def build_one(build, n, res_root):
     tmp = tempfile.mkdtemp(prefix="kw-stage-%02d-" % n)
     try:
@@ -78,28 +97,16 @@ def build_one(build, n, res_root):
                 print("stage %02d seed %s: baker: %s" % (n, seed, b.stderr.strip().splitlines()[-1]), flush=True)
                 continue
             shutil.copy(out, os.path.join(res_root, "Stages", name + ".json"))
-            p = run([os.path.join(build, "bin/knotwork-solverbot"), "--resources", res_root, "--stages", str(n),
-                     "--json", "--max-states", "400000"])
-            line = p.stdout.strip().splitlines()[-1] if p.stdout.strip() else "{}"
-            proof = json.loads(line)
-            if proof.get("status") not in ("replay-won", "replay-won-diverged"):
+            stage, proof = prove(build, n, res_root, out)
+            if stage is None:
                 print("stage %02d seed %s: %s %s" % (n, seed, proof.get("status"), proof.get("problem")), flush=True)
                 continue
-            stage = json.load(open(out))
-            stage["solution"] = proof["solution"]
-            stage["figures"] = {k: proof[k] for k in ("status", "moves", "ropes", "crossings", "rods", "freeSlots",
-                                                      "extra", "forcedWaits", "backwardMoves", "depthNeeded",
-                                                      "greedy", "robust", "score", "wrongFirstMoveHurts")}
             print("stage %02d seed %s: %s moves %d score %.2f" % (n, seed, proof["status"], proof["moves"],
                                                                   proof["score"]), flush=True)
             return n, stage
         return n, None
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
-
-
-FIGURE_KEYS = ("status", "moves", "ropes", "crossings", "rods", "freeSlots", "extra", "forcedWaits", "backwardMoves",
-               "depthNeeded", "greedy", "robust", "score", "wrongFirstMoveHurts")
 
 
 def write_stage(n, stage):
@@ -135,15 +142,9 @@ def rebake_one(build, n, res_root):
     b = run([os.path.join(build, "bin/knotwork-baker"), path, "--in-place"])
     if b.returncode != 0:
         return n, None, "baker: " + (b.stderr.strip().splitlines() or ["exit %d" % b.returncode])[-1]
-    p = run([os.path.join(build, "bin/knotwork-solverbot"), "--resources", res_root, "--stages", str(n), "--json",
-             "--max-states", "400000"])
-    line = p.stdout.strip().splitlines()[-1] if p.stdout.strip() else "{}"
-    proof = json.loads(line)
-    if proof.get("status") not in ("replay-won", "replay-won-diverged"):
+    stage, proof = prove(build, n, res_root, path)
+    if stage is None:
         return n, None, "%s %s" % (proof.get("status"), proof.get("problem"))
-    stage = json.load(open(path))
-    stage["solution"] = proof["solution"]
-    stage["figures"] = {k: proof[k] for k in FIGURE_KEYS}
     return n, stage, "%s (%s solution)" % (proof["status"], proof.get("solutionSource"))
 
 
