@@ -529,7 +529,7 @@ Status Solver::SetParticleState(ActorId id, std::span<const glm::vec3> positions
         m_vz[i] = v.z;
     }
     r->Faulted = false;
-    r->SlackFactor = -1.0f;  // a new state: take its slack afresh
+    r->HiddenFactor = -1.0f;  // a new state: take its slack afresh
     WakeRope(id.Index);
     m_pairsValid = false;
     return {};
@@ -1096,14 +1096,13 @@ void Solver::ComputeHiddenSlack(float h)
             span = std::min(std::sqrt(dx * dx + dy * dy + dz * dz) / r.AnchorRest, hi);
         }
         const float target = std::clamp(span, floor, hi);
-        if (r.SlackFactor < 0.0f) {
+        if (r.HiddenFactor < 0.0f) {
             const float rest = ChainSum(r, true);
-            r.SlackFactor = rest > 0.0f ? std::clamp(ChainSum(r, false) / rest, 0.5f * floor, hi) : floor;
+            r.HiddenFactor = rest > 0.0f ? std::clamp(ChainSum(r, false) / rest, 0.5f * floor, hi) : floor;
         }
-        float f = r.SlackFactor;
+        float f = r.HiddenFactor;
         f = f < target ? std::min(target, f + rate) : std::max(target, f - rate);
-        r.SlackFactor = std::max(f, span);
-        r.HiddenFactor = r.SlackFactor;
+        r.HiddenFactor = std::max(f, span);
         // Elements that keep their length keep every particle within its arc of the pins; only
         // a rope the pins pull (nearly) taut accumulates enough linearisation error along its
         // length for the tethers to matter.

@@ -155,8 +155,7 @@ private:
         int Count = 0;
         int QuietSteps = 0;
         int Island = 0;
-        float HiddenFactor = 1.0f;  // f_r of the current substep
-        float SlackFactor = -1.0f;  // f_r carried between substeps; < 0: take it from the state
+        float HiddenFactor = -1.0f; // f_r, carried between substeps; < 0: take it from the state
         bool Taut = false;          // pins at least (1 - HiddenSlack) of the rest apart: tethers on
         float BlueprintLength = 0.0f;
         int CursorParticle = -1;    // rope end the cursor consumes from, -1 = none
