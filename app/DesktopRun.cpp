@@ -498,8 +498,7 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
     LoadedScript script;
     TraceWriter trace;
     if (auto stop = PrepareScriptRun(opts.Script, opts.Trace, "knotwork-desktop", script, trace)) return *stop;
-    const std::vector<ScriptCommand>& commands = script.Commands;
-    const std::string& scriptName = script.Name;
+    const std::string& scriptName = script.Name();
 
     // A batch run (screenshot or a frame count) ends by itself and runs on
     // fixed frames; otherwise a person plays until they quit.
@@ -546,7 +545,7 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
     }
     Engine::World& world = session.World();
     Local::HouseAds* houseAds = session.Services().HouseAds.get();
-    bool scriptDone = commands.empty() && !opts.Script;
+    bool scriptDone = !opts.Script;
     // Cards close by themselves only where nobody is there to press close.
     if (houseAds) houseAds->AutoClose = batch || !scriptDone;
 
@@ -624,7 +623,6 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
     };
 
     // ---- the frame loop ----
-    size_t nextCommand = 0;
     long pendingFrames = 0;
     uint64_t lastDumpFrame = UINT64_MAX;
     int tailFrames = batch ? std::max(1, opts.Frames.value_or(3)) : -1;
@@ -658,11 +656,17 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
                     --pendingFrames;
                     break;
                 }
-                if (nextCommand >= commands.size()) {
+                const std::optional<ScriptCommand> next = script.Next();
+                if (!next) {
+                    if (!script.Error().empty()) {
+                        std::fprintf(stderr, "knotwork-desktop: %s\n", script.Error().c_str());
+                        if (trace.Enabled()) trace.Write(session.TraceLine());
+                        return ExitUsage;
+                    }
                     finishScript();
                     break;
                 }
-                const ScriptCommand& c = commands[nextCommand++];
+                const ScriptCommand& c = *next;
                 if (c.Op == ScriptOp::Dump) {
                     trace.Write(session.TraceLine());
                     lastDumpFrame = world.FrameCount();

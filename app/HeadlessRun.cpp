@@ -14,8 +14,7 @@ int RunHeadless(const Options& opts, const Platform& where) {
     LoadedScript script;
     TraceWriter trace;
     if (auto stop = PrepareScriptRun(opts.Script, opts.Trace, "knotwork", script, trace)) return *stop;
-    const std::vector<ScriptCommand>& commands = script.Commands;
-    const std::string& scriptName = script.Name;
+    const std::string& scriptName = script.Name();
 
     GameSession session(opts, where);
     if (auto err = session.Start()) {
@@ -35,7 +34,8 @@ int RunHeadless(const Options& opts, const Platform& where) {
 
     // The closing line is left out when a dump just wrote the same moment.
     uint64_t lastDumpFrame = UINT64_MAX;
-    for (const ScriptCommand& c : commands) {
+    while (auto next = script.Next()) {
+        const ScriptCommand& c = *next;
         if (c.Op == ScriptOp::Dump) {
             trace.Write(session.TraceLine());
             lastDumpFrame = session.World().FrameCount();
@@ -48,6 +48,11 @@ int RunHeadless(const Options& opts, const Platform& where) {
             return ExitUsage;
         }
         if (session.QuitRequested()) break;
+    }
+    if (!script.Error().empty()) {
+        std::fprintf(stderr, "knotwork: %s\n", script.Error().c_str());
+        if (trace.Enabled()) trace.Write(session.TraceLine());
+        return ExitUsage;
     }
 
     if (trace.Enabled()) {

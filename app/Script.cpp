@@ -45,73 +45,114 @@ bool ToInt(const std::string& s, long lo, long hi, double& out) {
     return true;
 }
 
+// One line without its end: a command, nothing (blank or comment), or a
+// complaint.
+enum class LineKind { Command, Blank, Bad };
+
+LineKind ParseLine(std::string line, ScriptCommand& c, std::string& problem) {
+    if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string t; in >> t;) w.push_back(t);
+    if (w.empty()) return LineKind::Blank;
+    auto fail = [&](const std::string& what) {
+        problem = what;
+        return LineKind::Bad;
+    };
+    const std::string& op = w[0];
+    const size_t args = w.size() - 1;
+    auto need = [&](size_t n) { return args == n; };
+    if (op == "frames") {
+        c.Op = ScriptOp::Frames;
+        if (!need(1) || !ToInt(w[1], 0, 10000000, c.A)) return fail("frames takes a count of frames, 0 or more");
+    } else if (op == "seconds") {
+        c.Op = ScriptOp::Seconds;
+        if (!need(1) || !ToNumber(w[1], c.A) || c.A < 0 || c.A > 1e6) return fail("seconds takes a duration, 0 or more");
+    } else if (op == "press" || op == "move" || op == "release") {
+        c.Op = op == "press" ? ScriptOp::Press : op == "move" ? ScriptOp::Move : ScriptOp::Release;
+        if (!need(2) || !ToNumber(w[1], c.A) || !ToNumber(w[2], c.B)) return fail(op + " takes a screen point X Y");
+    } else if (op == "press-rod" || op == "move-rod" || op == "release-rod" || op == "tap-rod") {
+        c.Op = op == "press-rod"  ? ScriptOp::PressRod
+               : op == "move-rod" ? ScriptOp::MoveRod
+               : op == "release-rod" ? ScriptOp::ReleaseRod
+                                     : ScriptOp::TapRod;
+        if (!need(1) || !ToInt(w[1], 0, 1000, c.A)) return fail(op + " takes a rod index, 0 or more");
+    } else if (op == "click") {
+        c.Op = ScriptOp::Click;
+        if (!need(1)) return fail("click takes the name of a button");
+        c.Text1 = w[1];
+    } else if (op == "remote") {
+        c.Op = ScriptOp::Remote;
+        if (!need(2)) return fail("remote takes a key and a value");
+        c.Text1 = w[1];
+        c.Text2 = w[2];
+    } else if (op == "ad") {
+        c.Op = ScriptOp::Ad;
+        if (!need(2)) return fail("ad takes a network and an event");
+        c.Text1 = w[1];
+        c.Text2 = w[2];
+    } else if (op == "dump" || op == "quit") {
+        c.Op = op == "dump" ? ScriptOp::Dump : ScriptOp::Quit;
+        if (!need(0)) return fail(op + " takes nothing");
+    } else {
+        return fail("unknown command '" + op + "'");
+    }
+    return LineKind::Command;
+}
+
 }  // namespace
+
+ScriptReader::ScriptReader(std::istream& in, std::string name) : m_in(in), m_name(std::move(name)) {}
+
+bool ScriptReader::ReadLine(std::string& line, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    std::streambuf* buf = m_in.rdbuf();
+    if (!buf) return false;
+    bool any = false;
+    for (;;) {
+        const int ch = buf->sbumpc();
+        if (ch == std::char_traits<char>::eof()) return any;
+        any = true;
+        if (ch == '\n') return true;
+        // The rest of an overlong line is read past, not kept.
+        if (line.size() < MaxScriptLine)
+            line.push_back(static_cast<char>(ch));
+        else
+            tooLong = true;
+    }
+}
+
+std::optional<ScriptCommand> ScriptReader::Next() {
+    std::string line;
+    bool tooLong = false;
+    while (!m_done && ReadLine(line, tooLong)) {
+        ++m_line;
+        ScriptCommand c;
+        c.Line = m_line;
+        std::string problem;
+        const LineKind kind = tooLong ? LineKind::Bad : ParseLine(std::move(line), c, problem);
+        if (tooLong) problem = "the line is longer than " + std::to_string(MaxScriptLine) + " characters";
+        if (kind == LineKind::Blank) continue;
+        if (kind == LineKind::Bad) {
+            m_error = m_name + ":" + std::to_string(m_line) + ": " + problem;
+            m_done = true;
+            return std::nullopt;
+        }
+        return c;
+    }
+    m_done = true;
+    return std::nullopt;
+}
 
 ScriptParseResult ParseScript(std::string_view text, const std::string& name) {
     ScriptParseResult r;
-    int lineNo = 0;
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t nl = text.find('\n', pos);
-        if (nl == std::string_view::npos) nl = text.size();
-        std::string line(text.substr(pos, nl - pos));
-        pos = nl + 1;
-        ++lineNo;
-        if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-        std::istringstream in(line);
-        std::vector<std::string> w;
-        for (std::string t; in >> t;) w.push_back(t);
-        if (w.empty()) {
-            if (nl == text.size()) break;
-            continue;
-        }
-        auto fail = [&](const std::string& what) {
-            r.Error = name + ":" + std::to_string(lineNo) + ": " + what;
-            r.Commands.clear();
-            return r;
-        };
-        ScriptCommand c;
-        c.Line = lineNo;
-        const std::string& op = w[0];
-        const size_t args = w.size() - 1;
-        auto need = [&](size_t n) { return args == n; };
-        if (op == "frames") {
-            c.Op = ScriptOp::Frames;
-            if (!need(1) || !ToInt(w[1], 0, 10000000, c.A)) return fail("frames takes a count of frames, 0 or more");
-        } else if (op == "seconds") {
-            c.Op = ScriptOp::Seconds;
-            if (!need(1) || !ToNumber(w[1], c.A) || c.A < 0 || c.A > 1e6) return fail("seconds takes a duration, 0 or more");
-        } else if (op == "press" || op == "move" || op == "release") {
-            c.Op = op == "press" ? ScriptOp::Press : op == "move" ? ScriptOp::Move : ScriptOp::Release;
-            if (!need(2) || !ToNumber(w[1], c.A) || !ToNumber(w[2], c.B)) return fail(op + " takes a screen point X Y");
-        } else if (op == "press-rod" || op == "move-rod" || op == "release-rod" || op == "tap-rod") {
-            c.Op = op == "press-rod"  ? ScriptOp::PressRod
-                   : op == "move-rod" ? ScriptOp::MoveRod
-                   : op == "release-rod" ? ScriptOp::ReleaseRod
-                                         : ScriptOp::TapRod;
-            if (!need(1) || !ToInt(w[1], 0, 1000, c.A)) return fail(op + " takes a rod index, 0 or more");
-        } else if (op == "click") {
-            c.Op = ScriptOp::Click;
-            if (!need(1)) return fail("click takes the name of a button");
-            c.Text1 = w[1];
-        } else if (op == "remote") {
-            c.Op = ScriptOp::Remote;
-            if (!need(2)) return fail("remote takes a key and a value");
-            c.Text1 = w[1];
-            c.Text2 = w[2];
-        } else if (op == "ad") {
-            c.Op = ScriptOp::Ad;
-            if (!need(2)) return fail("ad takes a network and an event");
-            c.Text1 = w[1];
-            c.Text2 = w[2];
-        } else if (op == "dump" || op == "quit") {
-            c.Op = op == "dump" ? ScriptOp::Dump : ScriptOp::Quit;
-            if (!need(0)) return fail(op + " takes nothing");
-        } else {
-            return fail("unknown command '" + op + "'");
-        }
-        r.Commands.push_back(std::move(c));
-        if (nl == text.size()) break;
+    std::istringstream in{std::string(text)};
+    ScriptReader reader(in, name);
+    while (auto c = reader.Next()) r.Commands.push_back(std::move(*c));
+    if (!reader.Error().empty()) {
+        r.Error = reader.Error();
+        r.Commands.clear();
     }
     return r;
 }

@@ -14,8 +14,11 @@
 //   ad NETWORK EVENT    deliver an ad SDK event to the stand-in
 //   dump                write a trace line now
 //   quit                end the run
-// A line that is not one of these stops the run before anything is played,
-// with its line number (exit status 2).
+// A line that is not one of these stops the run with its line number (exit
+// status 2): a script file is checked whole before anything is played, a
+// script on stdin when its bad line is reached. Either way the script is read
+// a line at a time, so its length costs no memory.
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +43,30 @@ struct ScriptParseResult {
     bool Ok() const { return Error.empty(); }
 };
 
+// The longest line a script may have; a longer one is a bad line, so one
+// endless line cannot take the memory either.
+inline constexpr size_t MaxScriptLine = 4096;
+
+// Reads commands from a stream one line at a time.
+class ScriptReader {
+public:
+    ScriptReader(std::istream& in, std::string name);
+    // The next command; nothing at the end of the text or at a bad line, when
+    // Error() says "name:LINE: what".
+    std::optional<ScriptCommand> Next();
+    const std::string& Error() const { return m_error; }
+
+private:
+    bool ReadLine(std::string& line, bool& tooLong);
+
+    std::istream& m_in;
+    std::string m_name;
+    std::string m_error;
+    int m_line = 0;
+    bool m_done = false;
+};
+
+// The whole of a text at once; on a bad line no commands.
 ScriptParseResult ParseScript(std::string_view text, const std::string& name = "script");
 
 }  // namespace App

@@ -4,36 +4,50 @@
 
 #include <cstdio>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 
 namespace App {
 
-LoadedScript LoadScript(const std::optional<std::string>& path) {
-    LoadedScript s;
-    if (!path) return s;
-    std::string text;
+bool LoadedScript::Open(const std::optional<std::string>& path, std::string& error) {
+    m_reader.reset();
+    if (!path) return true;
     if (*path == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        s.Name = "stdin";
-    } else {
-        std::ifstream in(*path, std::ios::binary);
-        if (!in) {
-            s.Error = "cannot read the script " + *path;
-            return s;
+        m_name = "stdin";
+        m_reader = std::make_unique<ScriptReader>(std::cin, m_name);
+        return true;
+    }
+    m_name = *path;
+    m_file.open(*path, std::ios::binary);
+    if (!m_file) {
+        error = "cannot read the script " + *path;
+        return false;
+    }
+    {
+        ScriptReader check(m_file, m_name);
+        while (check.Next()) {
         }
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        text = ss.str();
-        s.Name = *path;
+        if (!check.Error().empty()) {
+            error = check.Error();
+            return false;
+        }
     }
-    ScriptParseResult parsed = ParseScript(text, s.Name);
-    if (!parsed.Ok()) {
-        s.Error = parsed.Error;
-        return s;
+    m_file.clear();
+    m_file.seekg(0);
+    if (!m_file) {
+        error = "cannot read the script " + *path + " again";
+        return false;
     }
-    s.Commands = std::move(parsed.Commands);
-    return s;
+    m_reader = std::make_unique<ScriptReader>(m_file, m_name);
+    return true;
+}
+
+std::optional<ScriptCommand> LoadedScript::Next() {
+    if (!m_reader) return std::nullopt;
+    return m_reader->Next();
+}
+
+const std::string& LoadedScript::Error() const {
+    static const std::string none;
+    return m_reader ? m_reader->Error() : none;
 }
 
 bool TraceWriter::Open(const std::optional<std::string>& target, std::string& error) {
@@ -60,12 +74,11 @@ void TraceWriter::Write(const nlohmann::json& line) {
 std::optional<int> PrepareScriptRun(const std::optional<std::string>& scriptPath,
                                     const std::optional<std::string>& tracePath, const char* program,
                                     LoadedScript& script, TraceWriter& trace) {
-    script = LoadScript(scriptPath);
-    if (!script.Error.empty()) {
-        std::fprintf(stderr, "%s: %s\n", program, script.Error.c_str());
+    std::string error;
+    if (!script.Open(scriptPath, error)) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
         return ExitUsage;
     }
-    std::string error;
     if (!trace.Open(tracePath, error)) {
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
         return ExitFailure;

@@ -4,6 +4,7 @@
 // --trace (a file, or "-" for stdout), so that one script gives the same
 // trace, byte for byte, in both.
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -14,14 +15,23 @@
 
 namespace App {
 
-struct LoadedScript {
-    std::vector<ScriptCommand> Commands;
-    std::string Name = "script";  // the file, or "stdin"
-    std::string Error;            // empty when the script was read and understood
-};
+// The play script of a run, handed out one command at a time.
+class LoadedScript {
+public:
+    // No path: no commands and no error. A file is checked to its end first,
+    // so a bad line in it stops the run before anything is played.
+    bool Open(const std::optional<std::string>& path, std::string& error);
+    // The next command; nothing at the end or at a bad line (stdin only),
+    // when Error() says "name:LINE: what".
+    std::optional<ScriptCommand> Next();
+    const std::string& Error() const;
+    const std::string& Name() const { return m_name; }
 
-// No path: no commands and no error.
-LoadedScript LoadScript(const std::optional<std::string>& path);
+private:
+    std::ifstream m_file;
+    std::unique_ptr<ScriptReader> m_reader;
+    std::string m_name = "script";  // the file, or "stdin"
+};
 
 class TraceWriter {
 public:

@@ -21,13 +21,14 @@ struct PlayResult {
 };
 
 PlayResult Play(const std::string& script, const std::filesystem::path& data, const std::string& extra = "",
-         const std::string& resources = KW_RESOURCES_DIR) {
+         const std::string& resources = KW_RESOURCES_DIR, bool viaStdin = false) {
     KwTest::TempDir tmp("knotwork-script");
     const auto scriptFile = tmp.Path() / "play.txt";
     std::ofstream(scriptFile) << script;
     const auto errFile = tmp.Path() / "stderr.txt";
     const std::string cmd = std::string(KW_BIN_DIR) + "/knotwork --headless --seed 7 --resources " + resources +
-                            " --data-dir " + data.string() + " --script " + scriptFile.string() + " --trace - " +
+                            " --data-dir " + data.string() +
+                            (viaStdin ? " --script - <" : " --script ") + scriptFile.string() + " --trace - " +
                             extra + " 2>" + errFile.string();
     PlayResult r;
     FILE* p = popen(cmd.c_str(), "r");
@@ -106,6 +107,14 @@ TEST(Headless, ABadScriptLineStopsWithItsLineNumber) {
     PlayResult run = Play("frames 2\ntap-rod 9\n", data.Path());
     EXPECT_EQ(run.Status, 2);
     EXPECT_NE(run.Err.find(":2: there is no rod 9"), std::string::npos) << run.Err;
+
+    // A script on stdin is read as it plays: what came before its bad line
+    // has been played and traced, then it stops with that line's number.
+    PlayResult piped = Play("frames 1\ndump\nframes 1\njump 3\n", data.Path(), "", KW_RESOURCES_DIR, true);
+    EXPECT_EQ(piped.Status, 2);
+    EXPECT_NE(piped.Err.find("stdin:4: unknown command 'jump'"), std::string::npos) << piped.Err;
+    ASSERT_EQ(piped.Lines.size(), 2u) << piped.Raw;
+    EXPECT_EQ(piped.Lines[1]["frame"].get<int>(), piped.Lines[0]["frame"].get<int>() + 1);
 }
 
 TEST(Headless, AMissingStageIsReportedAndAnotherIsPlayed) {

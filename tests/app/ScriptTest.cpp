@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <streambuf>
+
 #include "app/Script.h"
 
 using namespace App;
@@ -52,4 +55,47 @@ TEST(Script, WindowsLineEndsAndEmptyTextAreFine) {
     ASSERT_TRUE(r.Ok()) << r.Error;
     EXPECT_EQ(r.Commands.size(), 2u);
     EXPECT_TRUE(ParseScript("").Ok());
+}
+
+namespace {
+
+// An endless script, "frames 1" over and over, that counts what was taken
+// from it: a reader that kept the text would never return.
+class EndlessScript : public std::streambuf {
+public:
+    size_t Taken = 0;
+
+protected:
+    int_type underflow() override {
+        setg(m_line, m_line, m_line + sizeof(m_line) - 1);
+        Taken += sizeof(m_line) - 1;
+        return traits_type::to_int_type(m_line[0]);
+    }
+
+private:
+    char m_line[10] = "frames 1\n";
+};
+
+}  // namespace
+
+TEST(Script, TheReaderTakesOneLineAtATime) {
+    EndlessScript endless;
+    std::istream in(&endless);
+    ScriptReader reader(in, "endless");
+    for (int i = 1; i <= 1000; ++i) {
+        auto c = reader.Next();
+        ASSERT_TRUE(c) << reader.Error();
+        EXPECT_EQ(c->Line, i);
+    }
+    EXPECT_LE(endless.Taken, 1001u * 9) << "the reader read ahead of the line it played";
+}
+
+TEST(Script, AnOverlongLineIsABadLineAndNotKept) {
+    std::string text = "frames 1\n" + std::string(100000, 'x') + "frames 1\nframes 2\n";
+    std::istringstream in(text);
+    ScriptReader reader(in, "s");
+    ASSERT_TRUE(reader.Next());
+    EXPECT_FALSE(reader.Next());
+    EXPECT_EQ(reader.Error(), "s:2: the line is longer than " + std::to_string(MaxScriptLine) + " characters");
+    EXPECT_FALSE(reader.Next()) << "nothing is read after a bad line";
 }
