@@ -1,5 +1,8 @@
 #include "player/User.h"
 
+#include <string>
+
+#include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "player/AttrName.h"
 
@@ -39,6 +42,12 @@ void User::Init() {
 }
 
 void User::SetLevelNum(int32_t value) {
+    if (value < MinLevelNum || value > MaxLevelNum) {
+        const int32_t held = value < MinLevelNum ? MinLevelNum : MaxLevelNum;
+        Engine::Log::Warning("LevelNum " + std::to_string(value) + " is outside " + std::to_string(MinLevelNum) +
+                             " to " + std::to_string(MaxLevelNum) + "; using " + std::to_string(held));
+        value = held;
+    }
     levelNum = value;
     Engine::Preferences::SetInt(AttrName::LevelNum, value);
 }

@@ -36,7 +36,12 @@ public:
     void Init();
 
     // The 1-based level the next game plays. Setting it writes the entry
-    // "LevelNum" at once; nobody is notified.
+    // "LevelNum" at once; nobody is notified. It stays within the range the
+    // command line's --level takes: a stored value outside it, or a win on
+    // the last level, is held at the nearest end with a warning, never
+    // wrapped (so LevelNum() + 1 cannot overflow either).
+    static constexpr int32_t MinLevelNum = 1;
+    static constexpr int32_t MaxLevelNum = 1000000000;
     int32_t LevelNum() const { return levelNum; }
     void SetLevelNum(int32_t value);
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "player/Game.h"
 #include "player/User.h"
@@ -67,6 +68,41 @@ TEST_F(UserTest, LevelNumIsWrittenAtOnceAndSurvivesANewRun) {
     User& next = GGame::Game::User();
     EXPECT_EQ(next.LevelNum(), 12);
     EXPECT_EQ(next.CurrentPlayCount, 0);
+}
+
+// A stored level number outside 1..1e9 (a hand-edited or corrupt file) is
+// held at the nearest end with a warning, and a win there keeps the last
+// level instead of wrapping to a negative one.
+TEST_F(UserTest, LevelNumOutsideItsRangeIsHeldAndAWinNeverWraps) {
+    struct Case {
+        int32_t stored, loaded, afterWin;
+    };
+    const std::vector<Case> cases = {
+        {2147483647, User::MaxLevelNum, User::MaxLevelNum},
+        {User::MaxLevelNum, User::MaxLevelNum, User::MaxLevelNum},
+        {User::MaxLevelNum - 1, User::MaxLevelNum - 1, User::MaxLevelNum},
+        {0, 1, 2},
+        {-5, 1, 2},
+        {-2147483647 - 1, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        GGame::Game::ResetForTests();
+        m_store->SetInt("LevelNum", c.stored);
+        Engine::ScopedLogCapture log;
+        User& user = GGame::Game::User();
+        EXPECT_EQ(user.LevelNum(), c.loaded);
+        EXPECT_EQ(m_store->Entries().Ints.at("LevelNum"), c.loaded);
+        const bool outside = c.stored != c.loaded;
+        bool warned = false;
+        for (const auto& line : log.Lines())
+            warned |= line.Level == Engine::LogLevel::Warning && line.Text.find("LevelNum " + std::to_string(c.stored)) == 0;
+        EXPECT_EQ(warned, outside);
+
+        user.SetLevelNum(user.LevelNum() + 1);  // what a win and a skip do
+        EXPECT_EQ(user.LevelNum(), c.afterWin);
+        EXPECT_EQ(m_store->Entries().Ints.at("LevelNum"), c.afterWin);
+    }
 }
 
 TEST_F(UserTest, InitAgainReloadsAndNotifiesInItsOrder) {
