@@ -12,6 +12,10 @@
 
 namespace App {
 
+BootstrapResult::BootstrapResult() = default;
+BootstrapResult::BootstrapResult(BootstrapResult&&) noexcept = default;
+BootstrapResult::~BootstrapResult() = default;
+
 BootstrapResult Bootstrap(const Options& opts, const std::filesystem::path& exePath) {
     BootstrapResult r;
     std::error_code ec;
@@ -43,6 +47,8 @@ BootstrapResult Bootstrap(const Options& opts, const std::filesystem::path& exeP
         Engine::Preferences::Install(std::make_shared<Engine::MemoryPreferences>());
         return r;
     }
+    r.Lock = Engine::DataDirectoryLock::Acquire(dir.Path, r.Error);
+    if (!r.Lock) return r;
     r.Where.DataDir = dir.Path;
     Engine::Preferences::Install(std::make_shared<Engine::FilePreferences>(dir.Path));
     r.Where.Durable = true;

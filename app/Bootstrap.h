@@ -11,6 +11,7 @@
 namespace Engine {
 class World;
 class FilePreferences;
+class DataDirectoryLock;
 }  // namespace Engine
 
 namespace App {
@@ -22,8 +23,13 @@ struct Platform {
 };
 
 struct BootstrapResult {
+    BootstrapResult();
+    BootstrapResult(BootstrapResult&&) noexcept;
+    ~BootstrapResult();
     Platform Where;
     std::string Error;  // non-empty: print it and exit with ExitFailure
+    // This game's hold on the data directory; keep the result for the run.
+    std::unique_ptr<Engine::DataDirectoryLock> Lock;
     bool Ok() const { return Error.empty(); }
 };
 

@@ -1,7 +1,12 @@
 #include "platform/engine/DataDirectory.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace Engine {
 
@@ -54,6 +59,32 @@ DataDirectoryResult DataDirectory(std::optional<std::filesystem::path> overrideD
 
 DataDirectoryResult DataDirectory(std::optional<std::filesystem::path> overrideDir) {
     return DataDirectory(std::move(overrideDir), DataDirectoryEnvironment::FromProcess());
+}
+
+std::unique_ptr<DataDirectoryLock> DataDirectoryLock::Acquire(const std::filesystem::path& dir, std::string& error) {
+    const std::filesystem::path file = dir / ".lock";
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        error = "cannot open the lock file " + file.string() + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    int rc;
+    do rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK)
+            error = "the data folder " + dir.string() + " is in use by another game; close it or pass another --data-dir";
+        else
+            error = "cannot lock the data folder " + dir.string() + ": " + std::strerror(err);
+        return nullptr;
+    }
+    return std::unique_ptr<DataDirectoryLock>(new DataDirectoryLock(fd));
+}
+
+DataDirectoryLock::~DataDirectoryLock() {
+    if (m_fd >= 0) ::close(m_fd);
 }
 
 }  // namespace Engine

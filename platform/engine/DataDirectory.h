@@ -4,6 +4,7 @@
 // created when missing; a failure comes back as a message for the caller to
 // report, never as an exception.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -28,5 +29,23 @@ struct DataDirectoryEnvironment {
 DataDirectoryResult DataDirectory(std::optional<std::filesystem::path> overrideDir,
                                   const DataDirectoryEnvironment& environment);
 DataDirectoryResult DataDirectory(std::optional<std::filesystem::path> overrideDir);
+
+// Holds the data directory for one game at a time: an exclusive flock on its
+// ".lock" file, kept until the object goes away (or the process ends, so a
+// killed game leaves nothing stale behind). Two games on one folder would
+// each save over the other's progress.
+class DataDirectoryLock {
+public:
+    // Nothing, with error naming the folder, when another game holds it or
+    // the lock file cannot be opened.
+    static std::unique_ptr<DataDirectoryLock> Acquire(const std::filesystem::path& dir, std::string& error);
+    ~DataDirectoryLock();
+    DataDirectoryLock(const DataDirectoryLock&) = delete;
+    DataDirectoryLock& operator=(const DataDirectoryLock&) = delete;
+
+private:
+    explicit DataDirectoryLock(int fd) : m_fd(fd) {}
+    int m_fd = -1;
+};
 
 }  // namespace Engine

@@ -2,12 +2,14 @@
 // trace: what a player would see, and what stays stored afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/wait.h>
 
+#include "platform/engine/DataDirectory.h"
 #include "platform/engine/FilePreferences.h"
 #include "tests/support/TempDir.h"
 
@@ -115,6 +117,26 @@ TEST(Headless, ABadScriptLineStopsWithItsLineNumber) {
     EXPECT_NE(piped.Err.find("stdin:4: unknown command 'jump'"), std::string::npos) << piped.Err;
     ASSERT_EQ(piped.Lines.size(), 2u) << piped.Raw;
     EXPECT_EQ(piped.Lines[1]["frame"].get<int>(), piped.Lines[0]["frame"].get<int>() + 1);
+}
+
+// A second game on the data folder of a running one would send the first
+// one's progress back when it saves: it refuses in one line instead.
+TEST(Headless, ASecondGameOnTheSameDataFolderRefusesToStart) {
+    KwTest::TempDir data;
+    Engine::FilePreferences(data.Path()).SetInt("LevelNum", 4);
+    {
+        std::string error;
+        auto running = Engine::DataDirectoryLock::Acquire(data.Path(), error);
+        ASSERT_TRUE(running) << error;
+        PlayResult second = Play(kWinStage1, data.Path());
+        EXPECT_EQ(second.Status, 1);
+        EXPECT_TRUE(second.Lines.empty());
+        EXPECT_EQ(std::count(second.Err.begin(), second.Err.end(), '\n'), 1) << second.Err;
+        EXPECT_NE(second.Err.find(data.Path().string()), std::string::npos) << second.Err;
+    }
+    PlayResult after = Play("frames 2\ndump\n", data.Path());
+    ASSERT_EQ(after.Status, 0) << after.Err;
+    EXPECT_EQ(after.Lines.back()["level"], 4) << "the refused game stored nothing";
 }
 
 TEST(Headless, AMissingStageIsReportedAndAnotherIsPlayed) {

@@ -59,3 +59,22 @@ TEST(DataDirectory, ReportsWhatCannotBeUsed) {
 }
 
 }  // namespace
+
+namespace {
+
+// One game at a time on a data folder: a second hold is refused with the
+// folder's name until the first lets go.
+TEST(DataDirectory, OneGameAtATimeHoldsTheFolder) {
+    KwTest::TempDir tmp("knotwork-datadir");
+    std::string error;
+    auto first = Engine::DataDirectoryLock::Acquire(tmp.Path(), error);
+    ASSERT_TRUE(first) << error;
+    auto second = Engine::DataDirectoryLock::Acquire(tmp.Path(), error);
+    EXPECT_FALSE(second);
+    EXPECT_NE(error.find(tmp.Path().string() + " is in use by another game"), std::string::npos) << error;
+    first.reset();
+    error.clear();
+    EXPECT_TRUE(Engine::DataDirectoryLock::Acquire(tmp.Path(), error)) << error;
+}
+
+}  // namespace
