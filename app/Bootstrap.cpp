@@ -19,7 +19,11 @@ BootstrapResult::~BootstrapResult() = default;
 BootstrapResult Bootstrap(const Options& opts, const std::filesystem::path& exePath) {
     BootstrapResult r;
     std::error_code ec;
-    std::filesystem::path exeDir = std::filesystem::weakly_canonical(exePath, ec).parent_path();
+    // Started through PATH (as a desktop menu starts it), argv[0] is a bare
+    // name; the kernel's link names the file itself, wherever it is installed.
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) exe = std::filesystem::weakly_canonical(exePath, ec);
+    const std::filesystem::path exeDir = exe.parent_path();
     r.Where.ResourcesRoot = opts.ResourcesDir ? std::filesystem::path(*opts.ResourcesDir)
                                               : Engine::Resources::FindDefaultRoot(exeDir);
     if (!std::filesystem::is_directory(r.Where.ResourcesRoot, ec)) {

@@ -33,8 +33,9 @@ struct BootstrapResult {
     bool Ok() const { return Error.empty(); }
 };
 
-// Sets up resources, device and preferences from the options. exePath is
-// argv[0] (used to find the shipped resources).
+// Sets up resources, device and preferences from the options. The shipped
+// resources are looked for beside the running program (/proc/self/exe);
+// exePath, argv[0], stands in where that link cannot be read.
 BootstrapResult Bootstrap(const Options& opts, const std::filesystem::path& exePath);
 
 // Saves the preferences at the end of every frame of this world.

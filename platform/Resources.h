@@ -19,8 +19,9 @@ public:
     static std::optional<std::filesystem::path> Resolve(const std::string& resourcePath);
     // The text of a resource, or nullopt (with a warning naming the path).
     static std::optional<std::string> LoadText(const std::string& resourcePath);
-    // Finds the shipped resources folder: $KNOTWORK_RESOURCES, then
-    // <exe dir>/resources, <exe dir>/../resources, ..., then ./resources.
+    // Finds the shipped resources folder: $KNOTWORK_RESOURCES, then the
+    // installed <exe dir>/../share/games/knotwork, then <exe dir>/resources,
+    // <exe dir>/../resources, ..., then ./resources.
     static std::filesystem::path FindDefaultRoot(const std::filesystem::path& exeDir);
 };
 

@@ -57,6 +57,11 @@ std::optional<std::string> Resources::LoadText(const std::string& resourcePath) 
 std::filesystem::path Resources::FindDefaultRoot(const std::filesystem::path& exeDir) {
     if (const char* env = std::getenv("KNOTWORK_RESOURCES"); env && *env) return env;
     std::error_code ec;
+    // An installed game: <prefix>/games/knotwork reads <prefix>/share/games/knotwork.
+    // Looked at before the walk up, so that a package unpacked under some
+    // checkout never picks up that checkout's resources.
+    const std::filesystem::path installed = exeDir.parent_path() / "share" / "games" / "knotwork";
+    if (!exeDir.empty() && std::filesystem::is_directory(installed, ec)) return installed;
     std::filesystem::path dir = exeDir;
     for (int i = 0; i < 5 && !dir.empty(); ++i) {
         if (std::filesystem::is_directory(dir / "resources", ec)) return dir / "resources";

@@ -7,6 +7,7 @@
 #include "platform/Resources.h"
 #include "tests/support/TempDir.h"
 
+#include <cstdlib>
 #include <fstream>
 
 using namespace Engine;
@@ -54,4 +55,28 @@ TEST(Resources, ResolvesByPathAndRefusesToLeaveTheRoot) {
     ScopedLogCapture capture;
     EXPECT_FALSE(Resources::Resolve("../secret").has_value());
     EXPECT_FALSE(Resources::LoadText("/etc/passwd").has_value());
+}
+
+TEST(Resources, DefaultRootTakesTheEnvironmentThenTheInstalledDataThenAFolderAbove) {
+    KwTest::TempDir dir;
+    namespace fs = std::filesystem;
+    const fs::path tree = dir.Path();
+    // An unpacked package inside a checkout: both layouts can be seen from
+    // <tree>/usr/games, and the installed one must win.
+    fs::create_directories(tree / "usr" / "games");
+    fs::create_directories(tree / "usr" / "share" / "games" / "knotwork");
+    fs::create_directories(tree / "resources");
+    fs::create_directories(tree / "build" / "bin");
+
+    const char* saved = std::getenv("KNOTWORK_RESOURCES");
+    const std::string savedValue = saved ? saved : "";
+    unsetenv("KNOTWORK_RESOURCES");
+    EXPECT_EQ(Resources::FindDefaultRoot(tree / "usr" / "games"), tree / "usr" / "share" / "games" / "knotwork");
+    EXPECT_EQ(Resources::FindDefaultRoot(tree / "build" / "bin"), tree / "resources");
+    setenv("KNOTWORK_RESOURCES", "/somewhere/else", 1);
+    EXPECT_EQ(Resources::FindDefaultRoot(tree / "usr" / "games"), fs::path("/somewhere/else"));
+    if (saved)
+        setenv("KNOTWORK_RESOURCES", savedValue.c_str(), 1);
+    else
+        unsetenv("KNOTWORK_RESOURCES");
 }
