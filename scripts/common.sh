@@ -13,6 +13,9 @@ KW_PACKAGES=(
   libsdl2-dev libepoxy-dev libsdl2-ttf-dev libsdl2-mixer-dev fonts-dejavu-core
   libpng-dev zlib1g-dev libbullet-dev
   xvfb xauth
+  # scripts/package and its test: the .deb, its shared-library dependencies,
+  # and the checks of the desktop entry, icon and software-centre data.
+  dpkg-dev file desktop-file-utils appstream librsvg2-bin
 )
 
 ensure_packages() {
