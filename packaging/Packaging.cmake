@@ -19,19 +19,22 @@ foreach(size 48 64 128 256)
 endforeach()
 install(FILES ${KW_PKG}/copyright DESTINATION share/doc/knotwork)
 
-# Manual pages ship compressed (gzip -9n: no name or time stamp inside, so the
-# same source gives the same bytes).
-set(KW_MAN_PAGES)
-foreach(page knotwork knotwork-desktop)
-  set(out ${CMAKE_BINARY_DIR}/packaging/${page}.6.gz)
+# Manual pages and the changelog ship compressed (gzip -9n: no name or time
+# stamp inside, so the same source gives the same bytes).
+set(KW_GZIPPED)
+foreach(src man/knotwork.6 man/knotwork-desktop.6 changelog)
+  get_filename_component(name ${src} NAME)
+  set(out ${CMAKE_BINARY_DIR}/packaging/${name}.gz)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
-    COMMAND gzip -9n -c ${KW_PKG}/man/${page}.6 > ${out}
-    DEPENDS ${KW_PKG}/man/${page}.6 VERBATIM)
-  list(APPEND KW_MAN_PAGES ${out})
+    COMMAND gzip -9n -c ${KW_PKG}/${src} > ${out}
+    DEPENDS ${KW_PKG}/${src} VERBATIM)
+  list(APPEND KW_GZIPPED ${out})
 endforeach()
-add_custom_target(kw_man_pages ALL DEPENDS ${KW_MAN_PAGES})
-install(FILES ${KW_MAN_PAGES} DESTINATION share/man/man6)
+add_custom_target(kw_gzipped_docs ALL DEPENDS ${KW_GZIPPED})
+install(FILES ${CMAKE_BINARY_DIR}/packaging/knotwork.6.gz ${CMAKE_BINARY_DIR}/packaging/knotwork-desktop.6.gz
+        DESTINATION share/man/man6)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION share/doc/knotwork)
 
 # The maintainer a studio shipping its own build puts in the package.
 set(KW_PACKAGE_MAINTAINER "The Knotwork developers <maintainers@knotwork.invalid>"

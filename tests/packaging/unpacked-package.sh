@@ -54,7 +54,7 @@ for f in /usr/games/knotwork /usr/games/knotwork-desktop \
          /usr/share/icons/hicolor/48x48/apps/knotwork.png /usr/share/icons/hicolor/64x64/apps/knotwork.png \
          /usr/share/icons/hicolor/128x128/apps/knotwork.png /usr/share/icons/hicolor/256x256/apps/knotwork.png \
          /usr/share/man/man6/knotwork.6.gz /usr/share/man/man6/knotwork-desktop.6.gz \
-         /usr/share/doc/knotwork/copyright; do
+         /usr/share/doc/knotwork/copyright /usr/share/doc/knotwork/changelog.gz; do
   grep -qxF "$f" "$work/contents" || fail "the package lacks $f"
 done
 stray="$(grep -v -e '^/$' -e '^/usr/$' -e '^/usr/games/' -e '^/usr/share/' "$work/contents")"
@@ -74,6 +74,9 @@ done
 for page in knotwork knotwork-desktop; do
   gzip -t "$root/usr/share/man/man6/$page.6.gz" || fail "$page.6.gz is not gzip data"
 done
+# The changelog's newest entry is this version.
+changelog_version="$(dpkg-parsechangelog -l "$root/usr/share/doc/knotwork/changelog.gz" -S Version 2>&1)"
+[ "$changelog_version" = "$version" ] || fail "the changelog's newest entry is '$changelog_version', the package is $version"
 
 # ---- the unpacked game ----
 # Run from an empty folder with no KNOTWORK_RESOURCES, so only the program's
