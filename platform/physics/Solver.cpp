@@ -20,6 +20,8 @@ constexpr uint8_t FlagAnchored = 4;   // pinned or zero inverse mass
 // than l by a few ulps of its coordinates; 2^-12 covers that while |x| <= ~600 l.
 constexpr float LengthMargin = 1.0f / 4096.0f;
 constexpr int kLengthSweeps = 4;
+// Relative pivot below which a chain row counts as dependent (a few ulps of its diagonal).
+constexpr float kDependentPivot = 1.0f / 4194304.0f;  // 2^-22
 
 bool Finite(float v) { return std::isfinite(v); }
 bool Finite(glm::vec3 v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
@@ -1171,13 +1173,18 @@ void Solver::SolveStretch(float h)
             const int elements = r.Count - 1;
             if (e >= elements) continue;
             const int s = r.First + e;
-            float diag = m_ediag[s], rhs = m_erhs[s];
+            const float row = m_ediag[s];
+            float diag = row, rhs = m_erhs[s];
             if (e > 0) {
                 const float a = m_ecoup[s];
                 diag -= a * m_ediag[s - 1];
                 rhs -= a * m_erhs[s - 1];
             }
-            const float invDiag = 1.0f / diag;
+            // A pivot at the rounding level of its row means the row depends on the ones
+            // before it: a straight run between two held particles, a rope folded back onto
+            // one point. Its multiplier would move nothing the others do not (only amplify
+            // rounding, or divide by zero), so it takes none and the next row starts afresh.
+            const float invDiag = diag > kDependentPivot * row ? 1.0f / diag : 0.0f;
             m_ediag[s] = e + 1 < elements ? m_ecoup[s + 1] * invDiag : 0.0f;
             m_erhs[s] = rhs * invDiag;
         }
