@@ -1,15 +1,24 @@
 #pragma once
-// The benchmark's crossing scene built from Bullet soft-body ropes, for a side-by-side comparison.
+// A benchmark scene rebuilt from Bullet soft-body ropes, for a side-by-side comparison with the
+// solver the scene was built in.
 
 #include <memory>
 
+#include "BenchScenes.h"
 #include "SceneMetrics.h"
 
 namespace KwBench {
 
+struct BulletSetup {
+    int Iterations = 20;  // position iterations per Bullet step (btSoftBody::Config::piterations)
+    int Substeps = 1;     // Bullet steps per 1/60 s step
+};
+
 class BulletRopes {
 public:
-    BulletRopes(int iterations, bool drag, bool shortBelow = false);
+    // Copies every rope, pin and collider of `scene` from `ours`. Throws std::runtime_error for a
+    // collider shape it cannot rebuild.
+    BulletRopes(const RopeSim::Solver& ours, const BenchScene& scene, BulletSetup setup);
     ~BulletRopes();
     void Step(int step);  // step numbers from 1
     Snapshot Positions() const;
