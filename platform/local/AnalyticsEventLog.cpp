@@ -1,6 +1,7 @@
 #include "platform/local/AnalyticsEventLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,10 +29,61 @@ AnalyticsEventLog::~AnalyticsEventLog() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
+bool AnalyticsEventLog::SetAside(const char* reason) {
+    for (int n = 1; n <= 1000; ++n) {
+        const std::filesystem::path aside = m_path.string() + ".corrupt-" + std::to_string(n);
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) continue;
+        // rename moves the link itself, never what it points at.
+        if (::rename(m_path.c_str(), aside.c_str()) != 0) break;
+        Engine::Log::Warning("analytics: " + m_path.string() + " " + reason + "; kept it as " + aside.string() +
+                             " and starting a fresh log");
+        return true;
+    }
+    return false;
+}
+
+bool AnalyticsEventLog::OpenFile() {
+    // O_NOFOLLOW: a link planted in the data folder must not make the game
+    // append to a file elsewhere. O_NONBLOCK: a FIFO there must not hang it.
+    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    m_fd = ::open(m_path.c_str(), flags, 0644);
+    const char* reason = nullptr;
+    struct stat st {};
+    if (m_fd < 0 && errno == ELOOP)
+        reason = "is a link";
+    else if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)))
+        reason = "is not a regular file";
+    else if (m_fd < 0 && errno == ENXIO)
+        reason = "is not a regular file";  // a FIFO nobody reads
+    if (reason) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+        if (!SetAside(reason)) {
+            errno = EEXIST;
+            return false;
+        }
+        m_fd = ::open(m_path.c_str(), flags | O_EXCL, 0644);
+    }
+    if (m_fd < 0) return false;
+    const int fl = ::fcntl(m_fd, F_GETFL);
+    if (fl >= 0) ::fcntl(m_fd, F_SETFL, fl & ~O_NONBLOCK);
+    return true;
+}
+
+void AnalyticsEventLog::Rotate() {
+    ::close(m_fd);
+    m_fd = -1;
+    m_size = 0;
+    const std::filesystem::path previous = m_path.parent_path() / PreviousFileName;
+    if (::rename(m_path.c_str(), previous.c_str()) != 0)
+        Engine::Log::Warning("analytics: cannot move " + m_path.string() + " to " + previous.string() + ": " +
+                             std::strerror(errno) + "; the log goes on growing");
+}
+
 bool AnalyticsEventLog::Open() {
     if (m_fd >= 0) return true;
-    m_fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (m_fd < 0) return false;
+    if (!OpenFile()) return false;
     // A run killed in the middle of a write can leave part of a line at the
     // end (the kernel may stop a write of more than a page when the process
     // is killed). That piece was never a whole event: cut the file back to
@@ -60,13 +112,20 @@ bool AnalyticsEventLog::Open() {
             if (!found && end == 0) keep = 0;
             ::close(rfd);
         }
-        if (keep < size && ::ftruncate(m_fd, keep) != 0) m_needsSeparator = true;
+        m_size = static_cast<uint64_t>(size);
+        if (keep < size) {
+            if (::ftruncate(m_fd, keep) == 0)
+                m_size = static_cast<uint64_t>(keep);
+            else
+                m_needsSeparator = true;
+        }
     }
     return true;
 }
 
 bool AnalyticsEventLog::WriteAll(const std::string& line) {
     const ssize_t n = ::write(m_fd, line.data(), line.size());
+    if (n > 0) m_size += static_cast<uint64_t>(n);
     if (n == static_cast<ssize_t>(line.size())) return true;
     if (n > 0) m_needsSeparator = true;  // a piece went out: fence it off
     return false;
@@ -77,13 +136,19 @@ bool AnalyticsEventLog::Append(const std::string& kind, const std::string& name,
     nlohmann::json event = {{"time", m_clock()}, {"kind", kind}, {"name", name},
                             {"values", values},  {"dimensions", dimensions}};
     if (m_observer) m_observer(event);
+    // Replacement of bad UTF-8 keeps a broken name from losing the event.
+    const std::string text = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     bool ok = Open();  // first: opening finds out whether a torn tail needs fencing off
+    if (ok && m_size > 0 && m_size + text.size() + 1 > RotateBytes) {
+        Rotate();
+        m_needsSeparator = false;  // whatever was torn stays in the previous file
+        ok = Open();
+    }
     int error = errno;
     if (ok) {
         std::string line;
         if (m_needsSeparator) line.push_back('\n');
-        // Replacement of bad UTF-8 keeps a broken name from losing the event.
-        line += event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        line += text;
         line.push_back('\n');
         const bool separated = m_needsSeparator;
         ok = WriteAll(line);

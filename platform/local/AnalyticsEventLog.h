@@ -12,6 +12,12 @@
 // no torn line ever sits between whole ones. A write that the disk cuts
 // short in a live process (full disk) is fenced off instead: the next line
 // starts with a newline of its own, and ReadLines skips the piece.
+//
+// The file is never followed through a link: a link (or anything but a
+// regular file) in its place is set aside as events.jsonl.corrupt-N with a
+// warning, and a fresh log is started. At 1 MB the file becomes
+// events.jsonl.1, replacing the one before, and a new file is started, so
+// the log keeps at most about 2 MB.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,6 +31,8 @@ namespace Local {
 class AnalyticsEventLog {
 public:
     static constexpr const char* FileName = "events.jsonl";
+    static constexpr const char* PreviousFileName = "events.jsonl.1";
+    static constexpr uint64_t RotateBytes = 1024 * 1024;
     // Seconds since the epoch; tests inject their own.
     using Clock = std::function<double()>;
 
@@ -56,11 +64,15 @@ public:
 
 private:
     bool Open();
+    bool OpenFile();
+    bool SetAside(const char* reason);
+    void Rotate();
     bool WriteAll(const std::string& line);
 
     std::filesystem::path m_path;
     Clock m_clock;
     int m_fd = -1;
+    uint64_t m_size = 0;  // bytes in the open file
     bool m_lastFailed = false;
     bool m_needsSeparator = false;
     uint64_t m_written = 0;

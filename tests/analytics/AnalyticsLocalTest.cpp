@@ -141,6 +141,59 @@ TEST_F(AnalyticsLocalTest, AnUnwritableLogIsReportedOnceAndTheGameCarriesOn) {
     EXPECT_EQ(Service->Events().Failed(), 10u);
 }
 
+// A link planted where the log goes must not make the game write outside
+// its folder: it is set aside like a broken file and a fresh log begins.
+TEST_F(AnalyticsLocalTest, APlantedLinkIsSetAsideAndNeverWrittenThrough) {
+    KwTest::TempDir outside("knotwork-outside");
+    const auto target = outside.Path() / "victim.txt";
+    WriteFile(target, "precious\n");
+    const auto file = Dir.Path() / "events.jsonl";
+    std::filesystem::create_symlink(target, file);
+
+    Engine::ScopedLogCapture captured;
+    Local::AnalyticsEventLog log(Dir.Path());
+    ASSERT_TRUE(log.Append("design", "a", nlohmann::json::object(), nlohmann::json::object()));
+    EXPECT_EQ(ReadFile(target), "precious\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(file));
+    EXPECT_TRUE(std::filesystem::is_symlink(Dir.Path() / "events.jsonl.corrupt-1"));
+    EXPECT_EQ(captured.Count(Engine::LogLevel::Warning), 1u);
+    EXPECT_TRUE(captured.ContainsSubstring("events.jsonl is a link"));
+    const auto read = Local::AnalyticsEventLog::ReadLines(file);
+    ASSERT_EQ(read.Events.size(), 1u);
+    EXPECT_EQ(read.Events[0]["name"], "a");
+}
+
+// The log keeps at most the current file and one before it, each near 1 MB,
+// and no event is split between them.
+TEST_F(AnalyticsLocalTest, TheLogRotatesAtOneMegabyteKeepingOnePreviousFile) {
+    const auto file = Dir.Path() / "events.jsonl";
+    const auto previous = Dir.Path() / "events.jsonl.1";
+    const nlohmann::json big = {{"pad", std::string(10000, 'x')}};
+    Local::AnalyticsEventLog log(Dir.Path());
+    const int events = 350;  // about 3.5 MB: two rotations
+    for (int i = 0; i < events; ++i) ASSERT_TRUE(log.Append("design", std::to_string(i), big, nlohmann::json::object()));
+    ASSERT_TRUE(std::filesystem::exists(previous));
+    EXPECT_LE(std::filesystem::file_size(file), Local::AnalyticsEventLog::RotateBytes);
+    EXPECT_LE(std::filesystem::file_size(previous), Local::AnalyticsEventLog::RotateBytes);
+    EXPECT_GT(std::filesystem::file_size(previous), Local::AnalyticsEventLog::RotateBytes - 20000);
+    EXPECT_FALSE(std::filesystem::exists(Dir.Path() / "events.jsonl.2"));
+
+    const auto older = Local::AnalyticsEventLog::ReadLines(previous);
+    const auto newer = Local::AnalyticsEventLog::ReadLines(file);
+    EXPECT_EQ(older.Skipped + newer.Skipped, 0u);
+    ASSERT_FALSE(older.Events.empty());
+    ASSERT_FALSE(newer.Events.empty());
+    // The two files hold the latest events, in order, without a gap.
+    EXPECT_EQ(std::stoi(older.Events.back()["name"].get<std::string>()) + 1,
+              std::stoi(newer.Events.front()["name"].get<std::string>()));
+    EXPECT_EQ(newer.Events.back()["name"], std::to_string(events - 1));
+
+    // A new run goes on in the same file and rotates on the same rule.
+    Local::AnalyticsEventLog again(Dir.Path());
+    ASSERT_TRUE(again.Append("design", "next", big, nlohmann::json::object()));
+    EXPECT_LE(std::filesystem::file_size(file), Local::AnalyticsEventLog::RotateBytes);
+}
+
 TEST_F(AnalyticsLocalTest, RemoteValuesComeFromTheFileAndOverridesWinThroughTheWrapper) {
     WriteFile(Dir.Path() / "remote_config.json",
               R"({"in_startlv": 5, "skip_lv": " 7 ", "in_played": "2.5", "show_ad": "0", "in_ruler": true})");
