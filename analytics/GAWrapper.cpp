@@ -94,8 +94,8 @@ int GAWrapper::GetRemoteInt(const std::string& key, int defaultValue) {
     const std::string text = service.GetRemoteConfigValue(key, Num(defaultValue));
     if (const auto value = DecimalText::ParseInt32(text)) return *value;
     if (Reported().FirstTime(key, text))
-        Engine::Log::Warning("remote config: \"" + key + "\" has the value \"" + text +
-                             "\", which is not a 32-bit integer; using the default " + Num(defaultValue));
+        Engine::Log::Warning("remote config: " + Engine::Log::Quote(key) + " has the value " + Engine::Log::Quote(text) +
+                             ", which is not a 32-bit integer; using the default " + Num(defaultValue));
     return defaultValue;
 }
 

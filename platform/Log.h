@@ -21,6 +21,13 @@ public:
     static void Error(std::string_view text);
     static void Write(LogLevel level, std::string_view text);
 
+    // A value from outside (a remote value, its key, a line of a file) as it
+    // goes into a log line: in double quotes, with control characters,
+    // quotes and backslashes escaped, and cut after MaxQuoted characters with
+    // its full length noted, so it can neither forge a line nor flood the log.
+    static constexpr size_t MaxQuoted = 200;
+    static std::string Quote(std::string_view value);
+
     // Returns an id for RemoveSink. Sinks are called in the order added.
     static int AddSink(Sink sink);
     static void RemoveSink(int id);

@@ -35,6 +35,40 @@ void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
 void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
 void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
 
+std::string Log::Quote(std::string_view value) {
+    size_t keep = value.size();
+    if (keep > MaxQuoted) {
+        keep = MaxQuoted;
+        // Never cut a UTF-8 sequence in two: back up to the start of one.
+        while (keep > 0 && (static_cast<unsigned char>(value[keep]) & 0xC0) == 0x80) --keep;
+    }
+    std::string out;
+    out.reserve(keep + 32);
+    out.push_back('"');
+    static const char* hex = "0123456789abcdef";
+    for (size_t i = 0; i < keep; ++i) {
+        const unsigned char c = static_cast<unsigned char>(value[i]);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    out += "\\x";
+                    out.push_back(hex[c >> 4]);
+                    out.push_back(hex[c & 15]);
+                } else {
+                    out.push_back(static_cast<char>(c));
+                }
+        }
+    }
+    out.push_back('"');
+    if (keep < value.size()) out += "... (" + std::to_string(value.size()) + " characters in all)";
+    return out;
+}
+
 void Log::Write(LogLevel level, std::string_view text) {
     auto& s = State();
     std::string line(text);

@@ -39,7 +39,7 @@ void RemoteConfig::SetOverride(const std::string& key, const std::string& value)
         std::lock_guard lock(m_mutex);
         m_overrides[key] = value;
     }
-    Engine::Log::Info("remote config: " + key + " = \"" + value + "\" (override)");
+    Engine::Log::Info("remote config: " + Engine::Log::Quote(key) + " = " + Engine::Log::Quote(value) + " (override)");
     if (m_onChanged) m_onChanged();
 }
 
@@ -54,11 +54,11 @@ void RemoteConfig::ClearOverride(const std::string& key) {
 bool RemoteConfig::ParseOverride(std::string_view pair, std::string& key, std::string& value, std::string& error) {
     const size_t eq = pair.find('=');
     if (eq == std::string_view::npos) {
-        error = "--remote \"" + std::string(pair) + "\": expected KEY=VALUE";
+        error = "--remote " + Engine::Log::Quote(pair) + ": expected KEY=VALUE";
         return false;
     }
     if (eq == 0) {
-        error = "--remote \"" + std::string(pair) + "\": the key is empty";
+        error = "--remote " + Engine::Log::Quote(pair) + ": the key is empty";
         return false;
     }
     key = std::string(pair.substr(0, eq));
@@ -72,7 +72,7 @@ void RemoteConfig::ApplyOverrides(const std::vector<std::pair<std::string, std::
         std::lock_guard lock(m_mutex);
         for (const auto& [key, value] : pairs) m_overrides[key] = value;
     }
-    for (const auto& [key, value] : pairs) Engine::Log::Info("remote config: " + key + " = \"" + value + "\" (override)");
+    for (const auto& [key, value] : pairs) Engine::Log::Info("remote config: " + Engine::Log::Quote(key) + " = " + Engine::Log::Quote(value) + " (override)");
     if (m_onChanged) m_onChanged();
 }
 
@@ -146,8 +146,8 @@ bool RemoteConfig::ReloadLocked() {
             else if (value.is_number() || value.is_boolean())
                 values[key] = value.dump();
             else
-                Engine::Log::Warning("remote config: " + m_path.string() + ": \"" + key +
-                                     "\" must be a string or a number; ignored");
+                Engine::Log::Warning("remote config: " + m_path.string() + ": " + Engine::Log::Quote(key) +
+                                     " must be a string or a number; ignored");
         }
     }
     if (values == m_fileValues) return false;

@@ -93,8 +93,35 @@ TEST_F(RemoteTest, TextIsParsedStrictlyAndBadTextFallsBackToTheDefaultWithAWarni
         EXPECT_EQ(log.Count(Engine::LogLevel::Warning), c.Warns ? 1u : 0u);
         if (c.Warns) {
             EXPECT_TRUE(log.ContainsSubstring("\"in_startlv\""));
-            EXPECT_TRUE(log.ContainsSubstring("\"" + c.Text + "\""));
+            EXPECT_TRUE(log.ContainsSubstring(Engine::Log::Quote(c.Text)));
         }
+    }
+}
+
+// A remote value is outside text: in a log line it can neither start a line
+// of its own nor fill the log, however it is made.
+TEST_F(RemoteTest, ABadValueIsQuotedEscapedAndCutInItsWarning) {
+    struct Case {
+        std::string Text;
+        std::string Shown;  // what the warning must hold
+    };
+    const std::vector<Case> cases = {
+        {"1\n[warning] forged line", "\"1\\n[warning] forged line\""},
+        {"a\rb\tc\x1b[31m\"d\\", "\"a\\rb\\tc\\x1b[31m\\\"d\\\\\""},
+        {std::string(50 * 1024 * 1024, '7') + "x", "\"" + std::string(200, '7') + "\"... (52428801 characters in all)"},
+        {std::string(199, 'a') + "\xc3\xa9tail", "\"" + std::string(199, 'a') + "\"... (205 characters in all)"},
+    };
+    Fake->SetReady(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        Engine::ScopedLogCapture log;
+        Fake->SetRemote("in_startlv", c.Text);
+        EXPECT_EQ(GAWrapper::InterstitialStartLevel(), 3);
+        ASSERT_EQ(log.Lines().size(), 1u);
+        const std::string& line = log.Lines()[0].Text;
+        EXPECT_NE(line.find(c.Shown), std::string::npos) << line;
+        EXPECT_EQ(line.find_first_of("\n\r"), std::string::npos);
+        EXPECT_LT(line.size(), 400u);
     }
 }
 
