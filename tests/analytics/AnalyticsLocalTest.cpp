@@ -117,14 +117,24 @@ TEST_F(AnalyticsLocalTest, AKilledWriterLeavesOnlyWholeLines) {
     // The kill may cut the last write short (the kernel can stop a write of
     // more than a page for a dying process); readers ignore that piece, and
     // the next run's log cuts it away before it writes.
-    EXPECT_GT(Local::AnalyticsEventLog::ReadLines(file).Events.size(), 0u);
+    // The children write fast enough to reach the rotation, so what they
+    // wrote is in the previous file and the current one together.
+    const auto previous = Dir.Path() / Local::AnalyticsEventLog::PreviousFileName;
+    auto readBoth = [&] {
+        auto both = Local::AnalyticsEventLog::ReadLines(previous);
+        auto current = Local::AnalyticsEventLog::ReadLines(file);
+        both.Skipped += current.Skipped;
+        for (auto& e : current.Events) both.Events.push_back(std::move(e));
+        return both;
+    };
+    EXPECT_GT(readBoth().Events.size(), 0u);
     {
         Local::AnalyticsEventLog next(Dir.Path());
         ASSERT_TRUE(next.Append("design", "after", nlohmann::json::object(), nlohmann::json::object()));
     }
-    const auto read = Local::AnalyticsEventLog::ReadLines(file);
+    const auto read = readBoth();
     EXPECT_GT(read.Events.size(), 1u);
-    EXPECT_EQ(read.Skipped, 0u);
+    EXPECT_EQ(Local::AnalyticsEventLog::ReadLines(file).Skipped, 0u);
     EXPECT_EQ(read.Events.back()["name"], "after");
     const std::string text = ReadFile(file);
     ASSERT_FALSE(text.empty());
