@@ -1,5 +1,7 @@
 #include "puzzle/Rope.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace Knotwork {
@@ -168,6 +170,8 @@ bool ReadVec(const nlohmann::json& j, float (&v)[N]) {
         if (!j[static_cast<size_t>(i)].is_number()) return false;
         const double d = j[static_cast<size_t>(i)].get<double>();
         if (!(d - d == 0.0)) return false;  // NaN or infinite
+        // Checked before narrowing: a double beyond a float's range would become infinite.
+        if (std::fabs(d) > std::numeric_limits<float>::max()) return false;
         v[i] = static_cast<float>(d);
     }
     return true;

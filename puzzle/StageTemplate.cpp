@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <set>
 
+#include "platform/RopePhysics.h"
 #include "puzzle/PuzzleComponents.h"
 #include "puzzle/Rope.h"
 #include "puzzle/Stage.h"
@@ -34,6 +36,9 @@ struct Reader {
     }
     bool Number(const json& j, const std::string& where, float& out) {
         if (!j.is_number() || !Finite(j.get<double>())) return Fail(where, "expected a finite number");
+        // The game keeps floats: a double beyond their range would become infinite.
+        if (std::fabs(j.get<double>()) > std::numeric_limits<float>::max())
+            return Fail(where, "expected a finite number, got one too large for a float");
         out = static_cast<float>(j.get<double>());
         return true;
     }
@@ -244,8 +249,15 @@ bool StageTemplate::Parse(const json& root, const std::string& file, StageDesc& 
     return true;
 }
 
+int StageTemplate::MaxRopes() { return RopeSim::SolverSettings{}.MaxRopes; }
+
 std::string StageTemplate::Validate(const StageDesc& s) {
     auto fail = [&](const std::string& where, const std::string& what) { return s.File + ": " + where + ": " + what; };
+    if (s.Rods.size() > static_cast<size_t>(MaxRods))
+        return fail("rods", std::to_string(s.Rods.size()) + " rods; a stage has at most " + std::to_string(MaxRods));
+    if (s.Ropes.size() > static_cast<size_t>(MaxRopes()))
+        return fail("ropes", std::to_string(s.Ropes.size()) + " ropes; the rope solver holds at most " +
+                                 std::to_string(MaxRopes()));
     if (s.Rods.size() < 2) return fail("rods", "a stage needs at least two rods");
     if (s.Ropes.empty()) return fail("ropes", "a stage without ropes can never be won");
     if (!(s.BoardMargin >= 0.0f && s.BoardMargin <= 20.0f)) return fail("boardMargin", "must be 0 to 20");

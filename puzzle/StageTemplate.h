@@ -88,6 +88,12 @@ public:
     static constexpr float OnRodDistance = 0.1f;
     static constexpr float SlotTolerance = 0.05f;
     static constexpr float BakedEndTolerance = 0.05f;  // a baked rope's end particle to its handle
+    // The most rods a stage may have: far beyond any board a player can read,
+    // and a stage of thousands would take the game down with it.
+    static constexpr int MaxRods = 64;
+    // The most ropes a stage may have: as many as the rope solver holds, so
+    // that no rope of a stage is ever left out of the simulation.
+    static int MaxRopes();
 
     // "Stages/Stage_001" for index 0.
     static std::string ResourcePathOf(int templateIndex);

@@ -57,6 +57,22 @@ TEST(StageTemplate, BrokenStagesAreRejectedWithFileAndReason) {
         {"misspelt field", [](json& j) { j["ropes"][0]["lenght"] = 3.0; }, "unknown field"},
         {"wrong format", [](json& j) { j["format"] = "stage/2"; }, "format"},
         {"NaN-free numbers only", [](json& j) { j["rods"][0]["position"] = {"a", 0, 0}; }, "finite number"},
+        {"a number beyond a float", [](json& j) { j["rods"][0]["position"] = {1e39, 0, 0}; }, "too large for a float"},
+        {"a baked position beyond a float",
+         [](json& j) {
+             j["ropes"][0]["state"] = {{"Positions", {{-1.1, 0.16, 0}, {1e39, 0.5, 0}, {1.1, 0.16, 0}}}};
+         },
+         "ropes[0].state: Positions[1]"},
+        {"more ropes than the solver holds",
+         [](json& j) {
+             for (int i = 0; i < Knotwork::StageTemplate::MaxRopes(); ++i) j["ropes"].push_back(j["ropes"][0]);
+         },
+         "the rope solver holds at most 64"},
+        {"more rods than a stage may have",
+         [](json& j) {
+             for (int i = 0; i < Knotwork::StageTemplate::MaxRods; ++i) j["rods"].push_back({{"position", {i, 0, 5}}});
+         },
+         "a stage has at most 64"},
         {"solution through a full rod",
          [](json& j) { j["solution"] = {"1>0", "2>0", "1>0"}; }, "rod 0 is full then"},
         {"solution that does not win", [](json& j) { j["solution"] = {"1>2"}; }, "does not pair every rope"},
