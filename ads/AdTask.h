@@ -49,6 +49,8 @@ public:
     bool IsRewarded() const { return m_isRewarded; }
     uint64_t FinishedFrame() const { return m_finishedFrame; }
     bool CallbackRan() const { return m_callbackRan; }
+    // A full-screen ad of this request is on screen; no timeout runs.
+    bool IsOpen() const { return m_opened && !m_isFinished; }
 
 private:
     friend class Ads;
@@ -69,4 +71,5 @@ private:
     uint64_t m_requests = 0;
     uint64_t m_watchedRequests = 0;
     double m_deadline = -1.0;
+    bool m_opened = false;
 };

@@ -201,19 +201,28 @@ Engine::Routine Ads::ReqNextAdCo(std::shared_ptr<AdTask> task) {
         co_return;
     }
     const uint64_t before = task->m_requests;
+    task->m_opened = false;
+    bool showing = false;
     const bool ok = Guarded("Show", *ad, [&] {
         switch (task->AdType) {
-            case AdType::Banner: ad->ShowBanner(task); break;
-            case AdType::Interstitial: ad->ShowInterstitial(task); break;
-            case AdType::RewardedVideo: ad->ShowRewardedVideo(task); break;
+            case AdType::Banner: showing = ad->ShowBanner(task); break;
+            case AdType::Interstitial: showing = ad->ShowInterstitial(task); break;
+            case AdType::RewardedVideo: showing = ad->ShowRewardedVideo(task); break;
         }
     });
     if (task->m_requests != before || task->IsFinished()) co_return;
     if (!ok) {
         // It threw before passing the task on: treat it as unable to serve.
         task->ReqNextAd();
+    } else if (showing && task->AdType != AdType::Banner) {
+        // A full-screen ad is open: the player may watch it as long as they
+        // like, and its outcome (a reward above all) must not be lost to a
+        // clock. Its network reports when it closes.
+        task->m_opened = true;
+        task->m_deadline = -1.0;
     } else {
-        // It took the task and owes a report; do not wait for it forever.
+        // It took the task and is still loading (a banner loads in its view);
+        // do not wait for it forever.
         task->m_watchedRequests = task->m_requests;
         task->m_deadline = GetWorld().UnscaledTime() + TimeoutOf(task->AdType);
     }

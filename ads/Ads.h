@@ -6,8 +6,10 @@
 //
 // Whatever the networks do, a request's callback runs exactly once, one
 // frame after its outcome is fixed:
-//  - a network that took a request and never reports is given up on after
-//    the timeout of its ad type (real time), and the request fails;
+//  - a network that took a request and is still loading its ad (a banner
+//    loads in its view) is given up on after the timeout of its ad type
+//    (real time), and the request fails; once a full-screen ad is open, its
+//    outcome is awaited however long the player watches;
 //  - an adapter that throws counts as a network that cannot serve;
 //  - when the manager is destroyed, every pending request fails and its
 //    callback runs at the start of the next frame.
@@ -37,7 +39,7 @@ public:
 
     // A level number on which no interstitial is offered; the scene may set it.
     int32_t LastRewardVideoLevel = 0;
-    // Seconds of real time a network that took a request has to report.
+    // Seconds of real time a network that took a request has to load it.
     double BannerTimeout = 30.0;
     double InterstitialTimeout = 120.0;
     double RewardedVideoTimeout = 180.0;

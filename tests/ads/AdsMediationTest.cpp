@@ -176,20 +176,21 @@ TEST_F(AdsMediation, EventsFromAnotherThreadReachTheTaskOnlyAtTheNextFrame) {
     EXPECT_EQ(AdMob->Count("CreateInterstitial"), 2u);  // the next one preloads
 }
 
-TEST_F(AdsMediation, ANetworkThatNeverReportsIsGivenUpOnAfterItsTimeout) {
+// The timeout covers loading only: a banner that never finishes loading is
+// given up on, and its late report changes nothing.
+TEST_F(AdsMediation, ANetworkThatNeverFinishesLoadingIsGivenUpOnAfterItsTimeout) {
     Engine::ScopedLogCapture log;
     Ads& ads = StartAds();
-    ads.InterstitialTimeout = 2.0;
-    AdMob->Deliver(FakeAdFormat::Interstitial, FakeAdEvent::Loaded);
+    ads.BannerTimeout = 2.0;
     auto out = NewOutcome();
-    ads.ShowInterstitial(Record(out));
-    Frames(60);  // one second: still showing
+    ads.ShowBanner(Record(out));
+    Frames(60);  // one second: still loading
     EXPECT_EQ(out->Calls, 0);
     Frames(90);
     EXPECT_EQ(out->Calls, 1);
     EXPECT_FALSE(out->Succ);
-    EXPECT_TRUE(log.ContainsSubstring("ad request timed out: AdMob"));
-    AdMob->Deliver(FakeAdFormat::Interstitial, FakeAdEvent::Closed);
+    EXPECT_TRUE(log.ContainsSubstring("ad request timed out: AdMob did not report on its Banner within 2 s"));
+    AdMob->Deliver(FakeAdFormat::Banner, FakeAdEvent::Loaded);
     Frames(3);
     EXPECT_EQ(out->Calls, 1);
     EXPECT_EQ(ads.PendingTaskCount(), 0u);
@@ -197,13 +198,48 @@ TEST_F(AdsMediation, ANetworkThatNeverReportsIsGivenUpOnAfterItsTimeout) {
 
 TEST_F(AdsMediation, TheTimeoutRunsOnRealTimeSoAPausedGameStillGetsItsAnswer) {
     Ads& ads = StartAds();
-    ads.InterstitialTimeout = 1.0;
-    AdMob->Deliver(FakeAdFormat::Interstitial, FakeAdEvent::Loaded);
+    ads.BannerTimeout = 1.0;
     auto out = NewOutcome();
-    ads.ShowInterstitial(Record(out));
+    ads.ShowBanner(Record(out));
     World.SetTimeScale(0.0);
     Frames(90);
     EXPECT_EQ(out->Calls, 1);
+}
+
+// An open full-screen ad is watched as long as the player likes: far past
+// every timeout, its outcome (the reward above all) still counts.
+TEST_F(AdsMediation, AnOpenAdIsWaitedForPastItsTimeout) {
+    struct Case {
+        AdType Type;
+        FakeAdFormat Format;
+        std::vector<FakeAdEvent> Ending;
+        bool Rewarded;
+    };
+    const std::vector<Case> cases = {
+        {AdType::RewardedVideo, FakeAdFormat::Rewarded, {FakeAdEvent::Rewarded, FakeAdEvent::Closed}, true},
+        {AdType::Interstitial, FakeAdFormat::Interstitial, {FakeAdEvent::Closed}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(AdTypeName(c.Type));
+        Ads& ads = StartAds();
+        ads.InterstitialTimeout = ads.RewardedVideoTimeout = 1.0;
+        AdMob->Deliver(c.Format, FakeAdEvent::Loaded);
+        auto out = NewOutcome();
+        if (c.Type == AdType::RewardedVideo)
+            ads.ShowRewardedVideo(Record(out), AdPlacement::SkipReward);
+        else
+            ads.ShowInterstitial(Record(out));
+        Frames(300);  // five times the timeout, the ad still on screen
+        EXPECT_EQ(out->Calls, 0);
+        for (FakeAdEvent e : c.Ending) AdMob->Deliver(c.Format, e);
+        Frames(3);
+        EXPECT_EQ(out->Calls, 1);
+        EXPECT_TRUE(out->Succ);
+        EXPECT_EQ(out->Rewarded, c.Rewarded);
+        EXPECT_EQ(ads.PendingTaskCount(), 0u);
+        World.Destroy(AdsObject);
+        Frames(1);
+    }
 }
 
 TEST_F(AdsMediation, AnAdapterThatThrowsCountsAsUnableToServe) {

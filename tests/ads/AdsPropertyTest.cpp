@@ -117,6 +117,21 @@ TEST_F(AdsProperty, EveryCallbackRunsOnceOneFrameAfterItsOutcomeWhateverTheNetwo
             if (i % 7 == 0) adMob->Deliver(static_cast<FakeAdFormat>(pick(3)), static_cast<FakeAdEvent>(pick(7)));
             world.Step(1.0 / 60.0);
         }
+        // Only an open full-screen ad may still be waiting (for its viewer);
+        // the manager going away answers it like every other pending request.
+        if (!destroyed) {
+            size_t open = 0;
+            for (const Request& r : requests)
+                if (!r.Task->IsFinished()) {
+                    ASSERT_TRUE(r.Task->IsOpen()) << "a request neither open nor answered";
+                    ++open;
+                }
+            ASSERT_EQ(ads.PendingTaskCount(), open) << "the pending list holds only open ads";
+            world.Destroy(object);
+            destroyed = true;
+            world.Step(1.0 / 60.0);
+            world.Step(1.0 / 60.0);
+        }
         for (size_t i = 0; i < requests.size(); ++i) {
             const Request& r = requests[i];
             ASSERT_EQ(r.Out->Calls, 1) << "request " << i << (r.Throws ? " (failing callback)" : "");
@@ -127,9 +142,6 @@ TEST_F(AdsProperty, EveryCallbackRunsOnceOneFrameAfterItsOutcomeWhateverTheNetwo
             if (r.Out->Rewarded) {
                 ASSERT_TRUE(r.Out->Succ);
             }
-        }
-        if (!destroyed) {
-            ASSERT_EQ(ads.PendingTaskCount(), 0u);
         }
     }
 }
