@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/Log.h"
+#include "platform/engine/CallOut.h"
 #include "platform/Resources.h"
 #include "platform/engine/World.h"
 
@@ -390,8 +391,8 @@ struct Builder {
         Fields f(fields, here + " " + type);
         try {
             raw->LoadFields(f);
-        } catch (const std::exception& ex) {
-            f.Error("(fields)", ex.what());
+        } catch (...) {
+            f.Error("(fields)", ExceptionText(std::current_exception()));
         }
         for (auto& e : f.Errors()) Errors.push_back(File + ": " + e);
         for (auto& u : f.UnreadFields()) Err(here + " " + type + "." + u, "unknown field");

@@ -3,6 +3,7 @@
 
 #include "platform/Log.h"
 #include "platform/Tweening.h"
+#include "platform/engine/CallOut.h"
 #include "platform/engine/World.h"
 
 namespace Engine {
@@ -114,13 +115,11 @@ void TweenManager::Finish(Entry& e, bool complete) {
     const bool alive = static_cast<bool>(e.M.Target);
     (void)id;
     if (!alive) return;
-    try {
+    CallOut("tween completion", [&] {
         if (begin) begin();
         if (apply) apply(Evaluate(ease, 1.0f));
         if (done) done();
-    } catch (const std::exception& ex) {
-        Log::Error(std::string("tween completion failed: ") + ex.what());
-    }
+    });
 }
 
 void TweenManager::Kill(TweenId id, bool complete) {
@@ -154,7 +153,7 @@ void TweenManager::Update(double deltaTime, double unscaledDeltaTime) {
         Entry& e = m_entries[i];
         e.Elapsed += e.IgnoreTimeScale ? unscaledDeltaTime : deltaTime;
         if (e.Elapsed < e.Delay) continue;
-        try {
+        const bool ok = CallOut("tween", [&] {
             if (!e.Begun) {
                 e.Begun = true;
                 if (e.M.Begin) e.M.Begin();
@@ -165,10 +164,8 @@ void TweenManager::Update(double deltaTime, double unscaledDeltaTime) {
             } else if (e.M.Apply) {
                 e.M.Apply(Evaluate(e.EaseKind, static_cast<float>(t)));
             }
-        } catch (const std::exception& ex) {
-            Log::Error(std::string("tween failed: ") + ex.what());
-            m_entries[i].Dead = true;
-        }
+        });
+        if (!ok) m_entries[i].Dead = true;
     }
     m_walking = false;
     std::erase_if(m_entries, [](const Entry& x) { return x.Dead; });

@@ -7,6 +7,7 @@
 
 #include "platform/Log.h"
 #include "platform/Tweening.h"
+#include "platform/engine/CallOut.h"
 
 namespace Engine {
 namespace {
@@ -19,16 +20,7 @@ std::vector<World*>& Worlds() {
 }
 World* g_current = nullptr;
 
-std::string Describe(const std::exception_ptr& e) {
-    try {
-        if (e) std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return ex.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-    return "";
-}
+std::string Describe(const std::exception_ptr& e) { return ExceptionText(e); }
 }  // namespace
 
 World* WorldBySerial(uint32_t serial) {
@@ -275,13 +267,7 @@ void World::CollectSubtree(GameObject& object, std::vector<GameObject*>& out) {
 
 void World::CallStep(Component& c, void (Component::*step)(), const char* name) {
     // A failing step is reported and isolated: the frame goes on.
-    try {
-        (c.*step)();
-    } catch (const std::exception& e) {
-        Log::Error(std::string(name) + " of a component on \"" + c.Object().Name() + "\" failed: " + e.what());
-    } catch (...) {
-        Log::Error(std::string(name) + " of a component on \"" + c.Object().Name() + "\" failed");
-    }
+    CallOut(std::string(name) + " of a component on \"" + c.Object().Name() + "\"", [&] { (c.*step)(); });
 }
 
 void World::ActivateSubtree(GameObject& object) {
@@ -415,7 +401,14 @@ void World::Destroy(SlotId component) {
 void World::FinishDestroyed() {
     // Destroy steps may destroy more; keep going until nothing is left, with a
     // bound so a component that re-creates and destroys forever cannot hang.
-    for (int round = 0; round < 64 && (!m_destroyObjects.empty() || !m_destroyComponents.empty()); ++round) {
+    constexpr int MaxRounds = 64;
+    for (int round = 0; !m_destroyObjects.empty() || !m_destroyComponents.empty(); ++round) {
+        if (round == MaxRounds) {
+            Log::Warning("destroy steps kept destroying more for " + std::to_string(MaxRounds) + " rounds; " +
+                         std::to_string(m_destroyObjects.size()) + " objects and " +
+                         std::to_string(m_destroyComponents.size()) + " components wait for the next frame");
+            break;
+        }
         auto comps = std::move(m_destroyComponents);
         m_destroyComponents.clear();
         for (auto& id : comps) {
@@ -671,13 +664,7 @@ void World::RunInvokes() {
         } else {
             it->Cancelled = true;
         }
-        try {
-            fn();
-        } catch (const std::exception& ex) {
-            Log::Error(std::string("delayed call failed: ") + ex.what());
-        } catch (...) {
-            Log::Error("delayed call failed");
-        }
+        CallOut("delayed call", fn);
     }
     std::erase_if(m_invokes, [](const InvokeEntry& e) { return e.Cancelled; });
 }
@@ -718,13 +705,7 @@ void World::RunPosts() {
     m_inputs.clear();
     for (auto* list : {&posts, &inputs})
         for (auto& fn : *list) {
-            try {
-                fn();
-            } catch (const std::exception& ex) {
-                Log::Error(std::string("event handler failed: ") + ex.what());
-            } catch (...) {
-                Log::Error("event handler failed");
-            }
+            CallOut("event handler", fn);
         }
 }
 
@@ -744,11 +725,7 @@ void World::RunFixedSteps() {
         for (size_t i = 0; i < count && i < m_hooks.size(); ++i) {
             if (m_hooks[i].Removed || !m_hooks[i].Fixed) continue;
             auto fn = m_hooks[i].Fixed;
-            try {
-                fn(m_time.FixedDeltaTime);
-            } catch (const std::exception& ex) {
-                Log::Error(std::string("fixed step failed: ") + ex.what());
-            }
+            CallOut("fixed step", [&] { fn(m_time.FixedDeltaTime); });
         }
     }
     if (m_time.FixedAccumulator < 0) m_time.FixedAccumulator = 0;
@@ -759,11 +736,7 @@ void World::RunEndOfFrame() {
     for (size_t i = 0; i < count && i < m_hooks.size(); ++i) {
         if (m_hooks[i].Removed || !m_hooks[i].EndOfFrame) continue;
         auto fn = m_hooks[i].EndOfFrame;
-        try {
-            fn();
-        } catch (const std::exception& ex) {
-            Log::Error(std::string("end-of-frame step failed: ") + ex.what());
-        }
+        CallOut("end-of-frame step", fn);
     }
     std::erase_if(m_hooks, [](const Hook& h) { return h.Removed; });
 }
@@ -810,6 +783,11 @@ void World::RunUpdates() {
 void World::Step(double realDeltaSeconds) {
     g_current = this;
     m_inFrame = true;
+    // Every call-out is guarded; this holds even if something slips past.
+    struct FrameEnd {
+        bool& InFrame;
+        ~FrameEnd() { InFrame = false; }
+    } frameEnd{m_inFrame};
     if (!(realDeltaSeconds >= 0.0)) realDeltaSeconds = 0.0;  // NaN or negative
     ++m_time.FrameCount;
     m_time.UnscaledDeltaTime = realDeltaSeconds;
@@ -827,7 +805,6 @@ void World::Step(double realDeltaSeconds) {
     FinishDestroyed();
     SweepUpdateList();
     RunEndOfFrame();
-    m_inFrame = false;
 }
 
 }  // namespace Engine

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/engine/CallOut.h"
 #include "platform/engine/World.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/UIDrawList.h"
@@ -80,13 +81,7 @@ void Send(ObjectRef target, const PointerEventData& e, void (I::*method)(const P
         // A handler may destroy or disable the ones after it.
         Component* c = ComponentFromSlot(id);
         if (!c || !c->IsActiveAndEnabled() || c->IsPendingDestroy()) continue;
-        try {
-            (dynamic_cast<I*>(c)->*method)(e);
-        } catch (const std::exception& ex) {
-            Log::Error(std::string(what) + " of \"" + PathOf(c->Object()) + "\" failed: " + ex.what());
-        } catch (...) {
-            Log::Error(std::string(what) + " of \"" + PathOf(c->Object()) + "\" failed");
-        }
+        CallOut(std::string(what) + " of \"" + PathOf(c->Object()) + "\"", [&] { (dynamic_cast<I*>(c)->*method)(e); });
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/Engine.h"
@@ -235,6 +237,86 @@ TEST(Posts, FromAnotherThreadRunOnTheNextFrame) {
     EXPECT_EQ(ran.load(), 0);
     w.Step(0.016);
     EXPECT_EQ(ran.load(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever a call-out throws, a std::exception or not, it is logged and the
+// frame runs to its end: later steps still run and the world leaves the frame.
+TEST(CallOuts, AnyThrowIsLoggedAndTheFrameRunsToItsEnd) {
+    struct Case {
+        const char* Name;
+        std::function<void(World&, Ref<Host>, std::function<void()>)> Install;
+        const char* Logged;  // start of the error line
+    };
+    const std::vector<Case> cases = {
+        {"fixed step", [](World& w, Ref<Host>, std::function<void()> t) { w.AddFixedStepHandler([t](double) { t(); }); },
+         "fixed step failed: "},
+        {"end of frame", [](World& w, Ref<Host>, std::function<void()> t) { w.AddEndOfFrameHandler(t); },
+         "end-of-frame step failed: "},
+        {"delayed call", [](World&, Ref<Host> h, std::function<void()> t) { h->Invoke(t, 0.0); },
+         "delayed call failed: "},
+        {"posted call", [](World& w, Ref<Host>, std::function<void()> t) { w.Post(t); }, "event handler failed: "},
+        {"tween", [](World& w, Ref<Host>, std::function<void()> t) {
+             Tweening::Move(w.CreateObject("Moved"), {1, 1, 1}, 0.0f).OnComplete(t);
+         },
+         "tween"},
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> throws = {
+        {"a std::exception", [] { throw std::runtime_error("boom"); }},
+        {"an int", [] { throw 7; }},
+    };
+    for (const Case& c : cases)
+        for (const auto& [kind, thrower] : throws) {
+            SCOPED_TRACE(std::string(c.Name) + " throwing " + kind);
+            ScopedLogCapture log;
+            Fixture f;
+            c.Install(f.W, f.H, thrower);
+            int laterSteps = 0;
+            f.W.AddEndOfFrameHandler([&] { ++laterSteps; });
+            f.Frames(2);
+            EXPECT_FALSE(f.W.InFrame());
+            EXPECT_EQ(laterSteps, 2) << "the frame stopped at the throw";
+            ASSERT_GE(log.Count(LogLevel::Error), 1u);
+            EXPECT_EQ(log.Lines()[0].Text.rfind(c.Logged, 0), 0u) << log.Lines()[0].Text;
+        }
+}
+
+}  // namespace
+
+namespace {
+
+// Each link, when destroyed, makes the next one and destroys it at once.
+class ChainLink : public Component {
+public:
+    static inline int Left = 0;
+    static inline int Destroyed = 0;
+    void OnDestroy() override {
+        ++Destroyed;
+        if (Left-- <= 0) return;
+        ObjectRef next = GetWorld().CreateObject("Link");
+        next->AddComponent<ChainLink>();
+        GetWorld().Destroy(next);
+    }
+};
+
+TEST(EndOfFrameDestroy, AChainLongerThanTheRoundCapFinishesNextFrameAndSaysSo) {
+    ScopedLogCapture log;
+    World w;
+    ChainLink::Left = 99;
+    ChainLink::Destroyed = 0;
+    ObjectRef first = w.CreateObject("Link");
+    first->AddComponent<ChainLink>();
+    w.Destroy(first);
+    w.Step(1.0 / 60.0);
+    EXPECT_EQ(ChainLink::Destroyed, 64);
+    EXPECT_TRUE(log.ContainsSubstring("destroy steps kept destroying more for 64 rounds; 1 objects and 0 components "
+                                      "wait for the next frame"));
+    w.Step(1.0 / 60.0);
+    EXPECT_EQ(ChainLink::Destroyed, 100);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
 }
 
 }  // namespace
