@@ -56,9 +56,9 @@ SceneMetrics::SceneMetrics(const Snapshot& initial, std::vector<float> rest, std
     BuildBoxes(initial);
     for (int a = 0; a < n; ++a) {
         for (int b = a + 1; b < n; ++b) {
-            bool mixed = false;
-            const int s = CrossSign(initial, a, b, mixed);
-            if (s != 0) m_cross.push_back({a, b, s});
+            int crossings = 0;
+            const int over = OverSum(initial, a, b, crossings);
+            if (crossings > 0) m_cross.push_back({a, b, over});
         }
     }
 }
@@ -100,15 +100,22 @@ void SceneMetrics::BuildBoxes(const Snapshot& s)
     }
 }
 
-int SceneMetrics::CrossSign(const Snapshot& s, int ia, int ib, bool& mixed) const
+int SceneMetrics::OverSum(const Snapshot& s, int ia, int ib, int& crossings) const
 {
-    // Sign of the height difference wherever the two polylines cross in the (x, z) plane.
+    // Where the two polylines cross in the (x, z) plane, the sum of the crossings' orientations
+    // (+1 or -1: the sign of a x b of the two directions) over those where rope a is above rope
+    // b. Moving a rope without passing through the other leaves it unchanged: a crossing that
+    // appears or goes away does so with a partner of the opposite orientation on the same side
+    // (a rope draped over the other in an S), as long as no rope end sweeps across the other
+    // rope, which no scene does to a pair that crosses. A pass-through flips one crossing and
+    // changes the sum by one. Segments are half-open so a crossing at a shared particle counts
+    // once.
     const std::vector<glm::vec3>& a = s[size_t(ia)];
     const std::vector<glm::vec3>& b = s[size_t(ib)];
     const std::vector<Box>& ba = m_boxes[size_t(ia)];
     const std::vector<Box>& bb = m_boxes[size_t(ib)];
-    int sign = 0;
-    mixed = false;
+    int sum = 0;
+    crossings = 0;
     for (size_t ca = 0; ca < ba.size(); ++ca) {
         for (size_t cb = 0; cb < bb.size(); ++cb) {
             const Box &x = ba[ca], &y = bb[cb];
@@ -118,23 +125,22 @@ int SceneMetrics::CrossSign(const Snapshot& s, int ia, int ib, bool& mixed) cons
             for (size_t i = ca * kChunk; i < iEnd; ++i) {
                 const glm::vec2 p(a[i].x, a[i].z), r(a[i + 1].x - a[i].x, a[i + 1].z - a[i].z);
                 for (size_t j = cb * kChunk; j < jEnd; ++j) {
-                    const glm::vec2 q(b[j].x, b[j].z), t2(b[j + 1].x - b[j].x, b[j + 1].z - b[j].z);
-                    const float den = r.x * t2.y - r.y * t2.x;
+                    const glm::vec2 q(b[j].x, b[j].z), d(b[j + 1].x - b[j].x, b[j + 1].z - b[j].z);
+                    const float den = r.x * d.y - r.y * d.x;
                     if (den == 0.0f) continue;
                     const glm::vec2 qp = q - p;
-                    const float t = (qp.x * t2.y - qp.y * t2.x) / den;
+                    const float t = (qp.x * d.y - qp.y * d.x) / den;
                     const float u = (qp.x * r.y - qp.y * r.x) / den;
-                    if (t < 0.0f || t > 1.0f || u < 0.0f || u > 1.0f) continue;
+                    if (t < 0.0f || t >= 1.0f || u < 0.0f || u >= 1.0f) continue;
+                    ++crossings;
                     const float ya = a[i].y + (a[i + 1].y - a[i].y) * t;
                     const float yb = b[j].y + (b[j + 1].y - b[j].y) * u;
-                    const int sg = ya > yb ? 1 : -1;
-                    if (sign != 0 && sg != sign) mixed = true;
-                    sign = sign == 0 ? sg : sign;
+                    if (ya > yb) sum += den > 0.0f ? 1 : -1;
                 }
             }
         }
     }
-    return sign;
+    return sum;
 }
 
 void SceneMetrics::Observe(const Snapshot& s, int step, std::span<const float> targetFactor)
@@ -195,13 +201,10 @@ void SceneMetrics::Observe(const Snapshot& s, int step, std::span<const float> t
         }
     }
     for (Crossing& c : m_cross) {
-        if (c.Passed) continue;
-        bool mixed = false;
-        const int sg = CrossSign(s, c.A, c.B, mixed);
-        if (mixed || (sg != 0 && sg != c.Sign)) {
-            c.Passed = true;
-            ++m_passed;
-        }
+        int crossings = 0;
+        if (c.Passed || OverSum(s, c.A, c.B, crossings) == c.Over) continue;
+        c.Passed = true;
+        ++m_passed;
     }
 }
 
@@ -211,9 +214,8 @@ void SceneMetrics::Finish(const Snapshot& final)
     BuildBoxes(final);
     m_reversed = 0;
     for (const Crossing& c : m_cross) {
-        bool mixed = false;
-        const int s = CrossSign(final, c.A, c.B, mixed);
-        if (mixed || (s != 0 && s != c.Sign)) ++m_reversed;
+        int crossings = 0;
+        if (OverSum(final, c.A, c.B, crossings) != c.Over) ++m_reversed;
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Solver-independent figures of a rope scene, taken from particle positions after every step:
 // element stretch (against rest, and against the length the solver itself aims at), fused
-// crossings (two ropes overlapping by more than half a radius), pass-throughs (a rope seen on the
-// other side of another at any step) and reversed crossings (on the other side at the end).
+// crossings (two ropes overlapping by more than half a radius), pass-throughs (a rope that went
+// through another at any step) and reversed crossings (through it at the end).
 //
 // Every figure is a max or a count, and a NaN slips through std::max and `<` without a trace, so
 // every input is checked first: a non-finite position, a rope of the wrong size or a rest length
@@ -40,14 +40,17 @@ public:
     // Deepest overlap of two ropes' particles over all steps, in units of the smaller radius.
     float DeepestOverlap() const { return m_deepest; }
     int FusedPairs() const { return m_fused; }            // rope pairs that ever fused
-    int PassThroughPairs() const { return m_passed; }     // crossing pairs ever seen the other way round
-    int ReversedPairs() const { return m_reversed; }      // crossing pairs the other way round at the end
+    // Of the pairs whose ropes cross in the top view at the start: those that passed through
+    // each other after any step, and those that are passed through at the end (their crossings
+    // no longer add up to the start's, see OverSum).
+    int PassThroughPairs() const { return m_passed; }
+    int ReversedPairs() const { return m_reversed; }
     int CrossingPairs() const { return int(m_cross.size()); }
 
 private:
     struct Crossing {
         int A, B;
-        int Sign;  // +1: A above B where they cross in the top view
+        int Over;  // OverSum at the start
         bool Passed = false;
     };
     struct Box {
@@ -55,7 +58,7 @@ private:
     };
     void Check(const Snapshot& s, int step, const char* what) const;
     void BuildBoxes(const Snapshot& s);
-    int CrossSign(const Snapshot& s, int a, int b, bool& mixed) const;
+    int OverSum(const Snapshot& s, int a, int b, int& crossings) const;
 
     std::vector<float> m_rest, m_radius;
     std::vector<int> m_count;                 // particles per rope

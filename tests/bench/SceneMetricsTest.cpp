@@ -107,6 +107,46 @@ TEST(SceneMetricsCrossings, CountsFusedPassedAndReversedPairs)
     }
 }
 
+// Rope 0 straight along x at height 0.1; rope 1 crosses it over the top at x = -0.5, then (when
+// `draped`) turns back and forth in the top view so that it runs under rope 0 twice more, in
+// opposite directions, as a rope pushed into an S under another does. `throughAtStart` puts the
+// first crossing under rope 0 instead, as if rope 1 had gone through there.
+Snapshot Draped(bool draped, bool throughAtStart)
+{
+    const float y0 = throughAtStart ? -0.1f : 0.3f;
+    Snapshot s{{{-1, 0.1f, 0}, {0, 0.1f, 0}, {1, 0.1f, 0}}};
+    if (draped)
+        s.push_back({{-0.5f, y0, -1}, {-0.5f, y0, 0.3f}, {-0.3f, -0.1f, 0.3f}, {-0.2f, -0.1f, -0.3f},
+                     {0.2f, -0.1f, -0.3f}, {0.3f, -0.1f, 1}});
+    else
+        s.push_back({{-0.5f, y0, -1}, {-0.5f, y0, -0.5f}, {-0.5f, y0, 0.3f}, {-0.5f, y0, 0.5f},
+                     {-0.5f, y0, 0.7f}, {-0.5f, y0, 1}});
+    return s;
+}
+
+TEST(SceneMetricsCrossings, ADrapedRopeIsNoPassThroughButAFlippedCrossingIs)
+{
+    struct Case {
+        const char* Name;
+        Snapshot After;
+        int Passed;
+    };
+    const Case cases[] = {
+        {"pushed into an S under the other", Draped(true, false), 0},
+        {"pushed into an S, first crossing went through", Draped(true, true), 1},
+        {"straight, went through", Draped(false, true), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SceneMetrics m(Draped(false, false), {1.0f, 0.5f}, {0.02f, 0.02f});
+        ASSERT_EQ(m.CrossingPairs(), 1);
+        m.Observe(c.After, 1);
+        m.Finish(c.After);
+        EXPECT_EQ(m.PassThroughPairs(), c.Passed);
+        EXPECT_EQ(m.ReversedPairs(), c.Passed);
+    }
+}
+
 void ExpectRejected(const std::function<void()>& call, const std::string& says)
 {
     try {
