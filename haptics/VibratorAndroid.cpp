@@ -32,29 +32,36 @@ void VibratorAndroid::InvokeTime() { m_isVibratoring = true; }
 void VibratorAndroid::CallBridge() {
     // A fresh class handle and a fresh GetInstance every time: the bridge may
     // have been recreated by the Android side since the last pattern. A bridge
-    // that is missing or fails costs one vibration and a warning, never the
+    // that is missing or fails costs the vibration and one warning, never the
     // frame.
     if (m_bridgeClass.empty()) {
-        Engine::Log::Warning("haptics: no Android vibration bridge class is set (haptics.androidBridgeClass)");
+        BridgeProblem("haptics: no Android vibration bridge class is set (haptics.androidBridgeClass)");
         return;
     }
     try {
         auto bridgeClass = Engine::Vibration::AndroidRuntime().MakeClass(m_bridgeClass);
         if (!bridgeClass) {
-            Engine::Log::Warning("haptics: Android class " + m_bridgeClass + " not found");
+            BridgeProblem("haptics: Android class " + m_bridgeClass + " not found");
             return;
         }
         auto bridge = bridgeClass->CallStaticObject("GetInstance", {Object().Name()});
         if (!bridge) {
-            Engine::Log::Warning("haptics: " + m_bridgeClass + ".GetInstance returned nothing");
+            BridgeProblem("haptics: " + m_bridgeClass + ".GetInstance returned nothing");
             return;
         }
         bridge->Call("SetVibrator", {LightPattern, LightRepeat});
+        m_lastBridgeProblem.clear();
     } catch (const std::exception& e) {
-        Engine::Log::Warning("haptics: Android vibration bridge failed: " + std::string(e.what()));
+        BridgeProblem("haptics: Android vibration bridge failed: " + std::string(e.what()));
     } catch (...) {
-        Engine::Log::Warning("haptics: Android vibration bridge failed");
+        BridgeProblem("haptics: Android vibration bridge failed");
     }
+}
+
+void VibratorAndroid::BridgeProblem(const std::string& text) {
+    if (text == m_lastBridgeProblem) return;
+    m_lastBridgeProblem = text;
+    Engine::Log::Warning(text);
 }
 
 std::string VibratorAndroid::LoadBridgeClassName() {

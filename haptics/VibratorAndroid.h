@@ -49,6 +49,10 @@ private:
     void PlayLightShake();
     void InvokeTime();
     void CallBridge();
+    // Warns of a bridge problem once, not at every pattern; a working call
+    // in between makes the next problem news again.
+    void BridgeProblem(const std::string& text);
 
     std::string m_bridgeClass;
+    std::string m_lastBridgeProblem;
 };

@@ -191,7 +191,7 @@ TEST_F(VibratorTest, TheNewestPlayerTakesOver) {
     EXPECT_TRUE(first->m_isVibratoring);
 }
 
-TEST_F(VibratorTest, AMissingOrFailingBridgeCostsAWarningNotTheGame) {
+TEST_F(VibratorTest, AMissingOrFailingBridgeCostsOneWarningNotTheGame) {
     struct Case {
         const char* Name;
         std::vector<std::string> KnownClasses;
@@ -214,11 +214,28 @@ TEST_F(VibratorTest, AMissingOrFailingBridgeCostsAWarningNotTheGame) {
         auto player = CreatePlayer();
         World->Step(0.01);
         Engine::ScopedLogCapture log;
-        Vibrator::VibratorLight();
+        // Tapping away: every pattern tries the bridge, one warning in all.
+        for (int tap = 0; tap < 20; ++tap) {
+            Vibrator::VibratorLight();
+            Advance(0.2);
+            EXPECT_TRUE(player->m_isVibratoring);  // the window ran and closed again
+        }
         EXPECT_EQ(log.Count(Engine::LogLevel::Warning), 1u);
         EXPECT_TRUE(log.ContainsSubstring(c.Warning));
+
+        // The bridge comes back, then breaks again: that is news once more.
+        Runtime->KnownClasses = {};
+        Runtime->StaticReturnsNull = false;
+        Runtime->ThrowFromCall = false;
+        Vibrator::VibratorLight();
         Advance(0.2);
-        EXPECT_TRUE(player->m_isVibratoring);  // the window ran and closed again
+        EXPECT_EQ(log.Count(Engine::LogLevel::Warning), 1u);
+        Runtime->KnownClasses = c.KnownClasses;
+        Runtime->StaticReturnsNull = c.StaticNull;
+        Runtime->ThrowFromCall = c.Throw;
+        Vibrator::VibratorLight();
+        Advance(0.2);
+        EXPECT_EQ(log.Count(Engine::LogLevel::Warning), 2u);
         TearDown();
     }
 }
