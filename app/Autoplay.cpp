@@ -1,8 +1,10 @@
 #include "app/Autoplay.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/GameSession.h"
+#include "platform/Log.h"
 #include "platform/RopePhysics.h"
 #include "player/Game.h"
 #include "player/User.h"
@@ -123,9 +125,56 @@ bool Autoplay::StoredSolution(GameSession& session, std::vector<AutoplayMove>& o
     return ParseMoves(desc.Solution, out, error);
 }
 
+std::string AutoplayPace::Name() const {
+    if (Quiet()) return "quiet";
+    auto num = [](double v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%g", v);
+        return std::string(b);
+    };
+    const std::string between = BetweenMoves < 0.0 ? "quiet" : num(BetweenMoves);
+    if (Drag) return "drag " + num(Hold) + "/" + between;
+    return "tap " + (LiftToDrop < 0.0 ? std::string("up") : num(LiftToDrop)) + "/" + between;
+}
+
+std::vector<AutoplayPace> AutoplayPace::ProofPaces() {
+    std::vector<AutoplayPace> out;
+    // Taps: quick and slow hands, short and long looks between moves.
+    for (auto [lift, between] : {std::pair{0.15, 1.0}, {0.15, 3.0}, {0.5, 2.0}, {1.0, 1.0}, {1.0, 3.0}}) {
+        AutoplayPace p;
+        p.LiftToDrop = lift;
+        p.BetweenMoves = between;
+        out.push_back(p);
+    }
+    // Drags resting over the target before the finger lifts.
+    for (auto [hold, between] : {std::pair{0.5, 1.0}, {1.0, 2.0}, {2.0, 1.0}}) {
+        AutoplayPace p;
+        p.Drag = true;
+        p.LiftToDrop = 0.15;
+        p.Hold = hold;
+        p.BetweenMoves = between;
+        out.push_back(p);
+    }
+    return out;
+}
+
 AutoplayReport Autoplay::Play(GameSession& session, const std::vector<AutoplayMove>& moves,
-                              const std::function<void(const AutoplayMoveReport&)>& onMove) {
+                              const std::function<void(const AutoplayMoveReport&)>& onMove,
+                              const AutoplayPace& pace) {
+    return PlayChosen(
+        session,
+        [&](size_t index) -> std::optional<AutoplayMove> {
+            if (index < moves.size()) return moves[index];
+            return std::nullopt;
+        },
+        onMove, pace);
+}
+
+AutoplayReport Autoplay::PlayChosen(GameSession& session, const MoveChooser& next,
+                                    const std::function<void(const AutoplayMoveReport&)>& onMove,
+                                    const AutoplayPace& pace) {
     AutoplayReport report;
+    report.Pace = pace.Name();
     Engine::World& world = session.World();
     const std::uint64_t startFrame = world.FrameCount();
     std::uint64_t hash = 14695981039346656037ull;
@@ -134,17 +183,81 @@ AutoplayReport Autoplay::Play(GameSession& session, const std::vector<AutoplayMo
         report.Problem = "no stage is on screen";
         return report;
     }
+    // A rope the solver freezes as faulted says so in the log; every such line is a failure.
+    struct FaultCounter {
+        int Count = 0;
+        int Sink = -1;
+        FaultCounter() {
+            Sink = Engine::Log::AddSink([this](Engine::LogLevel, const std::string& text) {
+                if (text.find(" faulted: ") != std::string::npos) ++Count;
+            });
+        }
+        ~FaultCounter() { Engine::Log::RemoveSink(Sink); }
+    } faults;
     report.Stage = gp->StageResourcePath();
     report.Level = gp->CurrentLevel;
     const int profileLevel = GGame::Game::User().LevelNum();
     const int rodCount = static_cast<int>(gp->Stage->Rods.size());
 
-    for (size_t m = 0; m < moves.size(); ++m) {
+    auto current = [&] { return GamePlay::Instance ? GamePlay::Instance->CurrentRopeHandle : Engine::Ref<RopeHandle>{}; };
+    auto wonNow = [&] { return GamePlay::Instance && Won(*GamePlay::Instance, profileLevel); };
+    bool stretched = false;
+    auto step = [&] {
+        if (auto h = current(); h && h->IsUp && h->Rope && h->Rope->IsMovedToMaxLength()) stretched = true;
+        session.Step();
+    };
+    auto stepSeconds = [&](double seconds) {
+        for (int f = 0; f < Frames(seconds) && !wonNow(); ++f) step();
+    };
+    auto tapRod = [&](int rod) {
+        ScriptCommand tap;
+        tap.Op = ScriptOp::TapRod;
+        tap.A = rod;
+        return session.Execute(tap);
+    };
+    auto pointer = [&](ScriptOp op, double x, double y) {
+        ScriptCommand c;
+        c.Op = op;
+        c.A = x;
+        c.B = y;
+        return session.Execute(c);
+    };
+    // Taps (or, for a drag, presses) rod `rod` until `accepted` holds, tapping again every
+    // RetapSeconds while the game ignores it. False when it never took.
+    auto tapUntil = [&](int rod, bool press, const std::function<bool()>& accepted) {
+        for (int tries = 0; tries * RetapSeconds < RetapCapSeconds; ++tries) {
+            std::string p;
+            if (press) {
+                if (auto at = session.RodScreenPoint(rod)) {
+                    p = pointer(ScriptOp::Press, at->x, at->y);
+                } else {
+                    p = "rod " + std::to_string(rod) + " is not on screen";
+                }
+            } else {
+                p = tapRod(rod);
+            }
+            if (!p.empty()) return false;
+            for (int f = 0; f < Frames(RetapSeconds); ++f) {
+                if (accepted()) return true;
+                step();
+            }
+            if (accepted()) return true;
+            if (press)
+                if (auto at = session.RodScreenPoint(rod)) pointer(ScriptOp::Release, at->x, at->y);
+        }
+        return false;
+    };
+
+    for (size_t m = 0;; ++m) {
+        const std::optional<AutoplayMove> chosen = next(m);
+        if (!chosen) break;
         AutoplayMoveReport mr;
-        mr.Move = moves[m];
+        mr.Move = *chosen;
+        stretched = false;
         const std::uint64_t moveStart = world.FrameCount();
         auto finish = [&] {
             mr.Frames = static_cast<int>(world.FrameCount() - moveStart);
+            mr.Stretched = stretched;
             if (auto g = GamePlay::Instance) Observe(*g, mr);
             Fnv(hash, mr.Frames);
             for (const auto& st : mr.Stacks) {
@@ -161,24 +274,27 @@ AutoplayReport Autoplay::Play(GameSession& session, const std::vector<AutoplayMo
             break;
         }
         // Lift.
-        ScriptCommand tap;
-        tap.Op = ScriptOp::TapRod;
-        tap.A = mr.Move.From;
-        if (std::string p = session.Execute(tap); !p.empty()) {
-            finish();
-            report.Problem = "move " + std::to_string(m + 1) + ": " + p;
-            break;
-        }
-        for (int f = 0; f < Frames(LiftCapSeconds); ++f) {
-            auto h = gp ? gp->CurrentRopeHandle : Engine::Ref<RopeHandle>{};
-            if (h && h->IsUp && !h->IsMoving()) {
-                mr.Lifted = true;
-                mr.LiftedRope = h->Rope ? h->Rope->RopeIndex : 0;
+        if (pace.Quiet()) {
+            if (std::string p = tapRod(mr.Move.From); !p.empty()) {
+                finish();
+                report.Problem = "move " + std::to_string(m + 1) + ": " + p;
                 break;
             }
-            session.Step();
-            gp = GamePlay::Instance;
+            for (int f = 0; f < Frames(LiftCapSeconds); ++f) {
+                auto h = current();
+                if (h && h->IsUp && !h->IsMoving()) {
+                    mr.Lifted = true;
+                    break;
+                }
+                step();
+            }
+        } else {
+            mr.Lifted = tapUntil(mr.Move.From, pace.Drag, [&] {
+                auto h = current();
+                return h && (h->IsUp || h->IsMovingUp);
+            });
         }
+        if (auto h = current(); mr.Lifted && h) mr.LiftedRope = h->Rope ? h->Rope->RopeIndex : 0;
         if (!mr.Lifted) {
             finish();
             report.Problem = "move " + std::to_string(m + 1) + " (" + mr.Move.Text() + "): no handle rose from rod " +
@@ -186,31 +302,59 @@ AutoplayReport Autoplay::Play(GameSession& session, const std::vector<AutoplayMo
             break;
         }
         // Set down.
-        tap.A = mr.Move.To;
-        session.Execute(tap);
+        if (pace.Quiet()) {
+            tapRod(mr.Move.To);
+        } else if (!pace.Drag) {
+            stepSeconds(pace.LiftToDrop);
+            const auto lifted = current();
+            tapUntil(mr.Move.To, false, [&] {
+                auto h = current();
+                return !h || h.Get() != lifted.Get() || !h->IsUp || h->IsMovingToCup || h->IsMovingDown;
+            });
+        } else {
+            stepSeconds(std::max(0.0, pace.LiftToDrop));
+            const auto from = session.RodScreenPoint(mr.Move.From);
+            const auto to = session.RodScreenPoint(mr.Move.To);
+            if (from && to) {
+                const int travel = std::max(1, Frames(DragSeconds));
+                for (int f = 1; f <= travel; ++f) {
+                    const glm::vec2 at = *from + (*to - *from) * (static_cast<float>(f) / static_cast<float>(travel));
+                    pointer(ScriptOp::Move, at.x, at.y);
+                    step();
+                }
+                stepSeconds(pace.Hold);
+                pointer(ScriptOp::Release, to->x, to->y);
+            }
+        }
         gp = GamePlay::Instance;
-        int lastBusy = 0;  // frames since a match last animated or the matched count changed
-        int matchedBefore = gp ? MatchedCount(*gp) : 0;
         bool quiet = false;
-        for (int f = 0; f < Frames(QuietCapSeconds); ++f) {
-            gp = GamePlay::Instance;
-            if (!gp) break;
-            const int matched = MatchedCount(*gp);
-            if (gp->IsMatching || matched != matchedBefore) {
-                lastBusy = 0;
-                matchedBefore = matched;
-            } else {
-                ++lastBusy;
+        if (pace.BetweenMoves >= 0.0) {
+            // The player looks for the next move: the time passes whatever the board does.
+            stepSeconds(pace.BetweenMoves);
+            quiet = true;
+        } else {
+            int lastBusy = 0;  // frames since a match last animated or the matched count changed
+            int matchedBefore = gp ? MatchedCount(*gp) : 0;
+            for (int f = 0; f < Frames(QuietCapSeconds); ++f) {
+                gp = GamePlay::Instance;
+                if (!gp) break;
+                const int matched = MatchedCount(*gp);
+                if (gp->IsMatching || matched != matchedBefore) {
+                    lastBusy = 0;
+                    matchedBefore = matched;
+                } else {
+                    ++lastBusy;
+                }
+                const bool moving = AnyHandleMoving(*gp);
+                bool matchPending = false;  // animated recently: its settle and success check are still to come
+                if (matchedBefore > 0 && lastBusy < Frames(SettleSeconds) + 3 && matched > 0) matchPending = true;
+                if (Won(*gp, profileLevel) ||
+                    (!moving && !gp->IsMatching && !matchPending && RopesAsleep(world, *gp))) {
+                    quiet = true;
+                    break;
+                }
+                step();
             }
-            const bool moving = AnyHandleMoving(*gp);
-            bool matchPending = false;  // animated recently: its settle and success check are still to come
-            if (matchedBefore > 0 && lastBusy < Frames(SettleSeconds) + 3 && matched > 0) matchPending = true;
-            if (Won(*gp, profileLevel) ||
-                (!moving && !gp->IsMatching && !matchPending && RopesAsleep(world, *gp))) {
-                quiet = true;
-                break;
-            }
-            session.Step();
         }
         gp = GamePlay::Instance;
         mr.TimedOut = !quiet;
@@ -225,7 +369,7 @@ AutoplayReport Autoplay::Play(GameSession& session, const std::vector<AutoplayMo
         finish();
         if (gp && Won(*gp, profileLevel)) {
             report.Won = true;
-            report.WonEarly = m + 1 < moves.size();
+            report.WonEarly = next(m + 1).has_value();
             break;
         }
         if (!mr.Landed) {
@@ -242,7 +386,7 @@ AutoplayReport Autoplay::Play(GameSession& session, const std::vector<AutoplayMo
                 report.Won = true;
                 break;
             }
-            session.Step();
+            step();
         }
         if (!report.Won) {
             gp = GamePlay::Instance;
@@ -255,6 +399,9 @@ AutoplayReport Autoplay::Play(GameSession& session, const std::vector<AutoplayMo
         }
     }
     report.Frames = static_cast<int>(world.FrameCount() - startFrame);
+    report.FaultedRopes = faults.Count;
+    if (faults.Count > 0 && report.Problem.empty())
+        report.Problem = std::to_string(faults.Count) + " rope fault(s) logged by the rope solver";
     Fnv(hash, report.Won ? 1 : 0);
     report.TraceHash = hash;
     return report;
@@ -299,7 +446,8 @@ nlohmann::json Autoplay::ToJson(const AutoplayReport& r) {
                          {"stacks", m.Stacks},
                          {"waiting", m.WaitingRods},
                          {"colliding", m.Colliding},
-                         {"timedOut", m.TimedOut}});
+                         {"timedOut", m.TimedOut},
+                         {"stretched", m.Stretched}});
     char hash[24];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(r.TraceHash));
     return {{"autoplay", {{"won", r.Won},
@@ -309,6 +457,8 @@ nlohmann::json Autoplay::ToJson(const AutoplayReport& r) {
                           {"frames", r.Frames},
                           {"traceHash", hash},
                           {"problem", r.Problem},
+                          {"pace", r.Pace},
+                          {"faultedRopes", r.FaultedRopes},
                           {"moves", moves}}}};
 }
 

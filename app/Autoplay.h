@@ -22,6 +22,23 @@ struct AutoplayMove {
     std::string Text() const { return std::to_string(From) + ">" + std::to_string(To); }
 };
 
+// How the hands play a move. The default is the bot's own pace: the drop tap as soon as the handle
+// is up, the next move once everything is quiet. A player is slower and less regular, so a proof
+// also plays at fixed paces: taps some time apart, and drags that rest over the target before
+// the finger lifts. A tap the game ignores (a handle still moving, a match animating) is tapped
+// again a little later, as a player would.
+struct AutoplayPace {
+    bool Drag = false;
+    double LiftToDrop = -1.0;    // tap: seconds from the lift tap to the drop tap; < 0: once the handle is up
+    double Hold = 0.0;           // drag: seconds the finger rests over the target before it lifts
+    double BetweenMoves = -1.0;  // seconds from the drop to the next lift; < 0: once everything is quiet
+    bool Quiet() const { return !Drag && LiftToDrop < 0.0 && BetweenMoves < 0.0; }
+    std::string Name() const;    // "quiet", "tap 0.15/1", "drag 0.5/2"
+    // The paces every shipped stage is proven at: taps 0.15-1 s between lift and drop with 1-3 s
+    // between moves, and drags held 0.5-2 s over the target.
+    static std::vector<AutoplayPace> ProofPaces();
+};
+
 struct AutoplayMoveReport {
     AutoplayMove Move;
     bool Lifted = false;           // the handle of rod From rose
@@ -34,6 +51,7 @@ struct AutoplayMoveReport {
     std::vector<int> WaitingRods;  // rods whose pair waits for its rope to be free
     std::vector<int> Colliding;    // unmatched ropes touching another
     bool TimedOut = false;         // not quiet within the cap
+    bool Stretched = false;        // the rope reached its full length while the handle was up
 };
 
 struct AutoplayReport {
@@ -45,6 +63,8 @@ struct AutoplayReport {
     std::uint64_t TraceHash = 0;  // over the per-move state, FNV-1a; equal runs give equal hashes
     std::vector<AutoplayMoveReport> Moves;
     std::string Problem;     // why it was not won, when it was not
+    int FaultedRopes = 0;    // ropes the solver froze as faulted (non-finite) during the run
+    std::string Pace;        // AutoplayPace::Name() of the run
 };
 
 class Autoplay {
@@ -53,6 +73,9 @@ public:
     static constexpr double QuietCapSeconds = 3.0;
     static constexpr double SettleSeconds = 0.6;
     static constexpr double ResultCapSeconds = 4.0;
+    static constexpr double RetapSeconds = 0.2;     // an ignored tap is tried again this much later
+    static constexpr double RetapCapSeconds = 4.0;  // and given up after this long
+    static constexpr double DragSeconds = 0.4;      // the finger's travel from rod to rod
 
     // "3>2" style moves; false with the first bad entry named in `error`.
     static bool ParseMoves(const std::vector<std::string>& texts, std::vector<AutoplayMove>& out, std::string& error);
@@ -60,7 +83,16 @@ public:
     // Plays the moves on a started session whose level is on screen. `onMove` (may be empty) hears
     // each move's report as it completes.
     static AutoplayReport Play(GameSession& session, const std::vector<AutoplayMove>& moves,
-                               const std::function<void(const AutoplayMoveReport&)>& onMove = {});
+                               const std::function<void(const AutoplayMoveReport&)>& onMove = {},
+                               const AutoplayPace& pace = {});
+
+    // The same with each move chosen as it comes: `next(i)` gives move i, or nothing to stop. It
+    // is asked once the board is quiet (at the bot's own pace) or the pace's time has passed, and
+    // may look at the game. Asked once more after a win to tell a win before the last move.
+    using MoveChooser = std::function<std::optional<AutoplayMove>(size_t index)>;
+    static AutoplayReport PlayChosen(GameSession& session, const MoveChooser& next,
+                                     const std::function<void(const AutoplayMoveReport&)>& onMove = {},
+                                     const AutoplayPace& pace = {});
 
     // The moves recorded with the stage now on screen; false with the reason when it has none.
     static bool StoredSolution(GameSession& session, std::vector<AutoplayMove>& out, std::string& error);

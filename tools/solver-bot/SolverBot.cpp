@@ -1,5 +1,6 @@
 #include "tools/solver-bot/SolverBot.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -8,7 +9,14 @@
 #include "app/CommandLine.h"
 #include "app/GameSession.h"
 #include "platform/Resources.h"
+#include "puzzle/GamePlay.h"
+#include "puzzle/Rod.h"
+#include "puzzle/Rope.h"
+#include "puzzle/RopeCollisionManager.h"
+#include "puzzle/RopeHandle.h"
+#include "puzzle/Stage.h"
 #include "puzzle/StageTemplate.h"
+#include "tools/leveltools/Rng.h"
 #include "tools/baker/StageModel.h"
 #include "tools/leveltools/StageRules.h"
 
@@ -66,7 +74,18 @@ SolverBot::SolverBot(BotOptions options, ReplayFunction replay)
 }
 
 App::AutoplayReport SolverBot::ReplayInGame(const std::string& resourcesRoot, std::uint32_t seed, int level,
-                                            const std::vector<App::AutoplayMove>& moves) {
+                                            const std::vector<App::AutoplayMove>& moves, const App::AutoplayPace& pace) {
+    return PlayInGame(
+        resourcesRoot, seed, level,
+        [&](size_t i) -> std::optional<App::AutoplayMove> {
+            if (i < moves.size()) return moves[i];
+            return std::nullopt;
+        },
+        pace);
+}
+
+App::AutoplayReport SolverBot::PlayInGame(const std::string& resourcesRoot, std::uint32_t seed, int level,
+                                          const App::Autoplay::MoveChooser& next, const App::AutoplayPace& pace) {
     namespace fs = std::filesystem;
     App::AutoplayReport failed;
     std::error_code ec;
@@ -95,10 +114,88 @@ App::AutoplayReport SolverBot::ReplayInGame(const std::string& resourcesRoot, st
             return failed;
         }
         session.RunFrames(30);
-        report = App::Autoplay::Play(session, moves);
+        report = App::Autoplay::PlayChosen(session, next, {}, pace);
     }
     fs::remove_all(data, ec);
     return report;
+}
+
+PaceProof SolverBot::ProveAtPaces(const std::string& resourcesRoot, int level,
+                                  const std::vector<App::AutoplayMove>& moves, bool faultsFail) {
+    PaceProof out;
+    out.AllWon = true;
+    for (const App::AutoplayPace& pace : App::AutoplayPace::ProofPaces()) {
+        const App::AutoplayReport r = ReplayInGame(resourcesRoot, 1, level, moves, pace);
+        out.FaultedRopes += r.FaultedRopes;
+        for (const auto& m : r.Moves) out.Stretched += m.Stretched ? 1 : 0;
+        if (!r.Won || (faultsFail && r.FaultedRopes > 0)) {
+            out.AllWon = false;
+            out.Lost.push_back(pace.Name() + ": " + (r.Problem.empty() ? "not won" : r.Problem));
+        } else if (r.WonEarly) {
+            out.WonEarly.push_back(pace.Name());
+        }
+    }
+    return out;
+}
+
+GreedyRun SolverBot::PlayGreedy(const std::string& resourcesRoot, int level, std::uint64_t seed, int budget) {
+    GreedyRun run;
+    run.Seed = seed;
+    LevelTools::Rng rng(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull);
+    auto choose = [&](size_t index) -> std::optional<App::AutoplayMove> {
+        if (static_cast<int>(index) >= budget) return std::nullopt;
+        auto gp = GamePlay::Instance;
+        if (!gp || !gp->Stage) return std::nullopt;
+        const auto& rods = gp->Stage->Rods;
+        auto cm = gp->RopeCollisionManager;
+        std::vector<App::AutoplayMove> completing, legal;
+        for (size_t s = 0; s < rods.size(); ++s) {
+            if (!rods[s] || !rods[s]->HasHandle()) continue;
+            const auto top = rods[s]->Peek();
+            const auto rope = top ? top->Rope : Engine::Ref<Knotwork::Rope>{};
+            if (!rope || rope->IsMatched) continue;
+            for (size_t t = 0; t < rods.size(); ++t) {
+                if (t == s || !rods[t] || rods[t]->Full()) continue;
+                const App::AutoplayMove m{static_cast<int>(s), static_cast<int>(t)};
+                legal.push_back(m);
+                const auto& there = rods[t]->Handles();
+                if (there.size() == 1 && there[0] && there[0]->Rope.Get() == rope.Get() &&
+                    !(cm && cm->CheckColliding(rope)))
+                    completing.push_back(m);
+            }
+        }
+        const auto& pool = completing.empty() ? legal : completing;
+        if (pool.empty()) return std::nullopt;
+        return pool[rng.Below(static_cast<std::uint32_t>(pool.size()))];
+    };
+    const App::AutoplayReport r = PlayInGame(resourcesRoot, 1, level, choose);
+    run.Won = r.Won;
+    run.FaultedRopes = r.FaultedRopes;
+    run.Problem = r.Problem;
+    for (const auto& m : r.Moves) {
+        run.Moves.push_back(m.Move.Text());
+        run.Stretched = run.Stretched || m.Stretched;
+    }
+    return run;
+}
+
+GreedyFigures SolverBot::MeasureGreedy(const std::string& resourcesRoot, int level, int runs, int budget) {
+    GreedyFigures f;
+    for (int seed = 1; seed <= runs; ++seed) {
+        const GreedyRun r = PlayGreedy(resourcesRoot, level, static_cast<std::uint64_t>(seed), budget);
+        ++f.Runs;
+        f.FaultedRopes += r.FaultedRopes;
+        if (!r.Won) continue;
+        ++f.Wins;
+        const int n = static_cast<int>(r.Moves.size());
+        if (f.ShortestWin == 0 || n < f.ShortestWin) f.ShortestWin = n;
+        if (std::find(f.ShortestRuns.begin(), f.ShortestRuns.end(), r.Moves) == f.ShortestRuns.end())
+            f.ShortestRuns.push_back(r.Moves);
+        std::stable_sort(f.ShortestRuns.begin(), f.ShortestRuns.end(),
+                         [](const auto& a, const auto& b) { return a.size() < b.size(); });
+        if (f.ShortestRuns.size() > 4) f.ShortestRuns.resize(4);
+    }
+    return f;
 }
 
 StageProof SolverBot::Prove(int number) {
@@ -176,7 +273,74 @@ StageProof SolverBot::Prove(int number) {
     for (size_t i = 0; !diverged && i < p.Replay.Moves.size() && i < predicted.size(); ++i)
         if (p.Replay.Moves[i].Stacks != predicted[i]) diverged = true;
     p.Status = diverged ? ProofStatus::ReplayWonDiverged : ProofStatus::ReplayWon;
+    p.ModelAgrees = !diverged;
+    if (m_options.InGame) ProveInGame(p, StageModel::MoveTexts(moves));
     return p;
+}
+
+void SolverBot::ProveInGame(StageProof& p, const std::vector<std::string>& modelSolution) {
+    (void)modelSolution;
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::string& root = m_options.ResourcesRoot;
+    auto toMoves = [](const std::vector<std::string>& texts) {
+        std::vector<App::AutoplayMove> out;
+        std::string error;
+        App::Autoplay::ParseMoves(texts, out, error);
+        return out;
+    };
+    std::vector<std::vector<std::string>> candidates;
+    auto add = [&](const std::vector<std::string>& c) {
+        if (!c.empty() && std::find(candidates.begin(), candidates.end(), c) == candidates.end()) candidates.push_back(c);
+    };
+    // The game's own wins only: a replay that was won, cut where the game was won. Whether a
+    // move works only by stretching its rope the drags tell: a drag drops a stretched rope.
+    if (p.Replay.Won) {
+        std::vector<std::string> played;
+        for (const auto& m : p.Replay.Moves) played.push_back(m.Move.Text());
+        add(played);
+    }
+    size_t basis = candidates.empty() ? std::max<size_t>(p.Solution.size(), 10) : candidates.front().size();
+    p.Greedy = MeasureGreedy(root, p.Stage, m_options.GreedyRuns, static_cast<int>(3 * basis));
+    for (const auto& run : p.Greedy.ShortestRuns) add(run);
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    std::vector<std::string> shipped;
+    for (const auto& c : candidates) {
+        const PaceProof proof = ProveAtPaces(root, p.Stage, toMoves(c), m_options.FaultsFail);
+        if (proof.AllWon && (!m_options.FaultsFail || proof.FaultedRopes == 0)) {
+            shipped = c;
+            p.Paces = proof;
+            break;
+        }
+        std::string why = proof.Lost.empty() ? "" : proof.Lost.front();
+        if (proof.FaultedRopes) why += (why.empty() ? "" : "; ") + std::to_string(proof.FaultedRopes) + " faulted ropes";
+        p.Tried.push_back(std::to_string(c.size()) + " moves: " + why);
+        p.Paces.FaultedRopes += proof.FaultedRopes;
+    }
+    if (shipped.empty()) {
+        p.Status = ProofStatus::ReplayFailed;
+        p.Problem = candidates.empty() ? "the game was never won"
+                                       : "no solution won at every pace: " + p.Tried.front();
+        p.GameSeconds = Since(t0);
+        return;
+    }
+    // The greedy budget follows the shipped solution.
+    if (shipped.size() != basis) {
+        const int faults = p.Greedy.FaultedRopes;
+        GreedyFigures again = MeasureGreedy(root, p.Stage, m_options.GreedyRuns, static_cast<int>(3 * shipped.size()));
+        again.FaultedRopes += faults;
+        if (again.ShortestWin == 0 || again.ShortestWin > static_cast<int>(shipped.size()))
+            again.ShortestWin = static_cast<int>(shipped.size());
+        p.Greedy = again;
+    }
+    if (shipped != p.Solution) {
+        p.ModelAgrees = false;
+        p.SolutionSource = "game";
+    }
+    p.Solution = shipped;
+    p.Replay = ReplayInGame(root, m_options.Seed, p.Stage, toMoves(shipped));
+    p.Status = p.Replay.Won ? ProofStatus::ReplayWon : ProofStatus::ReplayFailed;
+    p.GameSeconds = Since(t0);
 }
 
 nlohmann::json SolverBot::ToJson(const StageProof& p) {
@@ -202,6 +366,17 @@ nlohmann::json SolverBot::ToJson(const StageProof& p) {
             {"states", m.States},
             {"wrongFirstMoveHurts", p.WrongFirstMoveKnown ? nlohmann::json(p.WrongFirstMoveHurts) : nlohmann::json("unknown")},
             {"replayFrames", p.Replay.Frames},
+            {"modelAgrees", p.ModelAgrees},
+            {"shortestWin", p.Solution.size()},
+            {"winRate", p.Greedy.WinRate()},
+            {"greedyRuns", p.Greedy.Runs},
+            {"greedyWins", p.Greedy.Wins},
+            {"greedyShortest", p.Greedy.ShortestWin},
+            {"faultedRopes", p.Paces.FaultedRopes + p.Greedy.FaultedRopes + p.Replay.FaultedRopes},
+            {"pacesWon", p.Paces.AllWon},
+            {"pacesLost", p.Paces.Lost},
+            {"tried", p.Tried},
+            {"gameSeconds", p.GameSeconds},
             {"problem", p.Problem},
             {"solveSeconds", p.SolveSeconds},
             {"replaySeconds", p.ReplaySeconds}};

@@ -26,6 +26,36 @@ enum class ProofStatus { ReplayWon, ReplayWonDiverged, ReplayFailed, ModelUnsolv
 const char* ProofStatusName(ProofStatus status);
 bool IsShippable(ProofStatus status);
 
+// One run of the greedy random player through the game: a move that completes a rope lying free
+// of every other rope if there is one, else any legal move, each picked at random; at most
+// `Budget` moves.
+struct GreedyRun {
+    std::uint64_t Seed = 0;
+    bool Won = false;
+    bool Stretched = false;       // some move reached the rope's full length (a drag would drop it)
+    int FaultedRopes = 0;
+    std::vector<std::string> Moves;
+    std::string Problem;
+};
+
+struct GreedyFigures {
+    int Runs = 0;
+    int Wins = 0;
+    int FaultedRopes = 0;
+    int ShortestWin = 0;                  // fewest moves of a won run, 0 if none
+    std::vector<std::vector<std::string>> ShortestRuns;  // the distinct shortest won runs, shortest first (a few)
+    double WinRate() const { return Runs ? static_cast<double>(Wins) / Runs : 0.0; }
+};
+
+// The outcome of a solution played at every proof pace.
+struct PaceProof {
+    bool AllWon = false;
+    int FaultedRopes = 0;
+    int Stretched = 0;                 // moves that stretched a rope, over all paces
+    std::vector<std::string> Lost;     // "pace: problem" per pace not won
+    std::vector<std::string> WonEarly; // paces won before the last move
+};
+
 struct StageProof {
     int Stage = 0;
     std::string File;
@@ -39,12 +69,23 @@ struct StageProof {
     std::string Problem;
     double SolveSeconds = 0.0;
     double ReplaySeconds = 0.0;
+    // The proof in the game (BotOptions::InGame): the solution shipped is the shortest candidate
+    // (the model's, a prefix the game won early, the greedy player's shortest win) that wins at
+    // every proof pace without stretching a rope.
+    bool ModelAgrees = false;         // the game's stacks followed the model's move by move
+    PaceProof Paces;
+    GreedyFigures Greedy;             // measured with a budget of 3x the shipped solution
+    std::vector<std::string> Tried;   // candidates tried and why each was not shipped
+    double GameSeconds = 0.0;
 };
 
 struct BotOptions {
     std::string ResourcesRoot;          // the resources folder the game loads
     LevelTools::MeasureOptions Measure;
     std::uint32_t Seed = 1;
+    bool InGame = false;      // prove at every pace and measure the greedy player (see StageProof)
+    int GreedyRuns = 40;
+    bool FaultsFail = true;   // a faulted rope fails a proof (only exploration turns this off)
 };
 
 // Plays `moves` on level `level` of the game and tells what happened; the default runs the
@@ -62,9 +103,22 @@ public:
 
     // The game itself, headless, on a fresh profile in a temporary data folder.
     static App::AutoplayReport ReplayInGame(const std::string& resourcesRoot, std::uint32_t seed, int level,
-                                            const std::vector<App::AutoplayMove>& moves);
+                                            const std::vector<App::AutoplayMove>& moves,
+                                            const App::AutoplayPace& pace = {});
+    // The same game with each move chosen as it is played.
+    static App::AutoplayReport PlayInGame(const std::string& resourcesRoot, std::uint32_t seed, int level,
+                                          const App::Autoplay::MoveChooser& next, const App::AutoplayPace& pace = {});
+
+    // `moves` at every pace of AutoplayPace::ProofPaces().
+    static PaceProof ProveAtPaces(const std::string& resourcesRoot, int level, const std::vector<App::AutoplayMove>& moves,
+                                  bool faultsFail = true);
+
+    // The greedy random player, one run, and `runs` runs with seeds 1..runs.
+    static GreedyRun PlayGreedy(const std::string& resourcesRoot, int level, std::uint64_t seed, int budget);
+    static GreedyFigures MeasureGreedy(const std::string& resourcesRoot, int level, int runs, int budget);
 
 private:
+    void ProveInGame(StageProof& p, const std::vector<std::string>& modelSolution);
     BotOptions m_options;
     ReplayFunction m_replay;
 };

@@ -1,6 +1,8 @@
 // knotwork-solverbot: per stage, the model's shortest solution and its proof through the real
 // game, headless and in-process. One line per stage, or JSON lines with --json.
-//   knotwork-solverbot [--resources DIR] [--stages A-B | N] [--json] [--max-states N]
+//   knotwork-solverbot [--resources DIR] [--stages A-B | N] [--json] [--max-states N] [--in-game [--greedy-runs N]]
+// --in-game proves the stage the way it ships: the shortest won candidate that wins at every
+// proof pace without stretching a rope, and the greedy random player's win rate over N seeds.
 // Exit status: 0 when every stage asked for is replay-won or replay-won-diverged, 1 otherwise,
 // 2 for a bad command line.
 #include <cstdio>
@@ -20,7 +22,7 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
         if (a == "--help" || a == "-h") {
-            std::fprintf(stderr, "usage: knotwork-solverbot [--resources DIR] [--stages A-B | N] [--json] [--max-states N]\n");
+            std::fprintf(stderr, "usage: knotwork-solverbot [--resources DIR] [--stages A-B | N] [--json] [--max-states N] [--in-game [--greedy-runs N]]\n");
             return 0;
         } else if (a == "--resources" && hasValue) {
             options.ResourcesRoot = argv[++i];
@@ -39,6 +41,12 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--max-states" && hasValue) {
             options.Measure.MaxStates = options.Measure.MaxExpansions = std::stoull(argv[++i]);
+        } else if (a == "--in-game") {
+            options.InGame = true;
+        } else if (a == "--greedy-runs" && hasValue) {
+            options.GreedyRuns = std::stoi(argv[++i]);
+        } else if (a == "--faults-ok") {
+            options.FaultsFail = false;
         } else if (a == "--json") {
             json = true;
         } else {
