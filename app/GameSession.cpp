@@ -10,6 +10,7 @@
 #include "player/Game.h"
 #include "player/LevelManager.h"
 #include "player/User.h"
+#include "puzzle/DeadlockWatch.h"
 #include "puzzle/GamePlay.h"
 #include "puzzle/PuzzleComponents.h"
 #include "puzzle/Rod.h"
@@ -273,6 +274,15 @@ nlohmann::json GameSession::TraceLine() {
         }
         line["rods"] = rods;
         line["ropes"] = ropes;
+        // Pairs that wait on each other, and where they cross (drawn as a pulsing ring).
+        nlohmann::json holds = nlohmann::json::array();
+        if (auto watch = m_world->FindComponent<DeadlockWatch>())
+            for (const auto& h : watch->Holds())
+                holds.push_back({{"ropes", {h.RopeA, h.RopeB}},
+                                 {"rods", {h.RodA, h.RodB}},
+                                 {"at", {std::round(h.At.x * 1e3) / 1e3, std::round(h.At.y * 1e3) / 1e3,
+                                         std::round(h.At.z * 1e3) / 1e3}}});
+        line["held"] = holds;
         if (auto h = gp->CurrentRopeHandle; h && h->Rope)
             line["lifted"] = {{"rope", h->Rope->RopeIndex}, {"up", h->IsUp}, {"moving", h->IsMoving()}};
         else

@@ -3,6 +3,7 @@
 #include "framework/FrameworkComponents.h"
 #include "platform/Engine.h"
 #include "platform/RopePhysics.h"
+#include "puzzle/DeadlockWatch.h"
 #include "puzzle/GamePlay.h"
 #include "puzzle/Rod.h"
 #include "puzzle/Rope.h"
@@ -26,6 +27,7 @@ void RegisterPuzzleComponents() {
     r.Register<Knotwork::Rope>("Rope");
     r.Register<RopeHandle>("RopeHandle");
     r.Register<RopeCollisionManager>("RopeCollisionManager");
+    r.Register<DeadlockWatch>("DeadlockWatch");
     r.Register<Knotwork::StageManager>("StageManager");
     r.Register<ThemeEnvironment>("ThemeEnvironment");
 }

@@ -69,3 +69,56 @@ TEST(SolverBot, RealReplayOfTheTutorialWins) {
 }
 
 }  // namespace
+
+namespace {
+
+// The proof paces: taps 0.15-1 s apart with 1-3 s between moves, drags resting 0.5-2 s.
+TEST(SolverBotPaces, CoverTheRangeOfPlayers) {
+    double minLift = 9, maxLift = 0, minBetween = 9, maxBetween = 0, minHold = 9, maxHold = 0;
+    int drags = 0;
+    for (const auto& p : App::AutoplayPace::ProofPaces()) {
+        EXPECT_FALSE(p.Quiet()) << p.Name();
+        minBetween = std::min(minBetween, p.BetweenMoves);
+        maxBetween = std::max(maxBetween, p.BetweenMoves);
+        if (p.Drag) {
+            ++drags;
+            minHold = std::min(minHold, p.Hold);
+            maxHold = std::max(maxHold, p.Hold);
+        } else {
+            minLift = std::min(minLift, p.LiftToDrop);
+            maxLift = std::max(maxLift, p.LiftToDrop);
+        }
+    }
+    EXPECT_EQ(minLift, 0.15);
+    EXPECT_EQ(maxLift, 1.0);
+    EXPECT_EQ(minBetween, 1.0);
+    EXPECT_EQ(maxBetween, 3.0);
+    EXPECT_EQ(minHold, 0.5);
+    EXPECT_EQ(maxHold, 2.0);
+    EXPECT_GE(drags, 3);
+}
+
+// Stage 3 (blue across red): taking blue first wins at every pace, by taps and by drags;
+// pairing red first leaves it waiting under blue, and no pace wins that.
+TEST(SolverBotPaces, AStageIsWonOrLostAtEveryPaceByItsMoves) {
+    const auto won = Content::SolverBot::ProveAtPaces(KW_TEST_RESOURCES_DIR, 3, {{3, 2}, {1, 0}});
+    EXPECT_TRUE(won.AllWon) << (won.Lost.empty() ? "" : won.Lost.front());
+    const auto lost = Content::SolverBot::ProveAtPaces(KW_TEST_RESOURCES_DIR, 3, {{1, 0}, {3, 2}});
+    EXPECT_FALSE(lost.AllWon);
+    EXPECT_EQ(lost.Lost.size(), App::AutoplayPace::ProofPaces().size());
+}
+
+// The greedy random player takes a move that completes a free rope: on the tutorial it wins in
+// one move whatever its seed; its runs repeat for a seed.
+TEST(SolverBotGreedy, CompletesAFreeRopeAndRepeatsForASeed) {
+    const Content::GreedyFigures f = Content::SolverBot::MeasureGreedy(KW_TEST_RESOURCES_DIR, 1, 3, 3);
+    EXPECT_EQ(f.Runs, 3);
+    EXPECT_EQ(f.Wins, 3);
+    EXPECT_EQ(f.ShortestWin, 1);
+    const auto a = Content::SolverBot::PlayGreedy(KW_TEST_RESOURCES_DIR, 2, 7, 6);
+    const auto b = Content::SolverBot::PlayGreedy(KW_TEST_RESOURCES_DIR, 2, 7, 6);
+    EXPECT_EQ(a.Moves, b.Moves);
+    EXPECT_LE(a.Moves.size(), 6u);
+}
+
+}  // namespace

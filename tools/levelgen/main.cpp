@@ -19,10 +19,14 @@ void Usage()
     std::fprintf(stderr,
                  "usage: knotwork-levelgen [options]\n"
                  "  --seed N             seed (default 1); the stage is named g1-LAYOUT-rROPES-sSEED\n"
-                 "  --layout L           gCxR grid or stCxR staggered rows, 2.2 x 2.6 u pitch (default g3x2)\n"
+                 "  --layout L           gCxR grid, stCxR staggered rows, uCxR uneven, dmCxR diagonal, ringN, ringcN,\n"
+                 "                       zigN, arcN, tri6, tri9, plus5 (default g3x2)\n"
                  "  --ropes N            number of ropes (default 4)\n"
                  "  --min-crossings N    crossing band, lower end (default 0)\n"
                  "  --max-crossings N    crossing band, upper end (default 99)\n"
+                 "  --cross-bias P       deal a rope across an earlier one with chance P (default 0)\n"
+                 "  --min-blocking N     crossings that hold a match whichever end pairs (default 0)\n"
+                 "  --slack A-B          the stage's own rope slack, length over span (default: 1.2, 0.25 u steps)\n"
                  "  --max-span U         longest rope span dealt, world units (default 5.2)\n"
                  "  --max-stack N        handles per rod at the start, 1 to 3 (default 3)\n"
                  "  --climb N            hill-climb steps on the difficulty score (default 0)\n"
@@ -94,6 +98,26 @@ int main(int argc, char** argv)
                 return Bad(arg + " takes 0 to 1000");
             }
             (arg == "--min-crossings" ? options.MinCrossings : options.MaxCrossings) = static_cast<int>(n);
+        } else if (arg == "--min-blocking") {
+            if (!number(n, 1000)) {
+                return Bad(arg + " takes 0 to 1000");
+            }
+            options.MinBlocking = static_cast<int>(n);
+        } else if (arg == "--cross-bias") {
+            const auto v = hasValue ? CliArgs::Double(argv[++i]) : std::nullopt;
+            if (!v || !(*v >= 0.0 && *v <= 1.0)) {
+                return Bad("--cross-bias takes a number from 0 to 1");
+            }
+            options.CrossBias = *v;
+        } else if (arg == "--slack") {
+            double lo = 0.0, hi = 0.0;
+            char tail = 0;
+            if (!hasValue || std::sscanf(argv[++i], "%lf-%lf%c", &lo, &hi, &tail) != 2 || !(lo >= 1.05) || !(hi >= lo) ||
+                !(hi <= 2.0)) {
+                return Bad("--slack takes A-B with 1.05 <= A <= B <= 2 (rope length over span)");
+            }
+            options.SlackMin = lo;
+            options.SlackMax = hi;
         } else if (arg == "--max-span") {
             const auto v = hasValue ? CliArgs::Double(argv[++i]) : std::nullopt;
             if (!v || !(*v > 0.0)) {

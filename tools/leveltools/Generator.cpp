@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 #include "tools/leveltools/AStarSearch.h"
 #include "tools/leveltools/Readability.h"
 #include "tools/leveltools/Rng.h"
 #include "tools/leveltools/StageRules.h"
+#include "tools/leveltools/TouchModel.h"
 
 namespace LevelTools {
 
@@ -33,8 +35,18 @@ std::vector<std::pair<int, int>> RopeRods(const Stage& stage)
     return out;
 }
 
+// A rope's length for its span: the fixed rule, or the stage's own slack (factor per rope).
+double LengthFor(double span, double factor)
+{
+    if (factor <= 0.0) {
+        return Generator::QuantisedLength(span);
+    }
+    const double l = std::round(span * factor / 0.05) * 0.05;
+    return Round3(std::max(l, std::ceil((span + 0.3) / 0.05 - 1e-9) * 0.05));
+}
+
 // Lengths follow the spans; false when a rope spans too far or not at all.
-bool FitLengths(Stage& stage, double maxSpan)
+bool FitLengths(Stage& stage, double maxSpan, const std::vector<double>& factors)
 {
     const auto ends = RopeRods(stage);
     for (std::size_t i = 0; i < stage.Ropes.size(); ++i) {
@@ -45,7 +57,7 @@ bool FitLengths(Stage& stage, double maxSpan)
         if (span > maxSpan + 1e-9) {
             return false;
         }
-        stage.Ropes[i].Length = Generator::QuantisedLength(span);
+        stage.Ropes[i].Length = LengthFor(span, factors.empty() ? 0.0 : factors[i]);
     }
     return true;
 }
@@ -116,6 +128,9 @@ std::string Vet(const Stage& stage, const GeneratorOptions& options, std::vector
     const int crossings = static_cast<int>(Readability::Crossings(stage).size());
     if (crossings < options.MinCrossings || crossings > options.MaxCrossings) {
         return "crossing-band";
+    }
+    if (options.MinBlocking > 0 && Generator::BlockingCrossings(stage, options.Params) < options.MinBlocking) {
+        return "blocking";
     }
     const StageRules rules(stage, options.Params);
     const AStarSearch::Result r = AStarSearch::Run(rules, options.MaxExpansions);
@@ -195,8 +210,23 @@ void Mutate(Stage& stage, const GeneratorOptions& options, Rng& rng)
 
 std::string Generator::RecipeName(const GeneratorOptions& options)
 {
-    return std::string(Version) + "-" + options.Layout + "-r" + std::to_string(options.Ropes) + "-s" +
-           std::to_string(options.Seed);
+    std::string name = std::string(Version) + "-" + options.Layout + "-r" + std::to_string(options.Ropes) + "-s" +
+                       std::to_string(options.Seed);
+    // Options that change what is dealt are part of the recipe.
+    if (options.SlackMax > 0.0) {
+        char b[48];
+        std::snprintf(b, sizeof b, "-k%.2f-%.2f", options.SlackMin, options.SlackMax);
+        name += b;
+    }
+    if (options.MinBlocking > 0) {
+        name += "-b" + std::to_string(options.MinBlocking);
+    }
+    if (options.CrossBias > 0.0) {
+        char b[24];
+        std::snprintf(b, sizeof b, "-x%.2f", options.CrossBias);
+        name += b;
+    }
+    return name;
 }
 
 double Generator::QuantisedLength(double span)
@@ -204,39 +234,133 @@ double Generator::QuantisedLength(double span)
     return std::ceil(1.2 * span / 0.25 - 1e-9) * 0.25;
 }
 
+int Generator::BlockingCrossings(const Stage& stage, const ModelParams& params)
+{
+    const auto ends = RopeRods(stage);
+    std::vector<double> lengths;
+    for (const RopeSpec& r : stage.Ropes) {
+        lengths.push_back(r.Length);
+    }
+    const TouchModel touch(stage.Rods, lengths, params);
+    auto holds = [&](int a, int b) {
+        const auto [a0, a1] = ends[a];
+        const auto [b0, b1] = ends[b];
+        return touch.PairVerdict(a, a0, a1, b, b0, b1, TouchModel::NoRod) == Verdict::Touching &&
+               touch.PairVerdict(a, a1, a0, b, b0, b1, TouchModel::NoRod) == Verdict::Touching;
+    };
+    int n = 0;
+    for (const Crossing& c : Readability::Crossings(stage)) {
+        if (holds(c.RopeA, c.RopeB) || holds(c.RopeB, c.RopeA)) {
+            ++n;
+        }
+    }
+    return n;
+}
+
 bool Generator::LayoutRods(const std::string& layout, std::vector<Vec2>& rods, std::string& error)
 {
     rods.clear();
-    bool staggered = false;
-    std::string rest;
-    if (layout.rfind("st", 0) == 0) {
-        staggered = true;
-        rest = layout.substr(2);
-    } else if (layout.rfind("g", 0) == 0) {
-        rest = layout.substr(1);
-    } else {
-        error = "layout \"" + layout + "\" must be gCxR or stCxR (columns x rows)";
-        return false;
+    constexpr double Pi = 3.14159265358979323846;
+    std::size_t letters = 0;
+    while (letters < layout.size() && std::isalpha(static_cast<unsigned char>(layout[letters])) &&
+           layout[letters] != 'x') {
+        ++letters;
     }
-    const std::size_t x = rest.find('x');
-    if (x == std::string::npos || x == 0 || x + 1 >= rest.size() || x > 1 || rest.size() - x - 1 > 1 ||
-        !std::isdigit(static_cast<unsigned char>(rest[0])) || !std::isdigit(static_cast<unsigned char>(rest[x + 1]))) {
-        error = "layout \"" + layout + "\" must be gCxR or stCxR with one-digit C and R";
-        return false;
-    }
-    const int cols = rest[0] - '0';
-    const int rowsCount = rest[x + 1] - '0';
-    if (cols < 1 || rowsCount < 1 || cols * rowsCount > Stage::MaxRods || cols * rowsCount < 2) {
-        error = "layout \"" + layout + "\" needs 2 to " + std::to_string(Stage::MaxRods) + " rods";
-        return false;
-    }
-    for (int r = 0; r < rowsCount; ++r) {
-        for (int c = 0; c < cols; ++c) {
-            const double shift = staggered && (r % 2 == 1) ? PitchX / 2.0 : 0.0;
-            rods.push_back({Round3(c * PitchX + shift), Round3(r * PitchZ)});
+    const std::string kind = layout.substr(0, letters);
+    const std::string rest = layout.substr(letters);
+    auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    const bool grid = rest.size() == 3 && digit(rest[0]) && rest[1] == 'x' && digit(rest[2]);
+    const bool count = rest.size() == 1 && digit(rest[0]);
+    const int cols = grid ? rest[0] - '0' : 0;
+    const int rowsCount = grid ? rest[2] - '0' : 0;
+    const int n = count ? rest[0] - '0' : 0;
+    auto fits = [&](int rodCount) {
+        if (rodCount < 2 || rodCount > Stage::MaxRods) {
+            error = "layout \"" + layout + "\" needs 2 to " + std::to_string(Stage::MaxRods) + " rods";
+            return false;
         }
+        return true;
+    };
+    if ((kind == "g" || kind == "st" || kind == "u" || kind == "dm") && grid) {
+        if (cols < 1 || rowsCount < 1 || !fits(cols * rowsCount)) {
+            if (error.empty()) {
+                error = "layout \"" + layout + "\" needs 2 to " + std::to_string(Stage::MaxRods) + " rods";
+            }
+            return false;
+        }
+        // Uneven gaps: narrow and wide in turn, so no two neighbours sit alike.
+        const double gapX[2] = {1.9, 3.1};
+        const double gapZ[2] = {2.2, 3.2};
+        double z = 0.0;
+        for (int r = 0; r < rowsCount; ++r) {
+            double x = 0.0;
+            for (int c = 0; c < cols; ++c) {
+                Vec2 p{c * PitchX, r * PitchZ};
+                if (kind == "st" && r % 2 == 1) {
+                    p.X += PitchX / 2.0;
+                } else if (kind == "u") {
+                    p = {x, z};
+                } else if (kind == "dm") {
+                    // A square grid of 2.3 u turned by 45 degrees: neighbours lie on diagonals.
+                    const double h = 2.3 / std::sqrt(2.0);
+                    p = {(c - r) * h, (c + r) * h};
+                }
+                rods.push_back({Round3(p.X), Round3(p.Z)});
+                x += gapX[c % 2];
+            }
+            z += gapZ[r % 2];
+        }
+        return true;
     }
-    return true;
+    if ((kind == "ring" || kind == "ringc") && count && n >= 3) {
+        if (!fits(n + (kind == "ringc" ? 1 : 0))) {
+            return false;
+        }
+        // Neighbours 2.4 u apart on the circle.
+        const double radius = 2.4 / (2.0 * std::sin(Pi / n));
+        if (kind == "ringc") {
+            rods.push_back({0.0, 0.0});
+        }
+        for (int k = 0; k < n; ++k) {
+            const double a = Pi / 2.0 + 2.0 * Pi * k / n;
+            rods.push_back({Round3(radius * std::cos(a)), Round3(radius * std::sin(a))});
+        }
+        return true;
+    }
+    if (kind == "tri" && (n == 6 || n == 9) && count) {
+        // Rows on a triangular lattice (2.4 u along a row, 2.1 u between rows).
+        const int first = n == 6 ? 1 : 2;
+        for (int r = 0; r < 3; ++r) {
+            const int inRow = first + r;
+            for (int c = 0; c < inRow; ++c) {
+                rods.push_back({Round3((c - (inRow - 1) / 2.0) * 2.4), Round3(r * 2.1)});
+            }
+        }
+        return true;
+    }
+    if (kind == "zig" && count && fits(n)) {
+        for (int k = 0; k < n; ++k) {
+            rods.push_back({Round3(k * 2.0), Round3((k % 2) * 2.3)});
+        }
+        return true;
+    }
+    if (kind == "arc" && count && fits(n)) {
+        // An arc of radius 4 u: neighbours 2.3 u apart, opening toward the camera.
+        const double step = 2.0 * std::asin(2.3 / 8.0);
+        for (int k = 0; k < n; ++k) {
+            const double a = -Pi / 2.0 + (k - (n - 1) / 2.0) * step;
+            rods.push_back({Round3(4.0 * std::cos(a)), Round3(4.0 + 4.0 * std::sin(a))});
+        }
+        return true;
+    }
+    if (kind == "plus" && n == 5 && count) {
+        rods = {{0.0, 0.0}, {-2.4, 0.0}, {2.4, 0.0}, {0.0, -2.4}, {0.0, 2.4}};
+        return true;
+    }
+    error = "layout \"" + layout +
+            "\" must be gCxR, stCxR, uCxR or dmCxR (one-digit columns x rows), ringN, ringcN, zigN, arcN, tri6, tri9 "
+            "or plus5";
+    return false;
 }
 
 GeneratorResult Generator::Generate(const GeneratorOptions& options)
@@ -273,6 +397,14 @@ GeneratorResult Generator::Generate(const GeneratorOptions& options)
         }
     }
 
+    // The stage's own slack, and each rope's share of it (drawn once, so the climb refits alike).
+    std::vector<double> factors;
+    if (options.SlackMax > 0.0) {
+        const double stageFactor = options.SlackMin + (options.SlackMax - options.SlackMin) * rng.Unit();
+        for (int k = 0; k < options.Ropes; ++k) {
+            factors.push_back(stageFactor * (0.96 + 0.08 * rng.Unit()));
+        }
+    }
     std::optional<Stage> found;
     for (int attempt = 1; attempt <= options.MaxAttempts && !found; ++attempt) {
         result.Attempts = attempt;
@@ -295,11 +427,28 @@ GeneratorResult Generator::Generate(const GeneratorOptions& options)
                 dealt = false;
                 break;
             }
+            if (options.CrossBias > 0.0 && rng.Unit() < options.CrossBias) {
+                // Tangles on purpose: keep the pairs whose chord crosses a rope already dealt.
+                std::vector<std::pair<int, int>> crossing;
+                for (const auto& q : open) {
+                    for (const auto& u : used) {
+                        if (q.first != u.first && q.first != u.second && q.second != u.first && q.second != u.second &&
+                            SegmentCrossing(rods[q.first], rods[q.second], rods[u.first], rods[u.second])) {
+                            crossing.push_back(q);
+                            break;
+                        }
+                    }
+                }
+                if (!crossing.empty()) {
+                    open = crossing;
+                }
+            }
             const auto p = open[rng.Below(static_cast<std::uint32_t>(open.size()))];
             used.insert(p);
             ++held[p.first];
             ++held[p.second];
-            stage.Ropes.push_back({k + 1, 'R', QuantisedLength(Distance(rods[p.first], rods[p.second]))});
+            stage.Ropes.push_back({k + 1, 'R', LengthFor(Distance(rods[p.first], rods[p.second]),
+                                                         factors.empty() ? 0.0 : factors[k])});
             stage.Stacks[p.first].push_back(k + 1);
             stage.Stacks[p.second].push_back(k + 1);
         }
@@ -336,7 +485,7 @@ GeneratorResult Generator::Generate(const GeneratorOptions& options)
     for (int step = 0; step < options.ClimbSteps; ++step) {
         Stage candidate = current;
         Mutate(candidate, options, rng);
-        if (!FitLengths(candidate, options.MaxSpan) || !Colour(candidate, rng)) {
+        if (!FitLengths(candidate, options.MaxSpan, factors) || !Colour(candidate, rng)) {
             continue;
         }
         if (!Vet(candidate, options, nullptr).empty()) {

@@ -23,13 +23,24 @@
 namespace LevelTools {
 
 struct GeneratorOptions {
-    std::string Layout = "g3x2";   // gCxR: grid of C columns and R rows (2.2 x 2.6 u pitch); stCxR: odd rows shifted half a pitch
+    // gCxR: grid of C columns and R rows (2.2 x 2.6 u pitch); stCxR: odd rows shifted half a pitch;
+    // uCxR: uneven gaps; dmCxR: a grid turned 45 degrees (rods on diagonals); ringN: N rods on a
+    // circle; ringcN: the same with one in the middle; triN: rows of 1, 2, 3 (6) or 2, 3, 4 (9);
+    // zigN: a zigzag; arcN: an arc; plus5: a cross. See LayoutRods.
+    std::string Layout = "g3x2";
     int Ropes = 4;
     std::uint64_t Seed = 1;
     double MaxSpan = 5.2;
     int MaxStack = 3;
     int MinCrossings = 0;
     int MaxCrossings = 99;
+    double CrossBias = 0.0;        // chance that a rope is dealt onto a pair crossing one dealt before
+    int MinBlocking = 0;           // crossings that hold a match whichever end pairs (BlockingCrossings)
+    // Rope lengths. Slack 0 keeps the fixed rule (QuantisedLength). Otherwise the stage draws its
+    // own slack factor from [SlackMin, SlackMax] and each rope a few per cent either side of it,
+    // lengths rounded to 0.05 u and at least 0.3 u longer than the span.
+    double SlackMin = 0.0;
+    double SlackMax = 0.0;
     int MaxAttempts = 5000;
     int ClimbSteps = 0;
     bool ClimbNeedsRobust = true;
@@ -55,6 +66,10 @@ public:
     // Rod positions of a layout name, or an error text.
     static bool LayoutRods(const std::string& layout, std::vector<Vec2>& rods, std::string& error);
     static double QuantisedLength(double span);
+    // Crossings of the start between ropes a and b where a, paired on either of its rods with
+    // the others as they start, still touches b (or b likewise touches a): b must move before a
+    // can go, or the other way round.
+    static int BlockingCrossings(const Stage& stage, const ModelParams& params);
 
     static GeneratorResult Generate(const GeneratorOptions& options);
 };
