@@ -3,6 +3,8 @@
 // model; bad knobs are refused with a reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "tests/tools/ToolsTestUtil.h"
@@ -10,6 +12,7 @@
 #include "tools/leveltools/Readability.h"
 #include "tools/leveltools/Report.h"
 #include "tools/leveltools/Rng.h"
+#include "tools/leveltools/StageText.h"
 
 using namespace LevelTools;
 using namespace LevelToolsTest;
@@ -117,6 +120,79 @@ TEST(Generator, RefusesKnobsItCannotMeet)
         EXPECT_FALSE(r.Value) << b.Layout;
         EXPECT_NE(r.Error.find(b.ErrorPart), std::string::npos) << r.Error;
     }
+}
+
+// Every layout family gives rods far enough apart for handles and the camera, and within the
+// solver's limits; a rod closer than 1.8 u to another would let two stacks touch.
+TEST(Generator, LayoutsKeepRodsApart)
+{
+    for (const char* layout : {"g3x3", "st3x3", "u3x3", "u3x2", "dm3x3", "dm2x3", "ring5", "ring8", "ringc6", "ringc8",
+                               "tri6", "tri9", "zig6", "arc5", "arc7", "plus5"}) {
+        std::vector<Vec2> rods;
+        std::string error;
+        ASSERT_TRUE(Generator::LayoutRods(layout, rods, error)) << layout << ": " << error;
+        EXPECT_GE(rods.size(), 5u) << layout;
+        EXPECT_LE(rods.size(), static_cast<std::size_t>(Stage::MaxRods)) << layout;
+        double nearest = 1e9;
+        for (std::size_t a = 0; a < rods.size(); ++a) {
+            for (std::size_t b = a + 1; b < rods.size(); ++b) {
+                nearest = std::min(nearest, Distance(rods[a], rods[b]));
+            }
+        }
+        EXPECT_GE(nearest, 1.8) << layout;
+    }
+    std::vector<Vec2> rods;
+    std::string error;
+    for (const char* bad : {"ring2", "ringc9", "tri7", "plus4", "zig", "dmx3", "q3x3", "g4x4"}) {
+        EXPECT_FALSE(Generator::LayoutRods(bad, rods, error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+}
+
+// A stage's own slack: lengths are not the four fixed values, each at least 0.3 u over its span,
+// on 0.05 u steps; the recipe name carries the knobs that change what is dealt.
+TEST(Generator, ChosenSlackAndTanglesShapeTheStage)
+{
+    GeneratorOptions o;
+    o.Layout = "ring6";
+    o.Ropes = 5;
+    o.Seed = 5;
+    o.SlackMin = 1.15;
+    o.SlackMax = 1.45;
+    o.CrossBias = 0.8;
+    o.MinCrossings = 4;
+    o.MinBlocking = 2;
+    o.MaxStates = 100'000;
+    o.MaxExpansions = 100'000;
+    const GeneratorResult r = Generator::Generate(o);
+    ASSERT_TRUE(r.Value) << r.Error;
+    EXPECT_EQ(r.Value->Name, "g1-ring6-r5-s5-k1.15-1.45-b2-x0.80");
+    EXPECT_GE(Readability::Crossings(*r.Value).size(), 4u);
+    EXPECT_GE(Generator::BlockingCrossings(*r.Value, o.Params), 2);
+    std::set<double> lengths;
+    for (std::size_t i = 0; i < r.Value->Ropes.size(); ++i) {
+        const double l = r.Value->Ropes[i].Length;
+        lengths.insert(l);
+        EXPECT_NEAR(l * 20.0, std::round(l * 20.0), 1e-6) << l;
+    }
+    EXPECT_GE(lengths.size(), 3u);
+    // Same recipe, same stage.
+    const GeneratorResult again = Generator::Generate(o);
+    ASSERT_TRUE(again.Value);
+    EXPECT_EQ(StageText::Print(*again.Value), StageText::Print(*r.Value));
+}
+
+// A crossing holds a match when the rope still touches the other whichever end it pairs at.
+TEST(Generator, BlockingCrossingsNeedBothEndsHeld)
+{
+    // Red crosses blue at the middle of both: neither can pair free of the other.
+    const Stage held = ParseStage("stage t\nrods (0,0) (4,0) (2,-2) (2,2)\nropes 1:R:5 2:B:5\nstacks [1] [1] [2] [2]\n");
+    EXPECT_EQ(Generator::BlockingCrossings(held, ModelParams{}), 1);
+    // Blue crosses red near red's end only: pairing at the far end frees red.
+    const Stage loose =
+        ParseStage("stage t\nrods (0,0) (4,0) (0.9,-1.6) (0.9,1.6)\nropes 1:R:4.5 2:B:3.5\nstacks [1] [1] [2] [2]\n");
+    EXPECT_EQ(Readability::Crossings(loose).size(), 1u);
+    EXPECT_EQ(Generator::BlockingCrossings(loose, ModelParams{}), 0);
 }
 
 TEST(Rng, BelowIsUnbiasedEnoughAndFixed)

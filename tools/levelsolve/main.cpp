@@ -4,10 +4,12 @@
 // be won is for a replay through the game to say.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tools/leveltools/CliArgs.h"
 #include "tools/leveltools/Readability.h"
 #include "tools/leveltools/Report.h"
+#include "tools/leveltools/StageIdentity.h"
 #include "tools/leveltools/StageMeasures.h"
 #include "tools/leveltools/StageText.h"
 
@@ -29,7 +31,10 @@ void Usage()
                  "  --no-robust              skip the model variants\n"
                  "  --json                   print JSON instead of text\n"
                  "  --check                  also print the readability findings\n"
-                 "  --figures N              print only the line for knotwork-leveltable, as stage N\n");
+                 "  --figures N              print only the line for knotwork-leveltable, as stage N\n"
+                 "       knotwork-levelsolve --duplicates STAGE_FILE...\n"
+                 "  prints each pair of files that are the same puzzle (turned, mirrored, moved, recoloured\n"
+                 "  or one rope length apart); exit status 1 when there is one\n");
 }
 
 int Bad(const std::string& message)
@@ -40,8 +45,40 @@ int Bad(const std::string& message)
 
 }  // namespace
 
+// --duplicates: every pair of the files that is the same puzzle.
+int Duplicates(int argc, char** argv)
+{
+    std::vector<Stage> stages;
+    for (int i = 2; i < argc; ++i) {
+        const auto text = CliArgs::ReadFile(argv[i]);
+        if (!text) {
+            return Bad(std::string(argv[i]) + ": cannot be read");
+        }
+        const StageText::Result parsed = StageText::Parse(*text);
+        if (!parsed.Value) {
+            return Bad(std::string(argv[i]) + (parsed.ErrorLine ? ":" + std::to_string(parsed.ErrorLine) : std::string()) +
+                       ": " + parsed.Error);
+        }
+        stages.push_back(*parsed.Value);
+    }
+    int found = 0;
+    for (std::size_t a = 0; a < stages.size(); ++a) {
+        for (std::size_t b = a + 1; b < stages.size(); ++b) {
+            std::string why;
+            if (StageIdentity::SamePuzzle(stages[a], stages[b], &why)) {
+                std::printf("same puzzle: %s %s (%s)\n", argv[a + 2], argv[b + 2], why.c_str());
+                ++found;
+            }
+        }
+    }
+    return found == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--duplicates") {
+        return Duplicates(argc, argv);
+    }
     std::string path;
     MeasureOptions options;
     bool json = false;
