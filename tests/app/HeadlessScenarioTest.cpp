@@ -88,6 +88,27 @@ TEST(Headless, WinningTheFirstLevelStoresProgressAndShowsSuccess) {
     EXPECT_EQ(again.Lines.back()["state"], "Gaming");
 }
 
+// Level 3: red paired on rod 1, then blue on rod 3, each still lying on the other. After three
+// seconds of waiting the trace names the crossing that holds them and the log says it once.
+TEST(Headless, TwoPairsWaitingOnEachOtherAreFlaggedInTheTrace) {
+    KwTest::TempDir data;
+    PlayResult r = Play("frames 30\ntap-rod 0\nseconds 0.3\ntap-rod 1\nseconds 1.5\ntap-rod 2\nseconds 0.3\n"
+                        "tap-rod 3\nseconds 1\ndump\nseconds 4\ndump\n",
+                        data.Path(), "--level 3");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(r.Lines.size(), 2u);
+    EXPECT_TRUE(r.Lines[0]["held"].empty()) << "not yet: blue has waited only a second";
+    const auto& held = r.Lines[1]["held"];
+    ASSERT_EQ(held.size(), 1u) << r.Lines[1].dump();
+    EXPECT_EQ(held[0]["ropes"], nlohmann::json::array({1, 2}));
+    EXPECT_EQ(held[0]["rods"], nlohmann::json::array({1, 3}));
+    EXPECT_EQ(held[0]["at"].size(), 3u);
+    int lines = 0;
+    for (const auto& line : r.Lines)
+        for (auto& l : line["log"]) lines += l["text"].get<std::string>().find("wait on each other") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+}
+
 TEST(Headless, SameSeedSameScriptSameTraceByteForByte) {
     KwTest::TempDir a, b;
     const std::string script = std::string(kWinStage1) + "click Next\nframes 30\ndump\n";

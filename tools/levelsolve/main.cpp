@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/leveltools/CliArgs.h"
+#include "tools/leveltools/Generator.h"
 #include "tools/leveltools/Readability.h"
 #include "tools/leveltools/Report.h"
 #include "tools/leveltools/StageIdentity.h"
@@ -32,6 +33,8 @@ void Usage()
                  "  --json                   print JSON instead of text\n"
                  "  --check                  also print the readability findings\n"
                  "  --figures N              print only the line for knotwork-leveltable, as stage N\n"
+                 "       knotwork-levelsolve --tangles STAGE_FILE\n"
+                 "  prints the start's crossings and those that hold a match whichever end pairs, as JSON\n"
                  "       knotwork-levelsolve --duplicates STAGE_FILE...\n"
                  "  prints each pair of files that are the same puzzle (turned, mirrored, moved, recoloured\n"
                  "  or one rope length apart); exit status 1 when there is one\n");
@@ -78,6 +81,16 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "--duplicates") {
         return Duplicates(argc, argv);
+    }
+    if (argc == 3 && std::string(argv[1]) == "--tangles") {
+        const auto text = CliArgs::ReadFile(argv[2]);
+        const StageText::Result parsed = text ? StageText::Parse(*text) : StageText::Result{};
+        if (!parsed.Value) {
+            return Bad(std::string(argv[2]) + ": " + (text ? parsed.Error : "cannot be read"));
+        }
+        std::printf("{\"crossings\":%zu,\"blocking\":%d}\n", Readability::Crossings(*parsed.Value).size(),
+                    Generator::BlockingCrossings(*parsed.Value, ModelParams{}));
+        return 0;
     }
     std::string path;
     MeasureOptions options;

@@ -84,10 +84,9 @@ App::AutoplayReport SolverBot::ReplayInGame(const std::string& resourcesRoot, st
         pace);
 }
 
-App::AutoplayReport SolverBot::PlayInGame(const std::string& resourcesRoot, std::uint32_t seed, int level,
-                                          const App::Autoplay::MoveChooser& next, const App::AutoplayPace& pace) {
+std::string SolverBot::WithGame(const std::string& resourcesRoot, std::uint32_t seed, int level,
+                                const std::function<void(App::GameSession&)>& body) {
     namespace fs = std::filesystem;
-    App::AutoplayReport failed;
     std::error_code ec;
     // A fresh profile each time: a stored level or setting must not change the replay.
     fs::path data = fs::temp_directory_path(ec) / ("knotwork-solverbot-" + std::to_string(level) + "-" +
@@ -99,24 +98,32 @@ App::AutoplayReport SolverBot::PlayInGame(const std::string& resourcesRoot, std:
     opts.ResourcesDir = resourcesRoot;
     opts.Level = level;
     opts.Seed = seed;
-    App::AutoplayReport report;
+    std::string problem;
     {
         App::BootstrapResult boot = App::Bootstrap(opts, "knotwork-solverbot");
         if (!boot.Ok()) {
-            failed.Problem = "the game could not start: " + boot.Error;
-            fs::remove_all(data, ec);
-            return failed;
+            problem = "the game could not start: " + boot.Error;
+        } else {
+            App::GameSession session(opts, boot.Where);
+            if (auto err = session.Start()) {
+                problem = "the game could not start: " + err->Message;
+            } else {
+                session.RunFrames(30);
+                body(session);
+            }
         }
-        App::GameSession session(opts, boot.Where);
-        if (auto err = session.Start()) {
-            failed.Problem = "the game could not start: " + err->Message;
-            fs::remove_all(data, ec);
-            return failed;
-        }
-        session.RunFrames(30);
-        report = App::Autoplay::PlayChosen(session, next, {}, pace);
     }
     fs::remove_all(data, ec);
+    return problem;
+}
+
+App::AutoplayReport SolverBot::PlayInGame(const std::string& resourcesRoot, std::uint32_t seed, int level,
+                                          const App::Autoplay::MoveChooser& next, const App::AutoplayPace& pace) {
+    App::AutoplayReport report;
+    const std::string problem = WithGame(resourcesRoot, seed, level, [&](App::GameSession& session) {
+        report = App::Autoplay::PlayChosen(session, next, {}, pace);
+    });
+    if (!problem.empty()) report.Problem = problem;
     return report;
 }
 
@@ -133,6 +140,35 @@ PaceProof SolverBot::ProveAtPaces(const std::string& resourcesRoot, int level,
             out.Lost.push_back(pace.Name() + ": " + (r.Problem.empty() ? "not won" : r.Problem));
         } else if (r.WonEarly) {
             out.WonEarly.push_back(pace.Name());
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> SolverBot::StretchedByLift(const std::string& resourcesRoot, int level) {
+    std::vector<std::string> out;
+    int rods = 1;
+    for (int i = 0; i < rods; ++i) {
+        const std::string problem = WithGame(resourcesRoot, 1, level, [&](App::GameSession& session) {
+            auto gp = GamePlay::Instance;
+            if (!gp || !gp->Stage) return;
+            rods = static_cast<int>(gp->Stage->Rods.size());
+            const auto& rod = gp->Stage->Rods[static_cast<size_t>(i)];
+            if (!rod || !rod->HasHandle()) return;
+            App::ScriptCommand press;
+            press.Op = App::ScriptOp::PressRod;
+            press.A = i;
+            session.Execute(press);
+            session.RunFrames(12);
+            auto handle = GamePlay::Instance ? GamePlay::Instance->CurrentRopeHandle : Engine::Ref<RopeHandle>{};
+            if (!handle || !handle->Rope)
+                out.push_back("rod " + std::to_string(i) + ": nothing lifted");
+            else if (handle->Rope->IsMovedToMaxLength())
+                out.push_back("rod " + std::to_string(i) + ": rope " + std::to_string(handle->Rope->RopeIndex));
+        });
+        if (!problem.empty()) {
+            out.push_back(problem);
+            break;
         }
     }
     return out;
@@ -288,6 +324,13 @@ void SolverBot::ProveInGame(StageProof& p, const std::vector<std::string>& model
         App::Autoplay::ParseMoves(texts, out, error);
         return out;
     };
+    p.LiftStretches = StretchedByLift(root, p.Stage);
+    if (!p.LiftStretches.empty()) {
+        p.Status = ProofStatus::ReplayFailed;
+        p.Problem = "a lift stretches its rope: " + p.LiftStretches.front();
+        p.GameSeconds = Since(t0);
+        return;
+    }
     std::vector<std::vector<std::string>> candidates;
     auto add = [&](const std::vector<std::string>& c) {
         if (!c.empty() && std::find(candidates.begin(), candidates.end(), c) == candidates.end()) candidates.push_back(c);

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Autoplay.h"
+#include "app/GameSession.h"
 #include "tools/leveltools/StageMeasures.h"
 
 namespace Content {
@@ -74,6 +75,7 @@ struct StageProof {
     // every proof pace without stretching a rope.
     bool ModelAgrees = false;         // the game's stacks followed the model's move by move
     PaceProof Paces;
+    std::vector<std::string> LiftStretches;  // StretchedByLift
     GreedyFigures Greedy;             // measured with a budget of 3x the shipped solution
     std::vector<std::string> Tried;   // candidates tried and why each was not shipped
     double GameSeconds = 0.0;
@@ -113,11 +115,19 @@ public:
     static PaceProof ProveAtPaces(const std::string& resourcesRoot, int level, const std::vector<App::AutoplayMove>& moves,
                                   bool faultsFail = true);
 
+    // Every handle the stage starts with on top of a rod, lifted by a press: the ropes that the
+    // lift alone stretches (a drag of that end would drop at once), as "rod R: rope N".
+    static std::vector<std::string> StretchedByLift(const std::string& resourcesRoot, int level);
+
     // The greedy random player, one run, and `runs` runs with seeds 1..runs.
     static GreedyRun PlayGreedy(const std::string& resourcesRoot, int level, std::uint64_t seed, int budget);
     static GreedyFigures MeasureGreedy(const std::string& resourcesRoot, int level, int runs, int budget);
 
 private:
+    // A fresh game on a fresh profile, level on screen and settled, handed to `body`; what kept
+    // the game from starting, or nothing.
+    static std::string WithGame(const std::string& resourcesRoot, std::uint32_t seed, int level,
+                                const std::function<void(App::GameSession&)>& body);
     void ProveInGame(StageProof& p, const std::vector<std::string>& modelSolution);
     BotOptions m_options;
     ReplayFunction m_replay;

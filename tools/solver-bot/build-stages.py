@@ -1,189 +1,466 @@
 #!/usr/bin/env python3
-"""Builds the shipped stages: a plan per stage (hand-placed lessons, generated recipes for the
-rest), laid in and baked by knotwork-baker, proven through the real game by knotwork-solverbot,
-and written to resources/Stages with the proven solution and the measured figures. A stage that
-the baker rejects or the game does not win is never written: the next seed is tried.
+"""Builds the shipped stages from a pool of candidates measured in the real game.
 
-  tools/solver-bot/build-stages.py BUILD_DIR [STAGE ...]
-  tools/solver-bot/build-stages.py --rebake BUILD_DIR [STAGE ...]
-  tools/solver-bot/build-stages.py --reorder-bands BUILD_DIR
+  tools/solver-bot/build-stages.py plan BUILD_DIR        # generate the pool's plans (model only)
+  tools/solver-bot/build-stages.py measure BUILD_DIR     # bake every plan, prove and measure it in the game
+  tools/solver-bot/build-stages.py select BUILD_DIR      # choose and order fifty, write stages, table, figures
+  tools/solver-bot/build-stages.py all BUILD_DIR         # the three in turn
+  tools/solver-bot/build-stages.py --rebake BUILD_DIR [STAGE ...]   # re-bake and re-prove shipped stages
+  tools/solver-bot/build-stages.py --table-only BUILD_DIR
 
-Stages 11-50 are then ordered inside each band of ten by measured score: the band's easiest
-first, a breather fifth, the hardest last.
+plan: each pool entry is a recipe (layout, ropes, crossings, tangles, slack) or a hand-placed
+lesson; the first seed the generator turns into a readable, model-solvable plan is kept. Plans
+depend on the level tools only, so they are made once and kept in BUILD_DIR/content/plans.json.
 
---reorder-bands puts the shipped stages of each band of ten back into that order by their stored
-scores (after some of them were rebuilt), renaming them, and rewrites the level table.
+measure: every plan is laid in and baked by knotwork-baker in the current rope solver, then
+knotwork-solverbot --in-game proves it: the shortest candidate solution (the model's, or the
+greedy player's shortest win) that the game wins at every proof pace, taps and drags, with no
+faulted rope and no lift that stretches a rope, and the greedy random player's win rate over 40
+seeds with a budget of three times that solution. Results go to BUILD_DIR/content/measured.json.
+A change of the rope solver needs this step again, not the plans.
 
---rebake keeps every stage's plan, rope lengths, name and place, and only lays it in again, bakes
-it in the current solver and proves it again (the model's solution, or the stored one if the
-model's loses in the game): what a change of the rope solver needs, since the baked states and
-the proofs depend on it. A stage that no longer bakes or is not won is left as it was and
-reported.
+select: lessons keep their levels (1-10, each must be won by at least 80 % of greedy runs);
+stages 11-50 are chosen from the proven band candidates by measured win rate so that band means
+fall from band to band and the last band is won at most 10 % of the time, no two stages are the
+same puzzle (knotwork-levelsolve --duplicates), and each band from 21 on has at least seven
+stages with four crossings of which two hold a match. Inside a band the stages go easiest first
+and hardest last, with one breather in slot 5 taken from the band before.
 """
 import json, os, shutil, subprocess, sys, tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+JOBS = int(os.environ.get("KW_JOBS", "6"))
+GREEDY_RUNS = 40
+
 HAND = {
-    1: ("stage  E1-tutorial\nrods   (0,0) (2.2,0)\nropes  1:R:2.75\nstacks [1] [1]\n",
-        "First move: lift one red end and set it on the other rod."),
-    7: ("stage  L07-free-it-first\nrods   (0,0) (5.5,0) (1.1,2.6) (3.3,2.6)\nropes  1:B:3.5 2:Y:5.75 3:R:5.25\n"
-        "stacks [1,3] [2] [2,1] [3]\n",
-        "Free the rope first: red paired on the right waits while yellow crosses it; blue goes, then yellow "
-        "pairs on the far side and red follows."),
+    "E1-tutorial": ("stage  E1-tutorial\nrods   (0,0) (2.2,0)\nropes  1:R:2.75\nstacks [1] [1]\n",
+                    "First move: lift one red end and set it on the other rod."),
+    "L07-free-it-first": ("stage  L07-free-it-first\nrods   (0,0) (5.5,0) (1.1,2.6) (3.3,2.6)\nropes  1:B:3.5 2:Y:5.75 3:R:5.25\n"
+                          "stacks [1,3] [2] [2,1] [3]\n",
+                          "Free the rope first: red paired on the right waits while yellow crosses it; blue goes, then "
+                          "yellow pairs on the far side and red follows."),
 }
-# stage -> (layout, ropes, min crossings, max crossings, climb steps)
-RECIPES = {
-    2: ("g3x1", 2, 0, 0, 0), 3: ("g2x2", 2, 0, 0, 0), 4: ("g2x2", 2, 0, 0, 0), 5: ("g3x1", 2, 0, 0, 0),
-    6: ("g2x2", 3, 1, 1, 0), 8: ("g3x2", 3, 1, 1, 10), 9: ("g3x2", 4, 1, 2, 10), 10: ("g2x2", 3, 1, 1, 0),
+
+# Lessons: level -> (idea, recipe or hand name). A recipe is
+# (layout, ropes, min crossings, max crossings, min blocking, slack, cross bias).
+LESSONS = {
+    1: ("bring one end onto the other", "E1-tutorial"),
+    2: ("only the top handle lifts", ("g3x1", 2, 0, 0, 0, (1.25, 1.4), 0.0)),
+    3: ("take the rope lying on top away first", "Stage_003"),  # hand-placed; kept as it is laid
+    4: ("a full rod refuses a handle", ("zig4", 3, 0, 0, 0, (1.25, 1.4), 0.0)),
+    5: ("breather: two ropes on a ring", ("ring5", 2, 0, 0, 0, (1.25, 1.4), 0.0)),
+    6: ("pair at the end far from the crossing and the rope pulls out", ("st3x2", 3, 1, 1, 0, (1.2, 1.35), 0.8)),
+    7: ("a crossed pair waits; free it first", "L07-free-it-first"),
+    8: ("park a handle on an empty rod", ("tri6", 3, 0, 1, 0, (1.25, 1.4), 0.0)),
+    9: ("a three-high stack", ("u3x2", 4, 1, 1, 0, (1.2, 1.4), 0.0)),
+    10: ("breather: ropes round an arc", ("arc5", 3, 0, 1, 0, (1.25, 1.4), 0.0)),
 }
-BANDS = [
-    (11, [("g3x2", 4, 1, 2, 20), ("g3x2", 5, 1, 2, 20), ("g2x3", 4, 1, 2, 20), ("g2x3", 5, 1, 2, 20)]),
-    (21, [("g4x2", 5, 2, 3, 20), ("g4x2", 6, 2, 3, 20), ("g3x2", 6, 2, 3, 20), ("g4x2", 7, 2, 3, 10)]),
-    (31, [("g3x3", 7, 2, 4, 10), ("g3x3", 8, 2, 4, 10), ("g3x3", 9, 2, 4, 5), ("g4x2", 7, 2, 4, 10)]),
-    (41, [("g2x2", 5, 1, 3, 20), ("g3x3", 9, 2, 4, 5), ("g3x3", 10, 1, 4, 0), ("g3x2", 7, 1, 4, 10)]),
-]
-for start, recipes in BANDS:
-    for k in range(10):
-        RECIPES[start + k] = recipes[k % len(recipes)]
+
+# Band candidates, by tier: (layout, ropes, min crossings, max crossings, min blocking, slack, cross bias), seeds.
+TIERS = {
+    "A": [("st3x2", 4, 1, 3, 0, (1.2, 1.45), 0.5), ("u3x2", 4, 1, 3, 0, (1.2, 1.45), 0.5),
+          ("ring5", 4, 1, 3, 0, (1.2, 1.45), 0.5), ("arc5", 4, 0, 2, 0, (1.2, 1.45), 0.0),
+          ("zig6", 5, 1, 3, 0, (1.2, 1.45), 0.5), ("plus5", 4, 1, 3, 0, (1.2, 1.45), 0.5),
+          ("tri6", 5, 1, 3, 0, (1.2, 1.45), 0.5), ("dm2x3", 5, 1, 3, 0, (1.2, 1.45), 0.5),
+          ("ring6", 5, 1, 3, 0, (1.2, 1.45), 0.5), ("g3x2", 5, 1, 3, 0, (1.2, 1.45), 0.5),
+          ("ring5", 5, 1, 3, 0, (1.15, 1.3), 0.5), ("u2x3", 5, 1, 3, 0, (1.2, 1.45), 0.5)],
+    "B": [("ring6", 5, 4, 9, 2, (1.15, 1.45), 0.8), ("ringc6", 6, 4, 9, 2, (1.15, 1.45), 0.8),
+          ("tri9", 6, 4, 9, 2, (1.15, 1.45), 0.8), ("st3x3", 6, 4, 9, 2, (1.15, 1.45), 0.8),
+          ("ringc7", 6, 4, 9, 2, (1.15, 1.45), 0.8), ("g3x3", 6, 4, 9, 2, (1.15, 1.45), 0.8),
+          ("dm3x3", 6, 4, 9, 2, (1.15, 1.45), 0.8), ("ring7", 6, 4, 9, 2, (1.15, 1.45), 0.8),
+          ("ring6", 6, 4, 9, 2, (1.15, 1.45), 0.8), ("tri9", 7, 4, 9, 2, (1.15, 1.45), 0.8),
+          ("ring8", 7, 4, 9, 2, (1.15, 1.45), 0.8), ("u3x3", 6, 3, 9, 1, (1.15, 1.45), 0.8)],
+    "C": [("ringc7", 7, 4, 12, 2, (1.15, 1.4), 0.8), ("ringc8", 8, 4, 12, 2, (1.15, 1.4), 0.8),
+          ("tri9", 8, 4, 12, 2, (1.15, 1.4), 0.8), ("st3x3", 8, 4, 12, 2, (1.15, 1.4), 0.8),
+          ("dm3x3", 8, 4, 12, 2, (1.15, 1.4), 0.8), ("g3x3", 8, 4, 12, 2, (1.15, 1.4), 0.8),
+          ("ring8", 8, 4, 12, 2, (1.15, 1.4), 0.8), ("ringc7", 8, 4, 12, 2, (1.15, 1.4), 0.8),
+          ("ring7", 7, 4, 12, 2, (1.15, 1.4), 0.8), ("tri6", 7, 2, 9, 1, (1.15, 1.4), 0.8)],
+    "D": [("ringc8", 9, 4, 14, 2, (1.15, 1.4), 0.8), ("tri9", 9, 4, 14, 2, (1.15, 1.4), 0.8),
+          ("dm3x3", 9, 4, 14, 2, (1.15, 1.4), 0.8), ("ringc8", 10, 4, 14, 2, (1.15, 1.4), 0.8),
+          ("st3x3", 9, 4, 14, 2, (1.15, 1.4), 0.8), ("ringc7", 8, 4, 14, 2, (1.15, 1.35), 0.8),
+          ("ring6", 7, 2, 9, 1, (1.15, 1.35), 0.8), ("ring5", 6, 2, 9, 1, (1.15, 1.35), 0.8),
+          ("tri9", 10, 4, 14, 2, (1.15, 1.4), 0.8), ("g3x3", 9, 4, 14, 2, (1.15, 1.4), 0.8),
+          ("dm3x3", 10, 4, 14, 2, (1.15, 1.4), 0.8), ("ringc8", 9, 4, 14, 2, (1.2, 1.45), 0.8),
+          ("g2x2", 5, 1, 9, 0, (1.15, 1.35), 0.8), ("tri6", 7, 2, 9, 1, (1.15, 1.3), 0.8)],
+}
+# Each recipe of a tier is used with this many different seeds, so the pool is wider than the bands.
+SPREAD = {"A": 2, "B": 2, "C": 2, "D": 2}
 
 
 def run(cmd, **kw):
     return subprocess.run(cmd, capture_output=True, text=True, **kw)
 
 
-FIGURE_KEYS = ("status", "moves", "ropes", "crossings", "rods", "freeSlots", "extra", "forcedWaits", "backwardMoves",
-               "depthNeeded", "greedy", "robust", "score", "wrongFirstMoveHurts")
+def content_dir(build):
+    d = os.path.join(build, "content")
+    os.makedirs(d, exist_ok=True)
+    return d
 
 
-def prove(build, n, res_root, stage_path):
-    """Proves stage n of res_root through the game with knotwork-solverbot. Returns the stage read
-    from stage_path with its proven solution and figures (None if it was not won) and the proof."""
-    p = run([os.path.join(build, "bin/knotwork-solverbot"), "--resources", res_root, "--stages", str(n), "--json",
-             "--max-states", "400000"])
-    line = p.stdout.strip().splitlines()[-1] if p.stdout.strip() else "{}"
-    proof = json.loads(line)
-    if proof.get("status") not in ("replay-won", "replay-won-diverged"):
-        return None, proof
-    stage = json.load(open(stage_path))
-    stage["solution"] = proof["solution"]
-    stage["figures"] = {k: proof[k] for k in FIGURE_KEYS}
-    return stage, proof
+def tool(build, name):
+    return {"levelgen": os.path.join(build, "tools/levelgen/knotwork-levelgen"),
+            "levelsolve": os.path.join(build, "tools/levelsolve/knotwork-levelsolve"),
+            "leveltable": os.path.join(build, "tools/leveltable/knotwork-leveltable"),
+            "baker": os.path.join(build, "bin/knotwork-baker"),
+            "solverbot": os.path.join(build, "bin/knotwork-solverbot")}[name]
 
 
-def build_one(build, n, res_root):
-    tmp = tempfile.mkdtemp(prefix="kw-stage-%02d-" % n)
+# ---------------------------------------------------------------------------------------------
+# plan
+
+def pool_entries():
+    """(key, kind, level or tier, recipe or hand name, first seed) for every candidate."""
+    out = []
+    for level, (idea, what) in sorted(LESSONS.items()):
+        out.append(("lesson-%02d" % level, "lesson", level, what, 5000 + 101 * level))
+    for tier, recipes in TIERS.items():
+        for i, recipe in enumerate(recipes):
+            for k in range(SPREAD[tier]):
+                out.append(("%s-%02d-%d" % (tier, i, k), "band", tier, recipe, 7000 + 1000 * k + 37 * i + 211 * ord(tier)))
+    return out
+
+
+def make_plan(build, key, what, seed0, skip=0):
+    """The stage text of the first seed (after `skip` good ones) that makes a plan, or None."""
+    if isinstance(what, str):
+        if what in HAND:
+            return {"plan": HAND[what][0], "notes": HAND[what][1], "seed": 0}
+        return {"plan": "hand", "notes": "", "seed": 0, "file": what}
+    layout, ropes, lo, hi, block, slack, bias = what
+    tmp = tempfile.mkdtemp(prefix="kw-plan-")
     try:
-        seeds = [0] if n in HAND else range(1000 + 37 * n, 1000 + 37 * n + 60)
-        for seed in seeds:
-            plan_path = os.path.join(tmp, "plan.stage")
-            if n in HAND:
-                plan, notes = HAND[n]
-                open(plan_path, "w").write(plan)
-            else:
-                layout, ropes, lo, hi, climb = RECIPES[n]
-                notes = ""
-                g = run([os.path.join(build, "tools/levelgen/knotwork-levelgen"), "--layout", layout, "--ropes",
-                         str(ropes), "--min-crossings", str(lo), "--max-crossings", str(hi), "--climb", str(climb),
-                         "--seed", str(seed), "--max-states", "200000", "--attempts", "3000", "--out", plan_path,
-                         "--quiet"])
-                if g.returncode != 0:
-                    continue
-            name = "Stage_%03d" % n
-            out = os.path.join(tmp, name + ".json")
-            b = run([os.path.join(build, "bin/knotwork-baker"), "--plan", plan_path, "--name", name, "--notes", notes,
-                     "--out", out])
-            if b.returncode != 0:
-                print("stage %02d seed %s: baker: %s" % (n, seed, b.stderr.strip().splitlines()[-1]), flush=True)
+        good = 0
+        for seed in range(seed0, seed0 + 40):
+            out = os.path.join(tmp, "plan.stage")
+            cmd = [tool(build, "levelgen"), "--layout", layout, "--ropes", str(ropes), "--min-crossings", str(lo),
+                   "--max-crossings", str(hi), "--slack", "%.2f-%.2f" % slack, "--seed", str(seed),
+                   "--max-states", "200000", "--attempts", "3000", "--out", out, "--quiet"]
+            if block:
+                cmd += ["--min-blocking", str(block)]
+            if bias:
+                cmd += ["--cross-bias", "%.2f" % bias]
+            g = run(cmd)
+            if g.returncode != 0:
                 continue
-            shutil.copy(out, os.path.join(res_root, "Stages", name + ".json"))
-            stage, proof = prove(build, n, res_root, out)
-            if stage is None:
-                print("stage %02d seed %s: %s %s" % (n, seed, proof.get("status"), proof.get("problem")), flush=True)
+            if good < skip:
+                good += 1
                 continue
-            print("stage %02d seed %s: %s moves %d score %.2f" % (n, seed, proof["status"], proof["moves"],
-                                                                  proof["score"]), flush=True)
-            return n, stage
-        return n, None
+            return {"plan": open(out).read(), "notes": "", "seed": seed}
+        return None
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 
 
-def write_stage(n, stage):
-    """Writes stage JSON as resources/Stages/Stage_NNN.json, named for its slot."""
-    stage["name"] = "Stage_%03d" % n
-    with open(os.path.join(ROOT, "resources", "Stages", "Stage_%03d.json" % n), "w") as f:
-        f.write(json.dumps(stage, indent=1, sort_keys=True) + "\n")
+def plan_all(build):
+    path = os.path.join(content_dir(build), "plans.json")
+    plans = json.load(open(path)) if os.path.exists(path) else {}
+    todo = [e for e in pool_entries() if e[0] not in plans]
 
+    def one(e):
+        key, kind, where, what, seed0 = e
+        return key, kind, where, what, make_plan(build, key, what, seed0)
 
-def temp_resources():
-    """A scratch resource root: the shipped resources linked, the stages copied (they get rewritten)."""
-    res_root = tempfile.mkdtemp(prefix="kw-res-")
-    for item in os.listdir(os.path.join(ROOT, "resources")):
-        if item != "Stages":
-            os.symlink(os.path.join(ROOT, "resources", item), os.path.join(res_root, item))
-    shutil.copytree(os.path.join(ROOT, "resources", "Stages"), os.path.join(res_root, "Stages"))
-    return res_root
-
-
-def finish(build, res_root, failed, failed_text):
-    """Drops the scratch resources, rewrites the level table and reports the stages not written."""
-    shutil.rmtree(res_root, ignore_errors=True)
-    write_table(build)
-    if failed:
-        print(failed_text, failed)
-        return 1
+    with ThreadPoolExecutor(max_workers=JOBS) as pool:
+        for key, kind, where, what, p in pool.map(one, todo):
+            if p is None:
+                print("plan %s: no seed gave a plan" % key, flush=True)
+                continue
+            p.update({"kind": kind, "where": where, "recipe": what if isinstance(what, str) else list(what)})
+            plans[key] = p
+            print("plan %s: %s" % (key, p["plan"].splitlines()[0] if p["plan"] != "hand" else "hand"), flush=True)
+            json.dump(plans, open(path, "w"), indent=1, sort_keys=True)
     return 0
 
 
-def rebake_one(build, n, res_root):
-    """Re-bakes and re-proves stage n in res_root; returns (n, stage JSON or None, message)."""
-    path = os.path.join(res_root, "Stages", "Stage_%03d.json" % n)
-    b = run([os.path.join(build, "bin/knotwork-baker"), path, "--in-place"])
-    if b.returncode != 0:
-        return n, None, "baker: " + (b.stderr.strip().splitlines() or ["exit %d" % b.returncode])[-1]
-    stage, proof = prove(build, n, res_root, path)
-    if stage is None:
-        return n, None, "%s %s" % (proof.get("status"), proof.get("problem"))
-    return n, stage, "%s (%s solution)" % (proof["status"], proof.get("solutionSource"))
+# ---------------------------------------------------------------------------------------------
+# measure
 
+def scratch_resources():
+    """A resource root whose stages folder can be written: shipped resources linked, stages linked too."""
+    res = tempfile.mkdtemp(prefix="kw-res-")
+    for item in os.listdir(os.path.join(ROOT, "resources")):
+        if item != "Stages":
+            os.symlink(os.path.join(ROOT, "resources", item), os.path.join(res, item))
+    os.makedirs(os.path.join(res, "Stages"))
+    for f in os.listdir(os.path.join(ROOT, "resources", "Stages")):
+        os.symlink(os.path.join(ROOT, "resources", "Stages", f), os.path.join(res, "Stages", f))
+    return res
+
+
+FIGURE_KEYS = ("status", "moves", "ropes", "crossings", "rods", "freeSlots", "extra", "forcedWaits", "backwardMoves",
+               "depthNeeded", "greedy", "robust", "score", "wrongFirstMoveHurts", "shortestWin", "winRate",
+               "greedyRuns", "greedyWins", "modelAgrees", "solutionSource")
+
+
+def measure_one(build, key, entry, slot):
+    """Bakes the entry's plan into stage `slot` of a scratch resource root and proves it there."""
+    res = scratch_resources()
+    try:
+        name = "Stage_%03d" % slot
+        target = os.path.join(res, "Stages", name + ".json")
+        os.remove(target)
+        if entry["plan"] == "hand":
+            shutil.copy(os.path.join(ROOT, "resources", "Stages", entry["file"] + ".json"), target)
+            b = run([tool(build, "baker"), target, "--in-place"])
+        else:
+            plan = os.path.join(res, "plan.stage")
+            open(plan, "w").write(entry["plan"])
+            b = run([tool(build, "baker"), "--plan", plan, "--name", name, "--notes", entry.get("notes", ""),
+                     "--out", target])
+        if b.returncode != 0:
+            return key, {"ok": False, "problem": "baker: " + (b.stderr.strip().splitlines() or ["?"])[-1]}
+        p = run([tool(build, "solverbot"), "--resources", res, "--stages", str(slot), "--json", "--max-states",
+                 "400000", "--in-game", "--greedy-runs", str(GREEDY_RUNS)])
+        line = p.stdout.strip().splitlines()[-1] if p.stdout.strip() else "{}"
+        proof = json.loads(line)
+        ok = proof.get("status") == "replay-won" and proof.get("faultedRopes", 1) == 0
+        stage = json.load(open(target))
+        stage["solution"] = proof.get("solution", [])
+        stage["figures"] = {k: proof.get(k) for k in FIGURE_KEYS}
+        return key, {"ok": ok, "problem": proof.get("problem", ""), "proof": proof, "stage": stage}
+    finally:
+        shutil.rmtree(res, ignore_errors=True)
+
+
+def measure_all(build, only=None):
+    plans = json.load(open(os.path.join(content_dir(build), "plans.json")))
+    path = os.path.join(content_dir(build), "measured.json")
+    measured = json.load(open(path)) if (only and os.path.exists(path)) else {}
+    keys = [k for k in sorted(plans) if not only or k in only]
+
+    def one(key):
+        e = plans[key]
+        slot = e["where"] if e["kind"] == "lesson" else 20
+        return measure_one(build, key, e, slot)
+
+    with ThreadPoolExecutor(max_workers=JOBS) as pool:
+        for key, r in pool.map(one, keys):
+            measured[key] = r
+            p = r.get("proof", {})
+            print("measure %s: %s win %.2f shortest %s faults %s %s" % (
+                key, "ok" if r["ok"] else "NOT ok", p.get("winRate", 0), p.get("shortestWin"),
+                p.get("faultedRopes"), "" if r["ok"] else r.get("problem", "")), flush=True)
+    json.dump(measured, open(path, "w"), indent=1, sort_keys=True)
+    return 0
+
+
+# ---------------------------------------------------------------------------------------------
+# select
+
+def model_stage_text(stage):
+    """The plan text of a baked stage, for the duplicate check (hand stages come from their rods)."""
+    return stage["plan"] if stage.get("plan", "hand") != "hand" else None
+
+
+def blocking_of(build, text):
+    """Crossings and blocking crossings of a plan, from the level tools."""
+    tmp = tempfile.NamedTemporaryFile("w", suffix=".stage", delete=False)
+    tmp.write(text)
+    tmp.close()
+    try:
+        p = run([tool(build, "levelsolve"), "--tangles", tmp.name])
+        j = json.loads(p.stdout) if p.stdout.strip().startswith("{") else {}
+        return j.get("crossings", 0), j.get("blocking", 0)
+    finally:
+        os.unlink(tmp.name)
+
+
+def duplicates(build, texts):
+    """Pairs (i, j) of texts that are the same puzzle."""
+    tmp = tempfile.mkdtemp(prefix="kw-dup-")
+    try:
+        files = []
+        for i, t in enumerate(texts):
+            f = os.path.join(tmp, "%03d.stage" % i)
+            open(f, "w").write(t)
+            files.append(f)
+        p = run([tool(build, "levelsolve"), "--duplicates"] + files)
+        out = []
+        for line in p.stdout.splitlines():
+            parts = line.split()
+            out.append((int(os.path.basename(parts[2])[:3]), int(os.path.basename(parts[3])[:3])))
+        return out
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def tangled(c):
+    return c["crossings"] >= 4 and c["blocking"] >= 2
+
+
+def select(build):
+    plans = json.load(open(os.path.join(content_dir(build), "plans.json")))
+    measured = json.load(open(os.path.join(content_dir(build), "measured.json")))
+    chosen = {}
+    for level in LESSONS:
+        key = "lesson-%02d" % level
+        r = measured.get(key)
+        if not r or not r["ok"]:
+            print("lesson %d: not proven: %s" % (level, r and r.get("problem")))
+            return 1
+        if r["proof"]["winRate"] < 0.8:
+            print("lesson %d: won by %.0f %% of greedy runs, under 80 %%" % (level, 100 * r["proof"]["winRate"]))
+        chosen[level] = key
+    cands = []
+    for key, r in measured.items():
+        if plans[key]["kind"] != "band" or not r["ok"]:
+            continue
+        cr, bl = blocking_of(build, plans[key]["plan"])
+        cands.append({"key": key, "win": r["proof"]["winRate"], "moves": r["proof"]["shortestWin"],
+                      "crossings": cr, "blocking": bl, "text": plans[key]["plan"]})
+    # One of each family of duplicates, the lessons included.
+    texts = [plans[chosen[l]]["plan"] for l in LESSONS if plans[chosen[l]]["plan"] != "hand"] + [c["text"] for c in cands]
+    lessons_n = len(texts) - len(cands)
+    drop = set()
+    for i, j in duplicates(build, texts):
+        if j >= lessons_n:
+            drop.add(j - lessons_n)
+    cands = [c for i, c in enumerate(cands) if i not in drop]
+    cands.sort(key=lambda c: (-c["win"], c["moves"], c["key"]))
+    if len(cands) < 40:
+        print("only %d proven band candidates" % len(cands))
+        return 1
+    # The last band: the ten hardest, tangled ones first.
+    hardest = sorted(cands, key=lambda c: (c["win"], not tangled(c), -c["moves"]))[:10]
+    rest = [c for c in cands if c not in hardest]
+    # Bands 11-40 from the rest: evenly spread by win rate, keeping tangles where the band wants them.
+    picks = []
+    n = len(rest)
+    for b in range(3):
+        lo, hi = n * b // 3, n * (b + 1) // 3
+        group = rest[lo:hi]
+        if b >= 1:
+            group.sort(key=lambda c: (not tangled(c), -c["win"]))
+        step = max(1, len(group) / 10.0)
+        pick = [group[int(i * step)] for i in range(10)] if len(group) >= 10 else group
+        if b >= 1:
+            tang = [c for c in group if tangled(c)]
+            plain = [c for c in group if not tangled(c)]
+            want = min(len(tang), 10)
+            pick = evenly(tang, want) + evenly(plain, 10 - want)
+        picks.append(sorted(pick, key=lambda c: (-c["win"], c["moves"])))
+    picks.append(sorted(hardest, key=lambda c: (-c["win"], c["moves"])))
+    # Breathers: slot 5 of bands 21-50 takes a stage from the middle of the band before, which
+    # takes that band's easiest stage instead.
+    for b in range(1, 4):
+        prev, cur = picks[b - 1], picks[b]
+        mid = prev[6]
+        easiest = cur[0]
+        prev = sorted([c for c in prev if c is not mid] + [easiest], key=lambda c: (-c["win"], c["moves"]))
+        cur = [c for c in cur if c is not easiest]
+        picks[b - 1] = prev
+        picks[b] = cur[:4] + [mid] + cur[4:]
+        picks[b][4]["breather"] = True
+    # Band 11-20's breather comes from inside it: its second easiest.
+    b0 = picks[0]
+    picks[0] = [b0[0]] + b0[2:5] + [b0[1]] + b0[5:]
+    for b, band in enumerate(picks):
+        for k, c in enumerate(band):
+            chosen[11 + 10 * b + k] = c["key"]
+    report = check_curve(build, plans, measured, chosen)
+    write_content(build, plans, measured, chosen)
+    print(report)
+    return 0
+
+
+def evenly(items, k):
+    if k <= 0:
+        return []
+    if len(items) <= k:
+        return list(items)
+    return [items[int(i * len(items) / k)] for i in range(k)]
+
+
+def check_curve(build, plans, measured, chosen):
+    win = {l: measured[chosen[l]]["proof"]["winRate"] for l in chosen}
+    lines = []
+    means = []
+    for b in range(5):
+        levels = range(1 + 10 * b, 11 + 10 * b)
+        means.append(sum(win[l] for l in levels) / 10.0)
+        lines.append("levels %d-%d: mean win %.3f" % (levels[0], levels[-1], means[-1]))
+    ok = all(means[b] > means[b + 1] for b in range(1, 4)) and means[4] <= 0.10
+    lines.append("band means fall strictly from 11-20 on and 41-50 is at most 10 %%: %s" % ("yes" if ok else "NO"))
+    return "\n".join(lines)
+
+
+def write_content(build, plans, measured, chosen):
+    stages_dir = os.path.join(ROOT, "resources", "Stages")
+    rows = []
+    for level in range(1, 51):
+        key = chosen[level]
+        r = measured[key]
+        stage = dict(r["stage"])
+        stage["name"] = "Stage_%03d" % level
+        cr, bl = (blocking_of(build, plans[key]["plan"]) if plans[key]["plan"] != "hand"
+                  else (stage["figures"].get("crossings", 0), 0))
+        layout = layout_of(plans[key])
+        stage["figures"]["blocking"] = bl
+        stage["figures"]["layout"] = layout
+        stage["figures"]["lesson"] = LESSONS[level][0] if level in LESSONS else ""
+        with open(os.path.join(stages_dir, "Stage_%03d.json" % level), "w") as f:
+            f.write(json.dumps(stage, indent=1, sort_keys=True) + "\n")
+        p = r["proof"]
+        rows.append({"level": level, "key": key, "win": p["winRate"], "runs": p["greedyRuns"], "moves": p["shortestWin"],
+                     "modelMoves": p["moves"], "source": p["solutionSource"], "ropes": p["ropes"], "rods": p["rods"],
+                     "crossings": cr, "blocking": bl, "layout": layout,
+                     "recipe": plans[key]["plan"].splitlines()[0].split()[-1] if plans[key]["plan"] != "hand" else "hand",
+                     "breather": level > 10 and (level - 1) % 10 == 4})
+    json.dump(rows, open(os.path.join(content_dir(build), "chosen.json"), "w"), indent=1)
+    write_table(build)
+
+
+def layout_of(entry):
+    r = entry.get("recipe")
+    if isinstance(r, list):
+        return r[0]
+    return {"E1-tutorial": "pair", "L07-free-it-first": "offset rows (hand)", "Stage_003": "hand"}.get(r, "hand")
+
+
+# ---------------------------------------------------------------------------------------------
+# re-bake and table
 
 def rebake(build, wanted):
-    res_root = temp_resources()
-    with ThreadPoolExecutor(max_workers=int(os.environ.get("KW_JOBS", "6"))) as pool:
-        results = list(pool.map(lambda n: rebake_one(build, n, res_root), wanted))
+    res = scratch_resources()
     failed = []
+
+    def one(n):
+        name = "Stage_%03d" % n
+        target = os.path.join(res, "Stages", name + ".json")
+        os.remove(target)
+        shutil.copy(os.path.join(ROOT, "resources", "Stages", name + ".json"), target)
+        b = run([tool(build, "baker"), target, "--in-place"])
+        if b.returncode != 0:
+            return n, None, "baker: " + (b.stderr.strip().splitlines() or ["?"])[-1]
+        p = run([tool(build, "solverbot"), "--resources", res, "--stages", str(n), "--json", "--max-states", "400000",
+                 "--in-game", "--greedy-runs", str(GREEDY_RUNS)])
+        proof = json.loads(p.stdout.strip().splitlines()[-1] if p.stdout.strip() else "{}")
+        if proof.get("status") != "replay-won" or proof.get("faultedRopes", 1):
+            return n, None, "%s %s" % (proof.get("status"), proof.get("problem"))
+        stage = json.load(open(target))
+        old = stage.get("figures", {})
+        stage["solution"] = proof["solution"]
+        stage["figures"] = {k: proof.get(k) for k in FIGURE_KEYS}
+        for k in ("blocking", "layout", "lesson"):
+            if k in old:
+                stage["figures"][k] = old[k]
+        return n, stage, "won at every pace, win rate %.2f, %d moves" % (proof["winRate"], proof["shortestWin"])
+
+    with ThreadPoolExecutor(max_workers=JOBS) as pool:
+        results = list(pool.map(one, wanted))
+    shutil.rmtree(res, ignore_errors=True)
     for n, stage, message in sorted(results, key=lambda r: r[0]):
         print("stage %02d: %s" % (n, message), flush=True)
         if stage is None:
             failed.append(n)
             continue
-        write_stage(n, stage)
-    return finish(build, res_root, failed, "left as they were (not baked or not won):")
-
-
-BREATHER = [0, 2, 3, 4, 1, 5, 6, 7, 8, 9]  # rank of the stage in each slot of a band
-
-
-def band_order(band, score):
-    """The band's stages by score: the easiest first, a breather fifth, the hardest last. Equal
-    scores keep the ranks their slots already give them, so an ordered band stays as it is."""
-    ranked = sorted(band, key=lambda n: (score(n), BREATHER[band.index(n)]))
-    return [ranked[r] for r in BREATHER]
-
-
-def reorder_bands(build):
-    stages_dir = os.path.join(ROOT, "resources", "Stages")
-    for start, _ in BANDS:
-        band = list(range(start, start + 10))
-        stages = {n: json.load(open(os.path.join(stages_dir, "Stage_%03d.json" % n))) for n in band}
-        order = band_order(band, lambda n: stages[n]["figures"]["score"])
-        if order == band:
-            continue
-        print("band %d-%d: slots take stages %s" % (start, start + 9, order), flush=True)
-        for slot, src in zip(band, order):
-            write_stage(slot, dict(stages[src]))
+        with open(os.path.join(ROOT, "resources", "Stages", "Stage_%03d.json" % n), "w") as f:
+            f.write(json.dumps(stage, indent=1, sort_keys=True) + "\n")
     write_table(build)
+    if failed:
+        print("left as they were (not baked or not won):", failed)
+        return 1
     return 0
 
 
@@ -197,43 +474,38 @@ def write_table(build):
         f = json.load(open(path)).get("figures")
         if not f:
             return
-        lines.append("%d,%d,%d,%d,%d,%d,%d,%.3f,%.2f" % (n, f["moves"], f["extra"], f["ropes"], f["crossings"],
-                                                       max(f["forcedWaits"], 0), max(f["backwardMoves"], 0),
-                                                       f["greedy"], f["score"]))
+        moves = f.get("shortestWin") or f["moves"]
+        win = f.get("winRate", f["greedy"])
+        lines.append("%d,%d,%d,%d,%d,%d,%d,%.3f,%.2f" % (n, moves, max(moves - f["ropes"], 0), f["ropes"],
+                                                       f["crossings"], max(f["forcedWaits"], 0),
+                                                       max(f["backwardMoves"], 0), win, 100.0 * (1.0 - win)))
     figures = os.path.join(tempfile.mkdtemp(prefix="kw-fig-"), "figures.csv")
     open(figures, "w").write("\n".join(lines) + "\n")
-    subprocess.run([os.path.join(build, "tools/leveltable/knotwork-leveltable"), figures, "--rows", "100", "--out",
+    subprocess.run([tool(build, "leveltable"), figures, "--rows", "100", "--out",
                     os.path.join(ROOT, "resources", "Table", "level")], check=True)
 
 
 def main():
-    if len(sys.argv) > 1 and sys.argv[1] == "--table-only":
-        write_table(os.path.abspath(sys.argv[2]))
+    if len(sys.argv) < 3:
+        print(__doc__)
+        return 2
+    cmd, build = sys.argv[1], os.path.abspath(sys.argv[2])
+    rest = sys.argv[3:]
+    if cmd == "--table-only":
+        write_table(build)
         return 0
-    if len(sys.argv) > 2 and sys.argv[1] == "--reorder-bands":
-        return reorder_bands(os.path.abspath(sys.argv[2]))
-    if len(sys.argv) > 2 and sys.argv[1] == "--rebake":
-        return rebake(os.path.abspath(sys.argv[2]), [int(a) for a in sys.argv[3:]] or list(range(1, 51)))
-    build = os.path.abspath(sys.argv[1])
-    # Stage 3 stays as placed by hand (its binding crossing is what the puzzle scenarios play);
-    # re-bake and prove it with --rebake BUILD_DIR 3.
-    wanted = [int(a) for a in sys.argv[2:]] or [n for n in range(1, 51) if n != 3]
-    res_root = temp_resources()
-    with ThreadPoolExecutor(max_workers=int(os.environ.get("KW_JOBS", "6"))) as pool:
-        results = dict(pool.map(lambda n: build_one(build, n, res_root), wanted))
-    failed = [n for n, s in results.items() if s is None]
-    # Order each band of ten by score: easiest first, a breather fifth, the hardest last.
-    for start, _ in BANDS:
-        band = list(range(start, start + 10))
-        if not all(results.get(n) for n in band):
-            continue
-        order = band_order(band, lambda n: results[n]["figures"]["score"])
-        stages = {slot: results[src] for slot, src in zip(band, order)}
-        results.update(stages)
-    for n, stage in sorted(results.items()):
-        if stage is not None:
-            write_stage(n, stage)
-    return finish(build, res_root, failed, "no shippable stage for:")
+    if cmd == "--rebake":
+        return rebake(build, [int(a) for a in rest] or list(range(1, 51)))
+    if cmd == "plan":
+        return plan_all(build)
+    if cmd == "measure":
+        return measure_all(build, set(rest) or None)
+    if cmd == "select":
+        return select(build)
+    if cmd == "all":
+        return plan_all(build) or measure_all(build) or select(build)
+    print(__doc__)
+    return 2
 
 
 if __name__ == "__main__":
