@@ -99,11 +99,12 @@ TEST(SolverBotPaces, CoverTheRangeOfPlayers) {
 }
 
 // Stage 3 (blue across red): taking blue first wins at every pace, by taps and by drags;
-// pairing red first leaves it waiting under blue, and no pace wins that.
+// pairing red on rod 1 and then blue on rod 3 leaves the two waiting on each other at any pace. (Faulted ropes are the
+// shipped-content proof's to count; this is about the hands.)
 TEST(SolverBotPaces, AStageIsWonOrLostAtEveryPaceByItsMoves) {
-    const auto won = Content::SolverBot::ProveAtPaces(KW_TEST_RESOURCES_DIR, 3, {{3, 2}, {1, 0}});
+    const auto won = Content::SolverBot::ProveAtPaces(KW_TEST_RESOURCES_DIR, 3, {{3, 2}, {1, 0}}, false);
     EXPECT_TRUE(won.AllWon) << (won.Lost.empty() ? "" : won.Lost.front());
-    const auto lost = Content::SolverBot::ProveAtPaces(KW_TEST_RESOURCES_DIR, 3, {{1, 0}, {3, 2}});
+    const auto lost = Content::SolverBot::ProveAtPaces(KW_TEST_RESOURCES_DIR, 3, {{0, 1}, {2, 3}}, false);
     EXPECT_FALSE(lost.AllWon);
     EXPECT_EQ(lost.Lost.size(), App::AutoplayPace::ProofPaces().size());
 }
