@@ -157,7 +157,8 @@ void RunOurs(benchmark::State& state, const KwBench::SceneDef& def)
             for (int step = 1; step <= kSteps && run.Error.empty(); ++step) {
                 for (const KwBench::Drag& d : scene.Drags) {
                     const RopeSim::SceneRope& r = scene.Scene.Ropes[size_t(d.Rope)];
-                    solver.SetPinTarget(d.EndB ? r.PinB : r.PinA, d.Target(step));  // a refusal reaches OnError
+                    const RopeSim::Status st = solver.SetPinTarget(d.EndB ? r.PinB : r.PinA, d.Target(step));
+                    if (!st && run.Error.empty()) run.Error = "solver: " + st.Error;  // a lost handle
                 }
                 const auto t0 = Clock::now();
                 solver.Step();
