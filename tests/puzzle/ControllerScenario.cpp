@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+#include "analytics/GAWrapper.h"
+#include "platform/Analytics.h"
+#include "platform/local/FakeAnalytics.h"
 #include "puzzle/ThemeEnvironment.h"
 
 using PuzzleTest::Scene;
@@ -40,10 +43,25 @@ TEST(ControllerScenario, OutOfBoundsEdges) {
     EXPECT_FALSE(g.IsOutBound(mid));
     EXPECT_TRUE(g.IsOutBound({0.5f, mid.y}));
     EXPECT_TRUE(g.IsOutBound({mid.x, 0.5f}));
-    EXPECT_FALSE(g.IsOutBound({1.0f, mid.y}) && false);
     EXPECT_TRUE(g.IsOutBound({static_cast<float>(Scene::Width), mid.y}));
     EXPECT_TRUE(g.IsOutBound(s.ScreenOf({1.1f, 0, 3.5f}))) << "past the board's front edge";
     EXPECT_FALSE(g.IsOutBound(s.ScreenOf({1.1f, 0, 1.0f}))) << "inside the board's margin";
+
+    // The screen's own edges, with the board's boundaries out of the way so
+    // only the pixel rule answers: the first pixel row and column count as
+    // inside, the right edge is out, and the top edge is not tested at all.
+    g.BoundariesMask = 0;
+    const float w = static_cast<float>(Scene::Width), h = static_cast<float>(Scene::Height);
+    const struct {
+        glm::vec2 At;
+        bool Out;
+    } edges[] = {
+        {{0.999f, mid.y}, true},  {{1.0f, mid.y}, false},      {{mid.x, 0.999f}, true},
+        {{mid.x, 1.0f}, false},   {{w - 0.001f, mid.y}, false}, {{w, mid.y}, true},
+        {{mid.x, h + 500.0f}, false},
+    };
+    for (const auto& e : edges)
+        EXPECT_EQ(g.IsOutBound(e.At), e.Out) << "at (" << e.At.x << ", " << e.At.y << ")";
 }
 
 TEST(ControllerScenario, NeedGoBackOnlyPastTwoTenths) {
@@ -183,12 +201,30 @@ TEST(ControllerScenario, TheSamePlayGivesTheSameRopesBitForBit) {
 
 TEST(ControllerScenario, RestartingTwiceThenWinningReportsTwoResets) {
     Scene s({{1, kPair}});
+    auto analytics = std::make_shared<Local::FakeAnalytics>();
+    Engine::Analytics::Install(analytics);
+    GAWrapper::Instance = {};
+    s.W.AddComponent<GAWrapper>(s.W.CreateObject("GAWrapper"));
+    s.Step(1);
+    analytics->ClearCalls();
+
     s.Game->ResetCount = 2;  // the level HUD's reset button raises it
     s.Game->Restart();
     s.Step(2);
     s.MoveHandle(1, 0);
+    s.Seconds(1.0);  // the success routine reports the resets
     EXPECT_EQ(s.Game->GameState, GameState::Result);
     EXPECT_EQ(s.Game->ResetCount, 0);
+    int reports = 0;
+    for (const auto& e : analytics->Events())
+        if (e.Op == "Progression" && e.Args.size() == 4 && e.Args[1] == "continuePage2") {
+            ++reports;
+            EXPECT_EQ(e.Args[2], "2") << "the count of resets";
+            EXPECT_EQ(e.Args[3], "1") << "the level";
+        }
+    EXPECT_EQ(reports, 1);
+    GAWrapper::Instance = {};
+    Engine::Analytics::Install(nullptr);
     EXPECT_EQ(s.Ui->Count("ShowGuideScreen"), 2) << "level 1 is a guide level";
 }
 

@@ -56,8 +56,19 @@ TEST(PlayScenario, AMatchWaitsUntilTheRopeIsFree) {
     s.Tap(s.RodPoint(0));
     EXPECT_FALSE(s.RopeAt(0).IsMatched) << "nothing matches while the end is up";
     s.Seconds(0.5);
-    // Landing runs the rule again: the pair waits anew, or goes if the lift shook it free.
-    EXPECT_TRUE(s.RodAt(0).IsWaitingForMatch() || s.Game->IsMatching || s.RopeAt(0).IsMatched);
+    // Landing runs the rule again, and blue still lies on red: a new wait.
+    ASSERT_TRUE(s.Tracker->CheckColliding(s.Game->Stage->Ropes[0]));
+    EXPECT_TRUE(s.RodAt(0).IsWaitingForMatch());
+    EXPECT_FALSE(s.RopeAt(0).IsMatched);
+
+    // Blue paired away from red: blue goes, and red, free now, goes on its own
+    // without another move, winning the stage.
+    s.MoveHandle(3, 2);
+    s.Settle();
+    EXPECT_TRUE(s.RopeAt(1).IsMatched);
+    EXPECT_TRUE(s.RopeAt(0).IsMatched) << "red's wait ended when blue left it";
+    EXPECT_FALSE(s.RodAt(0).IsWaitingForMatch());
+    EXPECT_EQ(s.Game->GameState, GameState::Result);
 }
 
 }  // namespace

@@ -261,9 +261,14 @@ TEST(Transform, WorldPoseThroughParentsAndReparenting) {
     c->GetTransform().SetParent(q, true);
     EXPECT_NEAR(glm::distance(c->GetTransform().Position(), wp), 0, 1e-4) << "kept its world pose";
     EXPECT_NEAR(c->GetTransform().LossyScale().x, 2, 1e-5);
+    // Under Q (at -5, unturned, unscaled) the world point (1, 2, 1) is local (6, 2, 1).
+    const glm::vec3 localUnderQ = c->GetTransform().LocalPosition();
+    EXPECT_NEAR(glm::distance(localUnderQ, glm::vec3(6, 2, 1)), 0, 1e-4);
     c->GetTransform().SetParent(p, false);
-    EXPECT_NEAR(glm::distance(c->GetTransform().LocalPosition(), glm::vec3(-1 + 5 + 1, -2 + 2 + 0, 0)), 0, 10)
-        << "kept its local values";
+    EXPECT_NEAR(glm::distance(c->GetTransform().LocalPosition(), localUnderQ), 0, 1e-6) << "kept its local values";
+    // ... so under P it lands elsewhere: P's pose applied to local (6, 2, 1),
+    // (1, 2, 3) + turn(2 * (6, 2, 1)) with the turn taking (x, y, z) to (z, y, -x).
+    EXPECT_NEAR(glm::distance(c->GetTransform().Position(), glm::vec3(1 + 2, 2 + 4, 3 - 12)), 0, 1e-4);
     c->GetTransform().SetPosition({0, 0, 0});
     EXPECT_NEAR(glm::length(c->GetTransform().Position()), 0, 1e-5);
 }
