@@ -216,7 +216,51 @@ std::string RopeName(uint32_t slot)
 Solver::Solver(const SolverSettings& settings) : m_settings(settings)
 {
     SolverSettings& s = m_settings;
-    if (!(s.TimeStep > 0.0f) || !Finite(s.TimeStep)) s.TimeStep = 1.0f / 60.0f;
+    // Values no step could use are replaced by the defaults, and the caller is told which.
+    const SolverSettings defaults;
+    auto check = [this](float& v, float fallback, bool ok, const char* name, const char* rule) {
+        if (ok) return;
+        std::ostringstream m;
+        m << "Solver settings: " << name << " " << v << " rejected, it must be " << rule << "; using " << fallback;
+        v = fallback;
+        Fail(m.str());
+    };
+    auto nonNegative = [](float v) { return Finite(v) && v >= 0.0f; };
+    check(s.TimeStep, defaults.TimeStep, Finite(s.TimeStep) && s.TimeStep > 0.0f, "TimeStep", "a positive number");
+    check(s.Damping, defaults.Damping, nonNegative(s.Damping), "Damping", "a finite number >= 0");
+    if (!Finite(s.Gravity)) {
+        std::ostringstream m;
+        m << "Solver settings: Gravity (" << s.Gravity.x << ", " << s.Gravity.y << ", " << s.Gravity.z
+          << ") rejected, it must be finite; using (0, " << defaults.Gravity.y << ", 0)";
+        s.Gravity = defaults.Gravity;
+        Fail(m.str());
+    }
+    check(s.MaxHandleSpeed, defaults.MaxHandleSpeed, nonNegative(s.MaxHandleSpeed), "MaxHandleSpeed",
+          "a finite number >= 0");
+    check(s.ContactMargin, defaults.ContactMargin, nonNegative(s.ContactMargin), "ContactMargin", "a finite number >= 0");
+    check(s.Skin, defaults.Skin, nonNegative(s.Skin), "Skin", "a finite number >= 0");
+    check(s.RopeStaticFriction, defaults.RopeStaticFriction, nonNegative(s.RopeStaticFriction), "RopeStaticFriction",
+          "a finite number >= 0");
+    check(s.RopeDynamicFriction, defaults.RopeDynamicFriction, nonNegative(s.RopeDynamicFriction),
+          "RopeDynamicFriction", "a finite number >= 0");
+    check(s.CompressionCompliance, defaults.CompressionCompliance, nonNegative(s.CompressionCompliance),
+          "CompressionCompliance", "a finite number >= 0");
+    check(s.BendCompliance, defaults.BendCompliance, nonNegative(s.BendCompliance), "BendCompliance",
+          "a finite number >= 0");
+    check(s.BendLimitCos, defaults.BendLimitCos, Finite(s.BendLimitCos) && std::fabs(s.BendLimitCos) <= 1.0f,
+          "BendLimitCos", "within -1 .. 1");
+    check(s.HiddenSlack, defaults.HiddenSlack, nonNegative(s.HiddenSlack) && s.HiddenSlack < 0.5f, "HiddenSlack",
+          "within 0 .. 0.5");
+    check(s.HiddenSlackRate, defaults.HiddenSlackRate, nonNegative(s.HiddenSlackRate), "HiddenSlackRate",
+          "a finite number >= 0");
+    check(s.SleepDrift, defaults.SleepDrift, nonNegative(s.SleepDrift), "SleepDrift", "a finite number >= 0");
+    check(s.MaxCoordinate, defaults.MaxCoordinate, Finite(s.MaxCoordinate) && s.MaxCoordinate > 0.0f,
+          "MaxCoordinate", "a positive number");
+    if (!Finite(s.GridMin.x) || !Finite(s.GridMin.y) || !Finite(s.GridMax.x) || !Finite(s.GridMax.y)) {
+        s.GridMin = defaults.GridMin;
+        s.GridMax = defaults.GridMax;
+        Fail("Solver settings: GridMin and GridMax must be finite; using the default grid");
+    }
     s.MinSubsteps = std::clamp(s.MinSubsteps, 1, 256);
     s.MaxSubsteps = std::clamp(s.MaxSubsteps, s.MinSubsteps, 256);
     if (!(s.Skin >= s.ContactMargin)) s.Skin = std::max(s.ContactMargin, 0.0f);
@@ -257,8 +301,26 @@ Solver::Solver(const SolverSettings& settings) : m_settings(settings)
 
 Status Solver::Fail(std::string message) const
 {
-    if (m_settings.OnError) m_settings.OnError(message);
+    // Inside Step() the callback would run while the step walks its ropes (a callback that
+    // removed a rope would erase from a list being iterated): messages wait for the step's end.
+    if (m_inStep)
+        m_pendingMessages.push_back(message);
+    else if (m_settings.OnError)
+        m_settings.OnError(message);
     return Status{std::move(message)};
+}
+
+void Solver::Step()
+{
+    m_inStep = true;
+    StepOnce();
+    m_inStep = false;
+    if (m_pendingMessages.empty()) return;
+    // The callback may call anything, even Step() again: hand over a copy of the queue.
+    std::vector<std::string> messages;
+    messages.swap(m_pendingMessages);
+    if (m_settings.OnError)
+        for (const std::string& m : messages) m_settings.OnError(m);
 }
 
 Solver::RopeSlot* Solver::FindRope(ActorId id)
@@ -653,6 +715,8 @@ Result<PinId> Solver::Pin(ActorId id, int particle, glm::vec3 target)
     else if (!Finite(target) || std::fabs(target.x) > m_settings.MaxCoordinate ||
              std::fabs(target.y) > m_settings.MaxCoordinate || std::fabs(target.z) > m_settings.MaxCoordinate)
         error = "target not finite or beyond the coordinate limit";
+    else
+        error = PinJumpError(*r, Position(r->First + particle), target);
     if (!error.empty()) {
         result.Error = "Pin rejected: " + error;
         Fail(result.Error);
@@ -674,6 +738,20 @@ Result<PinId> Solver::Pin(ActorId id, int particle, glm::vec3 target)
     return result;
 }
 
+std::string Solver::PinJumpError(const RopeSlot& r, glm::vec3 from, glm::vec3 to) const
+{
+    // A pin is dragged: it moves along a line across the substeps and the rope is pulled after
+    // it. A target farther away than the whole rope in one step is a jump no rope follows (the
+    // rope would end many times its length); the caller teleports instead of dragging.
+    const float limit = std::max(r.BlueprintLength, 4.0f * r.MaxRadius);
+    const float jump = glm::length(to - from);
+    if (jump <= limit) return {};
+    std::ostringstream s;
+    s << "target " << jump << " away from the pin in one step, farther than its rope can follow (" << limit
+      << ")";
+    return s.str();
+}
+
 bool Solver::IsPinAlive(PinId id) const
 {
     return id.Index < m_pins.size() && m_pins[id.Index].Alive && m_pins[id.Index].Generation == id.Generation;
@@ -686,6 +764,8 @@ Status Solver::SetPinTarget(PinId id, glm::vec3 target)
         std::fabs(target.y) > m_settings.MaxCoordinate || std::fabs(target.z) > m_settings.MaxCoordinate)
         return Fail("SetPinTarget: target not finite or beyond the coordinate limit; pin held still");
     PinSlot& p = m_pins[id.Index];
+    const std::string jump = PinJumpError(m_ropes[p.Rope], p.Start, target);
+    if (!jump.empty()) return Fail("SetPinTarget: " + jump + "; pin held still");
     p.End = target;
     if (p.End != p.Start) m_ropes[p.Rope].WakeRequest = true;
     return {};
@@ -915,7 +995,7 @@ float Solver::ShapeDistance(const ColliderSlot& c, glm::vec3 p, glm::vec3& norma
 // ---------------------------------------------------------------------------------------------
 // Step
 
-void Solver::Step()
+void Solver::StepOnce()
 {
     FpEnvGuard fpGuard;
     ++m_stepCount;

@@ -49,7 +49,10 @@
 //   SleepSteps steps is frozen bit for bit; a moved pin, an edit or a new contact wakes it.
 // * Bad input is rejected with a message (returned, and passed to Settings().OnError): empty
 //   blueprints, mismatched array lengths, non-finite values, radius or rest length <= 0, spacing
-//   above the particle diameter, stale ids, out-of-range indices, full capacities. A rope that
+//   above the particle diameter, stale ids, out-of-range indices, full capacities, a pin target
+//   farther than its rope's length from where the pin is (a jump, not a drag). Settings no step
+//   can use (NaN or negative damping, non-finite gravity, ...) are replaced by the defaults with
+//   a message. A rope that
 //   still turns non-finite is marked faulted, restored to its last finite state and frozen; it
 //   never touches another rope. Nothing allocates inside Step() unless the pair list outgrows its
 //   reserve.
@@ -112,6 +115,8 @@ public:
     const ColliderDesc* FindCollider(ColliderId collider) const;  // nullptr if the id is stale
 
     // --- stepping and reports -----------------------------------------------------------------
+    // One fixed step. Messages raised during it (a faulted rope) reach OnError after the step
+    // has finished, so the callback may call anything, RemoveRope included.
     void Step();
     int Substeps() const { return m_substeps; }
     uint64_t PairBuildCount() const { return m_pairBuilds; }  // broad-phase builds so far
@@ -181,7 +186,9 @@ private:
         glm::vec3 BoundsLo{-1e30f}, BoundsHi{1e30f};  // world box around the shape
     };
 
-    Status Fail(std::string message) const;
+    Status Fail(std::string message) const;  // tells OnError (after the step, inside Step())
+    void StepOnce();
+    std::string PinJumpError(const RopeSlot& r, glm::vec3 from, glm::vec3 to) const;  // empty: fine
     RopeSlot* FindRope(ActorId id);
     const RopeSlot* FindRope(ActorId id) const;
     int AllocateRange(int count);
@@ -221,6 +228,8 @@ private:
     float ChainSum(const RopeSlot& r, bool rest) const;
 
     SolverSettings m_settings;
+    bool m_inStep = false;
+    mutable std::vector<std::string> m_pendingMessages;  // raised inside Step(), told after it
     int m_substeps = 8;
     uint64_t m_stepCount = 0;
 

@@ -145,3 +145,123 @@ TEST(BadInput, ExtremeVelocitiesStayFiniteAndLocal)
 
 }  // namespace
 }  // namespace RopeSimTest
+
+namespace RopeSimTest {
+namespace {
+
+TEST(BadInput, SettingsNoStepCanUseAreReplacedWithAMessage)
+{
+    struct SettingsCase {
+        const char* Name;
+        std::function<void(SolverSettings&)> Spoil;
+        const char* MessagePart;
+    };
+    const std::vector<SettingsCase> cases = {
+        {"NaN damping", [](SolverSettings& s) { s.Damping = kNaN; }, "Damping nan rejected"},
+        {"negative damping", [](SolverSettings& s) { s.Damping = -2.0f; }, "Damping -2 rejected"},
+        {"NaN gravity", [](SolverSettings& s) { s.Gravity.y = kNaN; }, "Gravity (0, nan, 0) rejected"},
+        {"infinite gravity", [](SolverSettings& s) { s.Gravity.x = kInf; }, "Gravity (inf"},
+        {"zero time step", [](SolverSettings& s) { s.TimeStep = 0.0f; }, "TimeStep 0 rejected"},
+        {"NaN bend compliance", [](SolverSettings& s) { s.BendCompliance = kNaN; }, "BendCompliance"},
+        {"NaN grid", [](SolverSettings& s) { s.GridMax.x = kNaN; }, "GridMin and GridMax"},
+    };
+    for (const SettingsCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> told;
+        SolverSettings settings;
+        settings.OnError = [&told](std::string_view m) { told.emplace_back(m); };
+        c.Spoil(settings);
+        Solver s(settings);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find(c.MessagePart), std::string::npos) << told[0];
+        // The default stands in: the rope falls and swings as with default settings.
+        Solver reference;
+        TestRope r = AddPinnedRope(s, {-1, 1, 0}, {1, 1, 0}, 2.1f, 40, 0.03f, 1);
+        TestRope q = AddPinnedRope(reference, {-1, 1, 0}, {1, 1, 0}, 2.1f, 40, 0.03f, 1);
+        for (int k = 0; k < 30; ++k) {
+            s.Step();
+            reference.Step();
+        }
+        EXPECT_EQ(RopePositions(s, r.Actor), RopePositions(reference, q.Actor));
+        EXPECT_EQ(told.size(), 1u);
+    }
+}
+
+TEST(BadInput, APinTargetFartherThanItsRopeCanFollowIsRejected)
+{
+    std::vector<std::string> told;
+    SolverSettings settings;
+    settings.OnError = [&told](std::string_view m) { told.emplace_back(m); };
+    Solver s(settings);
+    TestRope r = AddPinnedRope(s, {-1, 1, 0}, {1, 1, 0}, 2.1f, 40, 0.03f, 1);
+    for (int k = 0; k < 10; ++k) s.Step();
+    const Status jump = s.SetPinTarget(r.B, {101, 1, 0});
+    EXPECT_FALSE(jump);
+    EXPECT_NE(jump.Error.find("farther than its rope can follow"), std::string::npos) << jump.Error;
+    ASSERT_EQ(told.size(), 1u);
+    s.Step();
+    EXPECT_EQ(s.Position(s.FirstParticle(r.Actor) + 39), glm::vec3(1, 1, 0));  // held still
+    EXPECT_LE(s.RopeLength(r.Actor), s.RestLength(r.Actor));
+    // A new pin far from its particle is the same jump.
+    EXPECT_FALSE(s.Pin(r.Actor, 20, {0, 50, 0}));
+    // A quick move within the rope's length is a drag: it is followed.
+    EXPECT_TRUE(s.SetPinTarget(r.B, {1.0f, 1.8f, 0.5f}));
+    s.Step();
+    EXPECT_EQ(s.Position(s.FirstParticle(r.Actor) + 39), glm::vec3(1.0f, 1.8f, 0.5f));
+    EXPECT_EQ(told.size(), 2u);
+}
+
+TEST(BadInput, AFaultIsToldAfterTheStepSoTheCallbackMayRemoveTheRope)
+{
+    // A state at the edge of the float range (allowed by this coordinate limit) overflows in the
+    // step: that rope faults. The callback removes it and adds another, which must not disturb
+    // the step it was raised in; when it runs, the step is over (its report is complete).
+    Solver* solver = nullptr;
+    bool reportWasComplete = true;
+    std::vector<std::string> told;
+    std::vector<ActorId> faulted;
+    SolverSettings settings;
+    settings.MaxCoordinate = 3.4e38f;
+    settings.OnError = [&](std::string_view m) {
+        told.emplace_back(m);
+        const std::vector<ParticleContact> brute = BruteForceContacts(*solver);
+        const auto report = solver->ParticleContacts();
+        reportWasComplete &= !brute.empty() && brute.size() == report.size();
+        for (size_t k = 0; reportWasComplete && k < brute.size(); ++k)
+            reportWasComplete = brute[k].ParticleA == report[k].ParticleA && brute[k].ParticleB == report[k].ParticleB &&
+                                brute[k].Distance == report[k].Distance;
+        for (uint32_t slot = 0; slot < 3; ++slot) {
+            const ActorId id{slot, 1};
+            if (!solver->IsFaulted(id)) continue;
+            faulted.push_back(id);
+            EXPECT_TRUE(solver->RemoveRope(id));
+            EXPECT_TRUE(AddPinnedRope(*solver, {-1, 2, 3}, {1, 2, 3}, 2.1f, 40, 0.03f, 9).Actor);
+        }
+    };
+    Solver s(settings);
+    solver = &s;
+    const TestRope calm = AddPinnedRope(s, {-1, 1, -3}, {1, 1, -3}, 2.1f, 40, 0.03f, 1);
+    const TestRope doomed = AddPinnedRope(s, {-1, 1, 3}, {1, 1, 3}, 2.1f, 40, 0.03f, 2);
+    AddPinnedRope(s, {0, 1.05f, -4}, {0, 1.05f, -2}, 2.1f, 40, 0.03f, 3);  // falls onto `calm`
+    std::vector<glm::vec3> p = RopePositions(s, doomed.Actor);
+    for (size_t k = 1; k + 1 < p.size(); ++k) p[k].y = k % 2 ? 3e38f : -3e38f;
+    ASSERT_TRUE(s.SetParticleState(doomed.Actor, p));
+    s.Step();
+    ASSERT_EQ(faulted.size(), 1u);
+    EXPECT_EQ(faulted[0], doomed.Actor);
+    EXPECT_TRUE(reportWasComplete);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("rope 1 faulted"), std::string::npos) << told[0];
+    EXPECT_TRUE(s.IsAlive(calm.Actor));
+    EXPECT_EQ(s.RopeCount(), 3);
+    for (int k = 0; k < 10; ++k) s.Step();
+    EXPECT_EQ(told.size(), 1u);
+    for (int i = 0; i < s.ParticleCount(); ++i) {
+        if (s.IsParticleActive(i)) {
+            ASSERT_TRUE(std::isfinite(s.Position(i).x) && std::isfinite(s.Position(i).y)) << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace RopeSimTest

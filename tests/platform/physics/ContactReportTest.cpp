@@ -86,10 +86,13 @@ TEST(ContactReport, StepWithoutContactsGivesEmptyReport)
     TestRope b = AddPinnedRope(s, {-1, 1, -0.06f}, {1, 1, -0.06f}, 2.0f, 40, 0.03f, 2);
     s.Step();
     EXPECT_FALSE(s.ParticleContacts().empty());
-    // Move b far away: the next report is empty, not stale.
-    s.SetPinTarget(b.A, {-1, 1, -3});
-    s.SetPinTarget(b.B, {1, 1, -3});
-    for (int k = 0; k < 60; ++k) s.Step();
+    // Drag b far away: the report is then empty, not stale.
+    for (int k = 1; k <= 60; ++k) {
+        const float z = -0.06f - 2.94f * float(std::min(k, 10)) / 10.0f;
+        s.SetPinTarget(b.A, {-1, 1, z});
+        s.SetPinTarget(b.B, {1, 1, z});
+        s.Step();
+    }
     EXPECT_TRUE(s.ParticleContacts().empty());
     EXPECT_FALSE(s.IsTouching(a.Actor));
 }
