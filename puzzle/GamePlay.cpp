@@ -128,6 +128,8 @@ int GamePlay::ThemeIndexOf(int level, int themeChangeNum) {
 void GamePlay::ResetGame(bool) {
     m_isPressed = false;
     m_lastHitCup = false;
+    m_hasBufferedPress = false;
+    m_bufferedReleased = false;
     IsMatching = false;
     CurrentRopeHandle = {};
     GetWorld().SetTimeScale(1.0);
@@ -211,6 +213,7 @@ void GamePlay::Play() {
 }
 
 void GamePlay::Restart() {
+    if (RefusesLevelChange("reset")) return;
     ResetGame(false);
     EnterGameState();
 }
@@ -218,6 +221,23 @@ void GamePlay::Restart() {
 void GamePlay::NextLevel() {
     ResetGame(false);
     EnterGameState();
+}
+
+bool GamePlay::IsLevelWon() const {
+    const ::Stage* stage = Stage.Get();
+    if (!stage || stage->Ropes.empty()) return false;
+    for (const auto& rope : stage->Ropes)
+        if (!rope || !rope->IsMatched) return false;
+    return true;
+}
+
+bool GamePlay::RefusesLevelChange(const std::string& what) const {
+    if (!IsLevelWon()) return false;
+    // The success routine is storing the next level and opening its screen: rebuilding or
+    // skipping now would put that screen over a live level, or count the level twice.
+    Engine::Log::Info("GamePlay: " + what + " ignored: level " + std::to_string(CurrentLevel) +
+                      " is won and the next level is not built yet");
+    return true;
 }
 
 void GamePlay::CheckSuccess() {
@@ -298,20 +318,33 @@ void GamePlay::OnPointerDown(const Engine::PointerEventData& eventData) {
     m_pointerPosition = eventData.Position;
     m_lastHitCup = false;
     if (GameState != ::GameState::Gaming) return;
-    if (IsMatching) return;
+    if (IsMatching) {
+        // Kept, not dropped: a tap swallowed here would leave a lifted handle hanging with no
+        // sign that the tap was seen. The latest press wins; it is applied when the animation
+        // ends, and the rods' state is left alone until then.
+        m_hasBufferedPress = true;
+        m_bufferedReleased = false;
+        m_bufferedPress = eventData.Position;
+        return;
+    }
+    PressAt(eventData.Position);
+}
+
+void GamePlay::PressAt(glm::vec2 position) {
+    m_lastHitCup = false;
     m_isPressed = true;
     RopeHandle* current = CurrentRopeHandle.Get();
     if (current && current->IsMoving()) return;
     Engine::Camera* cam = CameraForRays();
     if (!cam) return;
-    auto hit = Engine::Physics::Raycast(cam->ScreenPointToRay(eventData.Position), 1e30f, RodLayerMask);
+    auto hit = Engine::Physics::Raycast(cam->ScreenPointToRay(position), 1e30f, RodLayerMask);
     if (!hit || !hit->Hit) return;
     auto rod = hit->Hit->GetComponent<Knotwork::Rod>();
     if (!rod) return;
     m_lastHitCup = true;
     if (current && current->IsUp) {
         Engine::Ref<Knotwork::Rod> own = current->Rod;
-        if (rod->Full() || rod == own) {
+        if (!rod->CanTakeHandle() || rod == own) {
             current->MoveToRod(own, RopeHandle::TapReturnDuration);
         } else {
             if (own) own->Pop();
@@ -333,14 +366,42 @@ void GamePlay::OnPointerDown(const Engine::PointerEventData& eventData) {
     Vibrator::VibratorLight();
 }
 
+void GamePlay::OnMatchAnimationEnded() {
+    bool animating = false;
+    if (const ::Stage* stage = Stage.Get())
+        for (const auto& rod : stage->Rods) animating = animating || (rod && rod->IsMatchAnimating());
+    IsMatching = animating;
+}
+
+void GamePlay::ApplyBufferedPress() {
+    m_hasBufferedPress = false;
+    // Still held, the drag goes on from where the finger is now (the pointer position is
+    // left as the latest event set it).
+    PressAt(m_bufferedPress);
+    if (m_bufferedReleased) {
+        // The finger already went up: the press and its release make one tap.
+        m_bufferedReleased = false;
+        OnMoveEnd();
+    }
+}
+
 void GamePlay::OnPointerUp(const Engine::PointerEventData& eventData) {
     m_pointerPosition = eventData.Position;
+    if (m_hasBufferedPress) m_bufferedReleased = true;
     OnMoveEnd();
 }
 
 void GamePlay::OnDrag(const Engine::PointerEventData& eventData) { m_pointerPosition = eventData.Position; }
 
-void GamePlay::Update() { DragStep(); }
+void GamePlay::Update() {
+    if (m_hasBufferedPress && !IsMatching) {
+        if (GameState == ::GameState::Gaming)
+            ApplyBufferedPress();
+        else
+            m_hasBufferedPress = false;
+    }
+    DragStep();
+}
 
 void GamePlay::DragStep() {
     if (GameState != ::GameState::Gaming || !m_isPressed || !m_lastHitCup) return;
@@ -378,7 +439,9 @@ void GamePlay::OnMoveEnd() {
     if (!handle->NeedGoBack) return;
     Engine::Ref<Knotwork::Rod> own = handle->Rod;
     auto target = GetTarget(handle->GetTransform().Position());
-    if (target && target != own && !target->Full()) {
+    // A rod that is pulling a matched rope away would erase the handle with its pair: the
+    // handle goes home instead.
+    if (target && target != own && target->CanTakeHandle()) {
         if (own) own->Pop();
         target->Add(CurrentRopeHandle);
         handle->MoveToRod(target, RopeHandle::MoveToRodDuration);

@@ -76,6 +76,9 @@ public:
     void OnPointerUp(const Engine::PointerEventData& eventData);
     void OnDrag(const Engine::PointerEventData& eventData);
     void OnMoveEnd();
+    // A rod's match animation has ended: IsMatching follows the rods still animating, and a
+    // press that came while it ran is applied now.
+    void OnMatchAnimationEnded();
     Engine::Ref<Knotwork::Rod> GetTarget(glm::vec3 pos) const;
     bool IsOutBound(glm::vec2 screenPos) const;
 
@@ -86,6 +89,15 @@ public:
     // The stage template the current stage came from (may differ from the level's own when
     // that one is missing or broken).
     const std::string& StageResourcePath() const { return m_stageResourcePath; }
+
+    // Every rope of the live stage is matched: the level is won, from the last rope's match
+    // until the next level is built. A stage without ropes is never won.
+    bool IsLevelWon() const;
+    // Reset and skip ask this first: while the level is won they do nothing, and the log says
+    // so, naming `what`.
+    bool RefusesLevelChange(const std::string& what) const;
+    // A press that came during a match animation, kept to be applied when it ends.
+    bool HasBufferedPress() const { return m_hasBufferedPress; }
 
     // Theme index of a level: ((level - 1) / themeChangeNum) mod 6, truncating.
     static int ThemeIndexOf(int level, int themeChangeNum);
@@ -102,6 +114,8 @@ private:
     Engine::Routine GameSuccessCo();
     Engine::Routine GameFailCo();
     void DragStep();
+    void PressAt(glm::vec2 position);
+    void ApplyBufferedPress();
     Engine::Ref<::RopeCollisionManager> CollisionManager() const;
     Engine::Camera* CameraForRays() const;
     void ResetAllLights() const;
@@ -112,5 +126,8 @@ private:
     float m_progress = 0.0f;
     int m_themeId = 0;
     glm::vec2 m_pointerPosition{0.0f};
+    bool m_hasBufferedPress = false;
+    bool m_bufferedReleased = false;
+    glm::vec2 m_bufferedPress{0.0f};
     std::string m_stageResourcePath;
 };

@@ -177,6 +177,7 @@ Engine::Routine Rod::MatchCo() {
     auto topRef = m_handles.back();
     auto bottomRef = m_handles.front();
     auto ropeRef = topRef->Rope;
+    m_matchAnimating = true;
     if (GamePlay* gp = GamePlay::Instance.Get()) gp->IsMatching = true;
     ropeRef->IsMatched = true;
 
@@ -235,7 +236,8 @@ Engine::Routine Rod::MatchCo() {
     }
     if (ropeRef) ropeRef->Object().SetActive(false);
     m_handles.clear();
-    if (gp) gp->IsMatching = false;
+    m_matchAnimating = false;
+    if (gp) gp->OnMatchAnimationEnded();
 
     co_await Engine::Seconds(0.6);
     if (GamePlay* g = GamePlay::Instance.Get()) g->CheckSuccess();

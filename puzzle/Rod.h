@@ -53,6 +53,11 @@ public:
     void CheckMatch();
     // A match routine has started and has not yet finished its wait for the rope to be free.
     bool IsWaitingForMatch() const { return m_matchWaiting; }
+    // The matched pair is being pulled away: the stack is emptied when the animation ends.
+    bool IsMatchAnimating() const { return m_matchAnimating; }
+    // Where a dropped or tapped handle may land: not full, and not in the middle of a match,
+    // whose end would erase a handle added now along with the pair.
+    bool CanTakeHandle() const { return !Full() && !m_matchAnimating; }
 
     void LoadFields(Engine::Fields& f) override;
 
@@ -66,6 +71,7 @@ private:
     std::vector<Engine::Ref<RopeHandle>> m_handles;  // back = top
     Engine::RoutineId m_matchRoutine = 0;
     bool m_matchWaiting = false;
+    bool m_matchAnimating = false;
 };
 
 }  // namespace Knotwork

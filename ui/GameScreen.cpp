@@ -32,13 +32,14 @@ void GameScreen::SetProgresss(float p) {
 
 void GameScreen::OnClickReset() {
     GamePlay* game = GamePlay::Instance.Get();
-    if (!game) return;
+    if (!game || game->RefusesLevelChange("reset")) return;
     game->ResetCount += 1;
     if (GAWrapper* ga = GAWrapper::Instance.Get()) ga->PE_ResetClick(game->CurrentLevel);
     game->Restart();
 }
 
 void GameScreen::OnClickSkip() {
+    if (const GamePlay* g = GamePlay::Instance.Get(); g && g->RefusesLevelChange("skip")) return;
     m_lastClickSkipTime = Engine::Time::GameTime();
     if (Engine::GameObject* skip = SkipButton.Get()) skip->SetActive(false);
     const GamePlay* game = GamePlay::Instance.Get();
@@ -51,6 +52,8 @@ void GameScreen::OnClickSkip() {
 
 void GameScreen::OnSkipVideoFinished(bool isReqSucc, bool isRewarded) {
     if (!isReqSucc || !isRewarded) return;
+    // A level won while the video played has stored its successor already.
+    if (const GamePlay* g = GamePlay::Instance.Get(); g && g->RefusesLevelChange("skip")) return;
     User& user = GGame::Game::User();
     user.SetLevelNum(user.LevelNum() + 1);
     if (GamePlay* game = GamePlay::Instance.Get()) game->NextLevel();

@@ -11,54 +11,20 @@
 
 #include "platform/engine/DataDirectory.h"
 #include "platform/engine/FilePreferences.h"
+#include "tests/app/PlayBinary.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-struct PlayResult {
-    int Status = -1;
-    std::vector<nlohmann::json> Lines;
-    std::string Raw;
-    std::string Err;
-};
-
-PlayResult Play(const std::string& script, const std::filesystem::path& data, const std::string& extra = "",
-         const std::string& resources = KW_RESOURCES_DIR, bool viaStdin = false) {
-    KwTest::TempDir tmp("knotwork-script");
-    const auto scriptFile = tmp.Path() / "play.txt";
-    std::ofstream(scriptFile) << script;
-    const auto errFile = tmp.Path() / "stderr.txt";
-    const std::string cmd = std::string(KW_BIN_DIR) + "/knotwork --headless --seed 7 --resources " + resources +
-                            " --data-dir " + data.string() +
-                            (viaStdin ? " --script - <" : " --script ") + scriptFile.string() + " --trace - " +
-                            extra + " 2>" + errFile.string();
-    PlayResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    while (p && fgets(buf, sizeof buf, p)) r.Raw += buf;
-    const int status = p ? pclose(p) : -1;
-    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream in(r.Raw);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) r.Lines.push_back(nlohmann::json::parse(line));
-    std::ifstream e(errFile);
-    std::stringstream es;
-    es << e.rdbuf();
-    r.Err = es.str();
-    return r;
-}
+using KwTest::HasLog;
+using KwTest::Play;
+using KwTest::PlayResult;
 
 const char* kWinStage1 =
     "frames 2\n"
     "tap-rod 1\nframes 10\ntap-rod 0\n"
     "seconds 3\n"
     "dump\n";
-
-bool HasLog(const nlohmann::json& line, const std::string& text) {
-    for (auto& l : line["log"])
-        if (l["text"] == text) return true;
-    return false;
-}
 
 TEST(Headless, WinningTheFirstLevelStoresProgressAndShowsSuccess) {
     KwTest::TempDir data;

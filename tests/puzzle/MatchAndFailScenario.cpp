@@ -67,7 +67,7 @@ public:
     std::shared_ptr<CountingVibration> Device = std::make_shared<CountingVibration>();
 };
 
-TEST(MatchAndFailScenario, PressesWhileAMatchAnimatesDoNothingNotEvenATap) {
+TEST(MatchAndFailScenario, APressWhileAMatchAnimatesWaitsForItsEndAndThenLiftsOnce) {
     HapticScene h;
     Scene& s = h.S;
     ASSERT_EQ(s.Game->Stage->Rods.size(), 4u);
@@ -78,25 +78,41 @@ TEST(MatchAndFailScenario, PressesWhileAMatchAnimatesDoNothingNotEvenATap) {
     while (!s.Game->IsMatching && frames++ < 120) s.Step();
     ASSERT_TRUE(s.Game->IsMatching) << "red should start matching once it lands";
 
-    // Blue's top end on rod 2 would lift on any other frame.
+    // Blue's top end on rod 2 would lift on any other frame; during the animation nothing
+    // moves and nothing taps, but the press is kept.
     RopeHandle& blue = *s.RodAt(2).Peek();
     EXPECT_EQ(h.PressCountingTaps(s.RodPoint(2)), 0);
     EXPECT_FALSE(s.Game->IsPressed());
     EXPECT_FALSE(s.Game->CurrentRopeHandle);
-    s.Move(s.RodPoint(3));
-    s.Release(s.RodPoint(3));
+    EXPECT_TRUE(s.Game->HasBufferedPress());
+    s.Release(s.RodPoint(2));
+    s.Step(3);
     EXPECT_FALSE(blue.IsMoving());
     EXPECT_FALSE(blue.IsUp);
     EXPECT_EQ(s.Stack(2), (std::vector<int>{2}));
 
-    // Once the animation is over the same press lifts blue, with its tap.
+    // The frame after the animation the kept tap lifts blue, with its haptic tap, and it stays
+    // lifted: a tap, not a drag.
     frames = 0;
     while (s.Game->IsMatching && frames++ < 120) s.Step();
     ASSERT_FALSE(s.Game->IsMatching);
     EXPECT_TRUE(s.RopeAt(0).IsMatched);
-    EXPECT_EQ(h.PressCountingTaps(s.RodPoint(2)), 1);
+    const int before = h.Device->Patterns;
+    if (auto v = VibratorAndroid::Instance) v->m_isVibratoring = true;
+    s.Step();
+    EXPECT_FALSE(s.Game->HasBufferedPress());
+    EXPECT_EQ(h.Device->Patterns - before, 1);
     EXPECT_TRUE(s.Game->CurrentRopeHandle == s.RodAt(2).Peek());
-    EXPECT_TRUE(blue.IsMoving() || blue.IsUp);
+    EXPECT_FALSE(s.Game->IsPressed());
+    s.Seconds(0.5);
+    EXPECT_TRUE(blue.IsUp);
+    EXPECT_FALSE(blue.IsMoving());
+    EXPECT_EQ(s.Stack(2), (std::vector<int>{2}));
+
+    // Only one: the next tap on another rod moves blue there.
+    s.Tap(s.RodPoint(1));
+    s.Seconds(0.6);
+    EXPECT_EQ(s.Stack(1), (std::vector<int>{2}));
 }
 
 TEST(MatchAndFailScenario, AFailShowsTheResultAtOnceAndTheFailScreenOneSecondLaterOnTheSameLevel) {
