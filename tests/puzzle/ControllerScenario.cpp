@@ -229,3 +229,29 @@ TEST(ControllerScenario, RestartingTwiceThenWinningReportsTwoResets) {
 }
 
 }  // namespace
+
+namespace {
+
+// A win raises the best score only past it: an equal score is no record.
+TEST(ControllerScenario, AWinSetsANewRecordOnlyAboveTheBestScore) {
+    struct Case {
+        int Score, Best;
+        bool Record;
+        int BestAfter;
+    };
+    const Case cases[] = {{5, 3, true, 5}, {3, 3, false, 3}, {2, 3, false, 3}, {1, 0, true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("score " + std::to_string(c.Score) + ", best " + std::to_string(c.Best));
+        Scene s({{1, kPair}});
+        User& user = GGame::Game::User();
+        user.BestScore.SetValue(c.Best);
+        s.Game->SetScore(c.Score);
+        s.MoveHandle(1, 0);
+        ASSERT_EQ(s.Game->GameState, GameState::Result);
+        EXPECT_EQ(s.Game->IsNewRecord, c.Record);
+        EXPECT_EQ(user.BestScore.Value(), c.BestAfter);
+        EXPECT_EQ(Engine::Preferences::GetInt("BestScore", -1), c.BestAfter) << "stored at once";
+    }
+}
+
+}  // namespace

@@ -172,3 +172,63 @@ TEST(MatchAndFailScenario, AFailAfterTheLevelWasWonChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The match animation frame by frame: both handles jump to twice their
+// height at once and grow towards six times it over half a second while the
+// rope reels in; then the rope is gone, the rod empty, the effect stands
+// above the rod, and 0.6 s later the win is seen.
+TEST(MatchAndFailScenario, TheMatchAnimationsTimesAndEffects) {
+    Scene s({{1, kPair}});
+    s.Game->MatchFxTemplate = {"Effects/MatchFx"};
+    Engine::Resources::SetRoot(KW_TEST_RESOURCES_DIR);  // for the effect; the stage is built already
+    Knotwork::Rod& rod = s.RodAt(0);
+    Knotwork::Rope& rope = s.RopeAt(0);
+    const float s0 = rod.Handles().front()->GetTransform().LocalScale().y;
+    const float startLen = rope.SimulatedRope()->RestLength();
+
+    s.Tap(s.RodPoint(1));
+    s.Seconds(0.15);
+    s.Tap(s.RodPoint(0));
+    int frames = 0;
+    while (!s.Game->IsMatching && frames++ < 120) s.Step();
+    ASSERT_TRUE(s.Game->IsMatching);
+    const auto handles = rod.Handles();
+    ASSERT_EQ(handles.size(), 2u);
+    for (auto& h : handles) EXPECT_FLOAT_EQ(h->GetTransform().LocalScale().y, 2.0f * s0);
+    EXPECT_EQ(handles[0]->GetTransform().Position(), handles[1]->GetTransform().Position()) << "met in the middle";
+    EXPECT_TRUE(rope.IsMatched);
+
+    float lastScale = 2.0f * s0, lastLen = startLen;
+    int animated = 0;
+    while (s.Game->IsMatching && animated < 120) {
+        s.Step();
+        ++animated;
+        if (!s.Game->IsMatching) break;
+        const float sc = handles[0]->GetTransform().LocalScale().y;
+        EXPECT_GE(sc, lastScale);
+        EXPECT_LT(sc, 6.0f * s0) << "the last frame stops short of six times";
+        const float len = rope.SimulatedRope()->RestLength();
+        EXPECT_LE(len, lastLen + 1e-6f) << "the rope only reels in";
+        lastScale = sc;
+        lastLen = len;
+    }
+    EXPECT_NEAR(animated / 60.0, 0.5, 1.5 / 60.0) << "half a second of animation";
+    EXPECT_GT(lastScale, 5.0f * s0);
+    EXPECT_LT(lastLen, 0.25f * startLen);
+    EXPECT_FALSE(rope.Object().ActiveSelf()) << "the rope disappears";
+    EXPECT_TRUE(rod.Handles().empty());
+    Engine::ObjectRef fx = s.W.Find("MatchFx");
+    ASSERT_TRUE(fx) << "the match effect is shown";
+    EXPECT_NEAR(glm::distance(fx->GetTransform().Position(), rod.GetTransform().Position() + glm::vec3(0, 0.2f, 0)), 0,
+                1e-5);
+
+    EXPECT_EQ(s.Game->GameState, GameState::Gaming);
+    s.Seconds(0.55);
+    EXPECT_EQ(s.Game->GameState, GameState::Gaming) << "the win waits 0.6 s";
+    s.Seconds(0.1);
+    EXPECT_EQ(s.Game->GameState, GameState::Result);
+}
+
+}  // namespace

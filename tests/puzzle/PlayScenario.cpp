@@ -1,6 +1,8 @@
 // Scenarios that drive the controller through pointer events on a live stage.
 #include "tests/puzzle/PuzzleFixture.h"
 
+#include <functional>
+
 #include "analytics/GAWrapper.h"
 
 using PuzzleTest::Scene;
@@ -69,6 +71,66 @@ TEST(PlayScenario, AMatchWaitsUntilTheRopeIsFree) {
     EXPECT_TRUE(s.RopeAt(0).IsMatched) << "red's wait ended when blue left it";
     EXPECT_FALSE(s.RodAt(0).IsWaitingForMatch());
     EXPECT_EQ(s.Game->GameState, GameState::Result);
+}
+
+}  // namespace
+
+namespace {
+
+// Rope 1 from rod 0 to rod 1; rod 2 stands empty.
+const char* kPairAndSpare = R"({
+  "format": "knotwork-stage/1",
+  "rods": [ { "position": [-1.1, 0, 0] }, { "position": [1.1, 0, 0] }, { "position": [0, 0, 2.2] } ],
+  "ropes": [ { "index": 1, "color": "Red", "ends": [[0, 0], [1, 0]], "length": 3.5 } ]
+})";
+
+// How long each of a handle's motions takes, seen from its state flags on a
+// fine clock: the lift, the flight to another rod, the flight back after a
+// tap on its own rod, and the descent into a slot.
+TEST(PlayScenario, HandleMotionsTakeTheirTimes) {
+    Scene s({{1, kPairAndSpare}});
+    constexpr double dt = 1.0 / 480.0;
+    auto tap = [&](int rod) {
+        const glm::vec2 p = s.RodPoint(rod);
+        auto g = s.Game;
+        s.W.EnqueueInput([g, p] {
+            g->OnPointerDown(Scene::Event(p, Engine::PointerPhase::Press));
+            g->OnPointerUp(Scene::Event(p, Engine::PointerPhase::Release));
+        });
+    };
+    // Game time, from the frame that delivers the tap, until pred holds.
+    auto until = [&](const std::function<bool()>& pred) {
+        double t = 0.0;
+        for (int i = 0; i < 2000 && !pred(); ++i) {
+            s.W.Step(dt);
+            t += dt;
+        }
+        return t;
+    };
+    auto lifted = [&] { return s.Game->CurrentRopeHandle && s.Game->CurrentRopeHandle->IsUp; };
+
+    tap(0);
+    EXPECT_NEAR(until(lifted), 0.1, 1.5 * dt) << "lift";
+    const Engine::Ref<RopeHandle> h = s.Game->CurrentRopeHandle;
+    ASSERT_TRUE(h);
+
+    tap(2);
+    s.W.Step(dt);
+    double fly = dt + until([&] { return !h->IsMovingToCup; });
+    EXPECT_NEAR(fly, 0.2, 1.5 * dt) << "flight to another rod";
+    EXPECT_NEAR(until([&] { return !h->IsMoving(); }), 0.2, 1.5 * dt) << "descent";
+    EXPECT_EQ(s.Stack(2), (std::vector<int>{1}));
+
+    s.Seconds(0.2);
+    tap(2);
+    until(lifted);
+    ASSERT_EQ(s.Game->CurrentRopeHandle, h);
+    tap(2);  // its own rod: back at once
+    s.W.Step(dt);
+    fly = dt + until([&] { return !h->IsMovingToCup; });
+    EXPECT_NEAR(fly, 0.05, 1.5 * dt) << "flight back after a tap on its own rod";
+    EXPECT_NEAR(until([&] { return !h->IsMoving(); }), 0.2, 1.5 * dt) << "descent";
+    EXPECT_EQ(s.Stack(2), (std::vector<int>{1}));
 }
 
 }  // namespace
