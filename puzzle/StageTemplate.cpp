@@ -464,9 +464,9 @@ json StageTemplate::ToTemplate(const StageDesc& s, const std::string& resourcePa
               json::array({{{"type", "CapsuleCollider"},
                             {"fields",
                              {{"Radius", r.BodyRadius}, {"Height", r.Height}, {"Center", V3({0, r.Height * 0.5f, 0})}}}}})}});
-        children.push_back(Effect("MatchFx_Red", "ring", RopeRgba(RopeColor::Red), {0, r.Top, 0}));
-        children.push_back(Effect("MatchFx_Blue", "ring", RopeRgba(RopeColor::Blue), {0, r.Top, 0}));
-        children.push_back(Effect("MatchFx_Yellow", "ring", RopeRgba(RopeColor::Yellow), {0, r.Top, 0}));
+        children.push_back(Effect("MatchFx_Red", "burst", RopeRgba(RopeColor::Red), {0, r.Top, 0}));
+        children.push_back(Effect("MatchFx_Blue", "burst", RopeRgba(RopeColor::Blue), {0, r.Top, 0}));
+        children.push_back(Effect("MatchFx_Yellow", "burst", RopeRgba(RopeColor::Yellow), {0, r.Top, 0}));
         children.push_back(Effect("HitFx", "dust", glm::vec4(1.0f)));
         children.push_back(Effect("Confetti", "confetti", glm::vec4(1.0f), {0, r.Top + 0.3f, 0}));
         const float pickHeight = std::max(r.Top + 0.3f, 2.0f * r.PickRadius);

@@ -94,6 +94,52 @@ bool EmitParticles(const ParticleEmitter& e, const ParticleScreen& screen, std::
         return true;
     }
 
+    if (s == "burst" || s == "match") {
+        // 36 pieces from along the rope plus 4 larger emblem pieces, all at
+        // once: the rope bursts where it lay while the logic shrinks it.
+        const int n = 40;
+        // Arc length along the line, to place births evenly along it.
+        std::vector<float> acc;
+        acc.reserve(e.Line.size());
+        float total = 0.0f;
+        for (size_t k = 0; k < e.Line.size(); ++k) {
+            if (k > 0) total += glm::distance(e.Line[k - 1], e.Line[k]);
+            acc.push_back(total);
+        }
+        auto along = [&](float f) {
+            if (e.Line.empty()) return e.Position;
+            if (e.Line.size() == 1 || total <= 1e-6f) return e.Line[0];
+            const float target = f * total;
+            const size_t k = size_t(std::upper_bound(acc.begin(), acc.end(), target) - acc.begin());
+            const size_t b = std::clamp<size_t>(k, 1, acc.size() - 1);
+            const float span = std::max(1e-6f, acc[b] - acc[b - 1]);
+            return glm::mix(e.Line[b - 1], e.Line[b], std::clamp((target - acc[b - 1]) / span, 0.0f, 1.0f));
+        };
+        for (int i = 0; i < n; ++i) {
+            const bool emblem = i >= 36;
+            const float life = 0.45f + 0.25f * Rand(e.Seed, i, 0);
+            if (age > life) continue;
+            const float ang = 2.0f * kPi * Rand(e.Seed, i, 1);
+            const float up = 0.5f + 0.5f * Rand(e.Seed, i, 2);  // upward bias
+            const float speed = 2.5f + 1.5f * Rand(e.Seed, i, 3);
+            const float side = std::sqrt(std::max(0.0f, 1.0f - up * up));
+            const glm::vec3 v0 = speed * glm::vec3(std::cos(ang) * side, up, std::sin(ang) * side);
+            const float f = emblem ? (float(i - 36) + 0.5f) / 4.0f : (float(i) + Rand(e.Seed, i, 6)) / 36.0f;
+            glm::vec3 p = along(f) + Ballistic(v0, -6.0f, 2.0f, age);
+            p.y = std::max(p.y, 0.01f);
+            const float k = age / life;
+            const float size = (emblem ? 0.12f : 0.06f + 0.06f * Rand(e.Seed, i, 4)) * (1.0f - k);
+            const glm::vec3 c = emblem ? glm::vec3(e.Tint) : (i % 3 == 2 ? glm::vec3(e.Tint) : glm::vec3(e.Color));
+            // Emblem pieces take the handle emblem's shape: a bar (red), a
+            // disc (blue) or a square standing for the ring (yellow).
+            const float round = emblem ? (e.Emblem == 1 ? 1.0f : 0.0f) : float(i % 2);
+            const float aspect = emblem && e.Emblem == 0 ? 0.4f : 1.0f;
+            world.push_back({{p, size}, {c, e.Color.a}, {Rand(e.Seed, i, 5) * 6.28f + 5.0f * age, 1.0f, aspect, round}});
+            any = true;
+        }
+        return any;
+    }
+
     // Sparks: births spread over the emission time (a burst when short),
     // repeating while looping.
     const float emit = std::max(0.0f, e.Duration);

@@ -3,10 +3,13 @@
 // stored from frame to frame: every particle is a closed-form function of the
 // effect's parameters, a seed from the effect and the game time since it was
 // played, so a paused game freezes them and a screenshot run is repeatable.
-// Styles: "sparks" (also "burst", "match"): a burst with gravity and drag;
+// Styles: "sparks": a burst with gravity and drag; "burst" (also "match"):
+// a matched rope flying apart, its pieces born along the line where the rope
+// lay (Line) in its colour and pattern tint, with a few emblem-shaped pieces;
 // "dust": a few slow puffs; "ring": a ring spreading on the ground;
 // "confetti": pieces falling over the whole screen. Unknown styles are sparks.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,10 @@ struct ParticleEmitter {
     bool Looping = false;
     double Age = 0.0;  // seconds of game time since it was played
     uint32_t Seed = 1;
+    // "burst": where the rope lay when the effect started (empty: Position).
+    std::span<const glm::vec3> Line;
+    glm::vec4 Tint{1.0f};  // "burst": the rope pattern's light colour
+    int Emblem = 0;        // "burst": 0 bars, 1 dots, 2 ring (the handle emblem's shape)
 };
 
 struct ParticleScreen {

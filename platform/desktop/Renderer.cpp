@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -200,7 +201,10 @@ struct Renderer::Impl {
     bool Animating = false;
     FrameStats Stats;
 
+    std::map<uint64_t, std::vector<glm::vec3>> BurstLines;  // by effect and play
+
     bool Build(std::string& error);
+    std::vector<glm::vec3> MatchedRopeLine(const glm::vec3& at, const glm::vec4& color) const;
     GLuint Detail(int theme);
     void SetLight(const ShaderProgram& p) const;
     void GatherScene(const Engine::World& world, const RenderOptions& opt, std::span<const RopeDraw> ropes, uint64_t& hash);
@@ -329,6 +333,25 @@ bool Renderer::Impl::Build(std::string& error) {
 
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     return true;
+}
+
+// The rope a match effect at a rod belongs to: of the ropes in the effect's
+// colour, the one whose two ends are nearest the rod (a matched rope has both
+// ends there). Empty when none is near: the burst then starts at the rod.
+std::vector<glm::vec3> Renderer::Impl::MatchedRopeLine(const glm::vec3& at, const glm::vec4& color) const {
+    const int want = NearestRopeColor(color);
+    const RopeDraw* best = nullptr;
+    float bestD = 1.5f;
+    for (const RopeDraw& r : ActorRopes) {
+        if (r.Color != want || r.Points.size() < 2) continue;
+        auto flat = [&](const glm::vec3& p) { return glm::distance(glm::vec2(p.x, p.z), glm::vec2(at.x, at.z)); };
+        const float d = std::max(flat(r.Points.front()), flat(r.Points.back()));
+        if (d < bestD) {
+            bestD = d;
+            best = &r;
+        }
+    }
+    return best ? best->Points : std::vector<glm::vec3>{};
 }
 
 GLuint Renderer::Impl::Detail(int theme) {
@@ -584,6 +607,7 @@ void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions
     screen.Palette[2] = Hex(RopeColorHex(2), 1.0f);
     screen.Palette[3] = Hex(th.Accent, 1.0f);
     screen.Palette[4] = Hex(0xFFFFFF, 1.0f);
+    std::set<uint64_t> liveBursts;
     for (auto& ref : world.FindComponents<Engine::ParticleEffect>()) {
         const Engine::ParticleEffect* pe = ref.Get();
         if (!pe || !pe->Enabled() || !pe->IsAlive()) continue;
@@ -597,9 +621,23 @@ void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions
         e.Age = world.GameTime() - pe->PlayStartTime();
         e.Seed = ref.Id().Index * 7919u + pe->PlayCount() * 104729u + 1u;
         if (e.Style == "dust" && e.Color == glm::vec4(1.0f)) e.Color = glm::vec4(Hex(th.Ground) * 0.85f, 1.0f);
+        if (e.Style == "burst" || e.Style == "match") {
+            // A match bursts along the line where its rope lay when the
+            // effect started: remembered from that frame, because the rope
+            // shrinks away under the burst.
+            const uint64_t key = (uint64_t(ref.Id().Index) << 32) | uint64_t(pe->PlayCount());
+            auto it = BurstLines.find(key);
+            if (it == BurstLines.end()) it = BurstLines.emplace(key, MatchedRopeLine(e.Position, e.Color)).first;
+            liveBursts.insert(key);
+            e.Line = it->second;
+            const int color = NearestRopeColor(e.Color);
+            e.Tint = Hex(RopePatternTintHex(color), 1.0f);
+            e.Emblem = color;
+        }
         EmitParticles(e, screen, Parts3D, Parts2D);
         Animating = true;
     }
+    for (auto it = BurstLines.begin(); it != BurstLines.end();) it = liveBursts.count(it->first) ? std::next(it) : BurstLines.erase(it);
     // Far to near so the soft edges blend over what is behind them.
     std::sort(Parts3D.begin(), Parts3D.end(), [&](const ParticleInstance& a, const ParticleInstance& b) {
         return (View * glm::vec4(glm::vec3(a.PosSize), 1.0f)).z < (View * glm::vec4(glm::vec3(b.PosSize), 1.0f)).z;
@@ -751,6 +789,19 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
         drawMesh(slab);
     }
 
+    // The sky behind everything, at the far plane, before anything blended:
+    // drawn later it would paint over the glow of a lifted handle wherever
+    // no ground lies behind it.
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    Sky.Use();
+    glUniform3fv(Sky.Uniform("uTop"), 1, glm::value_ptr(Hex(th.SkyTop)));
+    glUniform3fv(Sky.Uniform("uBottom"), 1, glm::value_ptr(Hex(th.SkyBottom)));
+    glBindVertexArray(FullVao);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    Stats.DrawCalls++;
+    glDepthFunc(GL_LESS);
+
     // Shadows over the ground: blended, never writing depth.
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -767,8 +818,8 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
         glBufferData(GL_ARRAY_BUFFER, rb, nullptr, GL_STREAM_DRAW);
         glBufferSubData(GL_ARRAY_BUFFER, 0, rb, Mesher.Ribbon().data());
         for (const RopeMeshRange& r : Ribbons) {
-            if (r.RibbonVertexCount < 4) continue;
-            glDrawArrays(GL_TRIANGLE_STRIP, GLint(r.FirstRibbonVertex), GLsizei(r.RibbonVertexCount));
+            if (r.RibbonVertexCount < 3) continue;
+            glDrawArrays(GL_TRIANGLES, GLint(r.FirstRibbonVertex), GLsizei(r.RibbonVertexCount));
             Stats.DrawCalls++;
         }
     }
@@ -801,17 +852,6 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
         if (d.Alpha < 0.999f) drawMesh(d);
     glDisable(GL_CULL_FACE);
 
-    // The sky behind everything, at the far plane.
-    glDisable(GL_BLEND);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    Sky.Use();
-    glUniform3fv(Sky.Uniform("uTop"), 1, glm::value_ptr(Hex(th.SkyTop)));
-    glUniform3fv(Sky.Uniform("uBottom"), 1, glm::value_ptr(Hex(th.SkyBottom)));
-    glBindVertexArray(FullVao);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    Stats.DrawCalls++;
-    glDepthFunc(GL_LESS);
 
     // Particles: depth-tested against the scene, not writing it.
     glEnable(GL_BLEND);

@@ -62,12 +62,77 @@ RopeMeshRange RopeMesher::AddShadowStrip(const glm::vec3& a, const glm::vec3& b,
     if (glm::length(d) < 1e-5f) d = glm::vec3(1, 0, 0);
     const glm::vec3 across = glm::normalize(glm::cross(glm::vec3(0, 1, 0), glm::normalize(d))) * halfWidth;
     const glm::vec3 pa(a.x, 0.003f, a.z), pb(b.x, 0.003f, b.z);
-    m_ribbon.push_back({pa - across, -1.0f});
-    m_ribbon.push_back({pa + across, 1.0f});
-    m_ribbon.push_back({pb - across, -1.0f});
-    m_ribbon.push_back({pb + across, 1.0f});
-    range.RibbonVertexCount = 4;
+    Quad({pa - across, -1.0f}, {pa + across, 1.0f}, {pb - across, -1.0f}, {pb + across, 1.0f});
+    range.RibbonVertexCount = 6;
     return range;
+}
+
+void RopeMesher::Quad(const RibbonVertex& a0, const RibbonVertex& a1, const RibbonVertex& b0, const RibbonVertex& b1) {
+    m_ribbon.insert(m_ribbon.end(), {a0, a1, b0, a1, b1, b0});
+}
+
+// The shadow ribbon: the centre line projected along the light onto the
+// ground, wider and fainter the higher the rope is. Across is taken from the
+// projected line itself, not the rope's tangent, so a rope rising straight
+// up to a lifted handle (tangent almost vertical) still has a steady side.
+// Where the line bends tighter than the ribbon is wide, the inner edge would
+// run backwards and the strip fold over itself into dark fans: the width is
+// clamped to what the bend allows and any quad whose edge still runs against
+// the line is left out.
+void RopeMesher::AddRibbon(float radius, const glm::vec3& lightDir) {
+    const glm::vec3 L = glm::normalize(lightDir);
+    const size_t m = m_center.size();
+    m_ground.clear();
+    m_halfWidth.clear();
+    for (size_t i = 0; i < m; ++i) {
+        const glm::vec3 c = m_center[i];
+        const glm::vec3 g = c - L * ((c.y - 0.003f) / std::max(0.2f, L.y));
+        // Points that project onto one another add nothing but a zero-length
+        // side to the strip.
+        if (!m_ground.empty() && glm::distance(glm::vec2(g.x, g.z), glm::vec2(m_ground.back().x, m_ground.back().z)) < 1e-4f)
+            continue;
+        m_ground.push_back(glm::vec3(g.x, 0.003f, g.z));
+        m_halfWidth.push_back(radius * (2.2f + 1.5f * std::max(0.0f, c.y)));
+    }
+    const size_t n = m_ground.size();
+    if (n < 2) return;
+    auto dir = [&](size_t a, size_t b) {
+        const glm::vec3 d = m_ground[b] - m_ground[a];
+        const float l = glm::length(d);
+        return l > 1e-6f ? d / l : glm::vec3(1, 0, 0);
+    };
+    m_across.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const glm::vec3 din = i > 0 ? dir(i - 1, i) : dir(0, 1);
+        const glm::vec3 dout = i + 1 < n ? dir(i, i + 1) : din;
+        glm::vec3 t = din + dout;
+        if (glm::length(t) < 1e-4f) t = dout;
+        t = glm::normalize(t);
+        m_across[i] = glm::normalize(glm::cross(glm::vec3(0, 1, 0), t));
+        if (i > 0 && i + 1 < n) {
+            // An offset of w at a corner of angle theta moves the inner edge
+            // back by w tan(theta / 2); it must stay within (a little less than) half of each side.
+            const float cosTheta = std::clamp(glm::dot(din, dout), -1.0f, 1.0f);
+            const float halfTan = std::sqrt(std::max(0.0f, (1.0f - cosTheta) / (1.0f + cosTheta + 1e-6f)));
+            const float side = std::min(glm::distance(m_ground[i - 1], m_ground[i]), glm::distance(m_ground[i], m_ground[i + 1]));
+            if (halfTan > 1e-4f) m_halfWidth[i] = std::min(m_halfWidth[i], 0.45f * side / halfTan);
+        }
+    }
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const glm::vec3 d = m_ground[i + 1] - m_ground[i];
+        const glm::vec3 a0 = m_ground[i] - m_across[i] * m_halfWidth[i], a1 = m_ground[i] + m_across[i] * m_halfWidth[i];
+        const glm::vec3 b0 = m_ground[i + 1] - m_across[i + 1] * m_halfWidth[i + 1],
+                        b1 = m_ground[i + 1] + m_across[i + 1] * m_halfWidth[i + 1];
+        if (glm::dot(b0 - a0, d) <= 0.0f || glm::dot(b1 - a1, d) <= 0.0f) continue;  // folded
+        // Twisted into a bow tie (the sides turned more than the span is
+        // long): its two triangles face opposite ways.
+        auto area = [](const glm::vec3& p, const glm::vec3& q, const glm::vec3& r) {
+            return (q.x - p.x) * (r.z - p.z) - (r.x - p.x) * (q.z - p.z);
+        };
+        const float facing = area(a0, a1, a0 + d);
+        if (area(a0, a1, b0) * facing <= 0.0f || area(a1, b1, b0) * facing <= 0.0f) continue;
+        Quad({a0, -1.0f}, {a1, 1.0f}, {b0, -1.0f}, {b1, 1.0f});
+    }
 }
 
 RopeMeshRange RopeMesher::Add(const RopeShape& rope, const RopeLod& lod, const glm::vec3& lightDir) {
@@ -194,20 +259,7 @@ RopeMeshRange RopeMesher::Add(const RopeShape& rope, const RopeLod& lod, const g
     }
     range.IndexCount = uint32_t(m_indices.size()) - range.FirstIndex;
 
-    // Shadow ribbon: the centre line projected along the light onto the
-    // ground, wider and fainter the higher the rope is.
-    const glm::vec3 L = glm::normalize(lightDir);
-    for (size_t i = 0; i < m; ++i) {
-        const glm::vec3 c = m_center[i];
-        const float h = std::max(0.0f, c.y);
-        const glm::vec3 g = c - L * ((c.y - 0.003f) / std::max(0.2f, L.y));
-        glm::vec3 tg(m_tangent[i].x, 0.0f, m_tangent[i].z);
-        if (glm::length(tg) < 1e-4f) tg = glm::vec3(1, 0, 0);
-        const glm::vec3 across = glm::normalize(glm::cross(glm::vec3(0, 1, 0), glm::normalize(tg)));
-        const float hw = rope.Radius * (2.2f + 1.5f * h);
-        m_ribbon.push_back({g - across * hw, -1.0f});
-        m_ribbon.push_back({g + across * hw, 1.0f});
-    }
+    AddRibbon(rope.Radius, lightDir);
     range.RibbonVertexCount = uint32_t(m_ribbon.size()) - range.FirstRibbonVertex;
     return range;
 }

@@ -66,6 +66,7 @@ public:
 
     const std::vector<RopeVertex>& Vertices() const { return m_vertices; }
     const std::vector<uint32_t>& Indices() const { return m_indices; }
+    // Shadow ribbons and strips as triangles (three vertices each).
     const std::vector<RibbonVertex>& Ribbon() const { return m_ribbon; }
     // The smoothed centre line of the last rope added (for effects and tests).
     const std::vector<glm::vec3>& LastCenterLine() const { return m_center; }
@@ -74,7 +75,11 @@ private:
     std::vector<RopeVertex> m_vertices;
     std::vector<uint32_t> m_indices;
     std::vector<RibbonVertex> m_ribbon;
-    std::vector<glm::vec3> m_points, m_center, m_tangent, m_normal;
+    void AddRibbon(float radius, const glm::vec3& lightDir);
+    void Quad(const RibbonVertex& a0, const RibbonVertex& a1, const RibbonVertex& b0, const RibbonVertex& b1);
+
+    std::vector<glm::vec3> m_points, m_center, m_tangent, m_normal, m_ground, m_across;
+    std::vector<float> m_halfWidth;
     std::vector<float> m_u;
     std::map<uint64_t, glm::vec3> m_seed;
     std::map<uint64_t, bool> m_seen;

@@ -117,9 +117,17 @@ void main() {
     vec3 c = albedo * (uKey * ndl + Ambient(np));
     c += uKey * (0.25 * pow(max(dot(np, h), 0.0), 24.0) * step(0.0, ndl));
 
-    float e = abs(dot(n, v));
-    float a = max(0.22, 2.0 * fwidth(e));
-    c = mix(uOutline, c, smoothstep(a, a + 0.2, e));
+    // The dark edge is measured across the rope as the screen shows it:
+    // s is the distance from the rope's axis over its radius (0 on the axis,
+    // 1 at the silhouette), which grows linearly in screen space, so the edge
+    // is the same number of pixels on both sides of a rope at any tilt. The
+    // view direction loses its part along the rope first: a rope pointing
+    // towards the camera would otherwise never reach s = 1 on its near side.
+    vec3 vp = v - t * dot(v, t);
+    float e = abs(dot(n, vp)) / max(length(vp), 1e-3);
+    float s = sqrt(max(0.0, 1.0 - e * e));
+    float w = max(fwidth(s), 1e-3);
+    c = mix(c, uOutline, smoothstep(0.66 - w, 0.66 + w, s));
     oColor = vec4(sqrt(max(c, vec3(0.0))), 1.0);
 }
 )";

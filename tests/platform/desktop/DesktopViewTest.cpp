@@ -65,9 +65,55 @@ TEST(RopeMesher, TubeHugsTheCentreLineWithUnitNormals) {
         for (const auto& c : centre) best = std::min(best, glm::distance(p, c));
         EXPECT_LT(best, 1e-4f);
     }
-    // Shadow ribbon: two vertices per sample, on the ground.
-    EXPECT_EQ(r.RibbonVertexCount, 2 * centre.size());
+    // Shadow ribbon: whole triangles, on the ground, one quad a span at most.
+    EXPECT_EQ(r.RibbonVertexCount % 3, 0u);
+    EXPECT_GT(r.RibbonVertexCount, 0u);
+    EXPECT_LE(r.RibbonVertexCount, 6 * (centre.size() - 1));
     for (const auto& v : m.Ribbon()) EXPECT_NEAR(v.Position.y, 0.003f, 1e-4f);
+}
+
+// Signed area of a ground triangle seen from above.
+float GroundArea(const Desktop::RibbonVertex& a, const Desktop::RibbonVertex& b, const Desktop::RibbonVertex& c) {
+    return 0.5f * ((b.Position.x - a.Position.x) * (c.Position.z - a.Position.z) -
+                   (c.Position.x - a.Position.x) * (b.Position.z - a.Position.z));
+}
+
+TEST(RopeMesher, ShadowRibbonNeverFoldsOverItself) {
+    // Ropes that bend tighter than their shadow is wide: a hairpin on the
+    // ground, a zig-zag, and a rope rising straight up to a lifted handle
+    // (its tangent vertical, so only the projected line says which way is
+    // across). A folded strip shows as triangles facing the other way.
+    std::vector<glm::vec3> hairpin, zigzag, rising;
+    for (int i = 0; i < 24; ++i) {
+        const float a = 3.14159f * float(i) / 23.0f;
+        hairpin.push_back({0.12f * std::cos(a), 0.06f, 0.12f * std::sin(a)});
+        zigzag.push_back({0.08f * float(i), 0.06f, (i % 2) ? 0.07f : 0.0f});
+    }
+    for (int i = 0; i < 12; ++i) rising.push_back({0.1f * float(i), 0.06f, 0.0f});
+    for (int i = 1; i < 12; ++i) rising.push_back({1.1f + 0.001f * float(i % 2), 0.06f + 0.15f * float(i), 0.0f});
+    const struct {
+        const char* Name;
+        const std::vector<glm::vec3>& Points;
+    } cases[] = {{"hairpin", hairpin}, {"zig-zag", zigzag}, {"rising to a lifted handle", rising}};
+    for (const auto& c : cases) {
+        Desktop::RopeMesher m;
+        Desktop::RopeShape s;
+        s.Key = 1;
+        s.Points = c.Points;
+        s.Radius = 0.06f;
+        s.RadiusPx = 12;
+        s.PixelsPerUnit = 200;
+        m.Begin();
+        const auto r = m.Add(s, {12, 3}, glm::vec3(-0.45f, 1.0f, 0.35f));
+        ASSERT_GE(r.RibbonVertexCount, 6u) << c.Name << ": the shadow is still drawn";
+        int positive = 0, negative = 0;
+        for (uint32_t i = r.FirstRibbonVertex; i + 2 < r.FirstRibbonVertex + r.RibbonVertexCount; i += 3) {
+            const float area = GroundArea(m.Ribbon()[i], m.Ribbon()[i + 1], m.Ribbon()[i + 2]);
+            if (std::abs(area) > 1e-8f) (area > 0.0f ? positive : negative)++;
+            for (uint32_t k = 0; k < 3; ++k) ASSERT_TRUE(std::isfinite(m.Ribbon()[i + k].Position.x)) << c.Name;
+        }
+        EXPECT_TRUE(positive == 0 || negative == 0) << c.Name << ": " << positive << " triangles one way, " << negative << " the other";
+    }
 }
 
 TEST(RopeMesher, FramesCarryOverSoPatternsDoNotSwim) {
@@ -121,6 +167,46 @@ TEST(Particles, SameAgeSameParticlesAndTheyDie) {
     EXPECT_TRUE(w.empty());
     EXPECT_LE(c.size(), 60u);
     EXPECT_GT(c.size(), 30u);
+}
+
+TEST(Particles, MatchBurstsAlongWhereTheRopeLay) {
+    // The burst's pieces start along the rope's old centre line, not in a
+    // ring round the rod, rise on average, and are gone after 0.7 s.
+    std::vector<glm::vec3> line;
+    for (int i = 0; i < 20; ++i) line.push_back({-2.0f + 0.2f * float(i), 0.06f, 1.0f});
+    Desktop::ParticleEmitter e;
+    e.Style = "burst";
+    e.Color = {0.73f, 0.33f, 0.4f, 1.0f};
+    e.Position = {-2.0f, 1.0f, 1.0f};
+    e.Seed = 5;
+    e.Line = line;
+    Desktop::ParticleScreen screen;
+    std::vector<Desktop::ParticleInstance> born, later, none, s2;
+    e.Age = 0.0;
+    ASSERT_TRUE(Desktop::EmitParticles(e, screen, born, s2));
+    EXPECT_EQ(born.size(), 40u) << "36 pieces and 4 emblem pieces";
+    float minX = 1e9f, maxX = -1e9f;
+    for (const auto& p : born) {
+        minX = std::min(minX, p.PosSize.x);
+        maxX = std::max(maxX, p.PosSize.x);
+        EXPECT_NEAR(p.PosSize.z, 1.0f, 1e-3f);
+    }
+    EXPECT_LT(minX, -1.5f);
+    EXPECT_GT(maxX, 1.3f) << "pieces spread over the whole rope";
+    e.Age = 0.2;
+    Desktop::EmitParticles(e, screen, later, s2);
+    ASSERT_EQ(later.size(), born.size());
+    float rise = 0.0f;
+    for (size_t i = 0; i < later.size(); ++i) rise += later[i].PosSize.y - born[i].PosSize.y;
+    EXPECT_GT(rise / float(later.size()), 0.1f);
+    e.Age = 0.71;
+    EXPECT_FALSE(Desktop::EmitParticles(e, screen, none, s2));
+    // Without a line the burst starts at the rod.
+    e.Line = {};
+    e.Age = 0.0;
+    born.clear();
+    Desktop::EmitParticles(e, screen, born, s2);
+    for (const auto& p : born) EXPECT_NEAR(p.PosSize.x, -2.0f, 1e-3f);
 }
 
 TEST(Theme, EnvironmentNamesMapToThemes) {
