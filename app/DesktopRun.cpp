@@ -1,6 +1,7 @@
 #include "app/DesktopRun.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "platform/Log.h"
 #include "platform/UI.h"
 #include "platform/desktop/Audio.h"
+#include "platform/desktop/DynamicResolution.h"
 #include "platform/desktop/Input.h"
 #include "platform/desktop/PngWriter.h"
 #include "platform/desktop/Renderer.h"
@@ -457,7 +459,7 @@ double ResidentMb(const char* field) {
 }  // namespace
 
 std::string DesktopUsage() {
-    return "window only: [--tier lean|full|gpu] [--stats] [--sidecar FILE]\n"
+    return "window only: [--tier lean|full|gpu] [--scene-scale 0.5..1] [--stats] [--sidecar FILE]\n"
            "  keys: Escape pause / close, R restart the level, F11 full screen, F12 screenshot, Ctrl+Q quit\n";
 }
 
@@ -480,6 +482,13 @@ std::string TakeDesktopOptions(std::vector<std::string>& args, DesktopOptions& o
             if (!take(value)) return "--tier needs a value: lean, full or gpu";
             if (value != "lean" && value != "full" && value != "gpu") return "--tier wants lean, full or gpu, not '" + value + "'";
             out.Tier = value;
+        } else if (key == "--scene-scale") {
+            if (!take(value)) return "--scene-scale needs a value from 0.5 to 1";
+            char* end = nullptr;
+            const float v = std::strtof(value.c_str(), &end);
+            if (value.empty() || *end != '\0' || !(v >= 0.5f && v <= 1.0f))
+                return "--scene-scale wants a number from 0.5 to 1, not '" + value + "'";
+            out.SceneScale = v;
         } else if (key == "--stats") {
             out.Stats = true;
         } else if (key == "--sidecar") {
@@ -529,6 +538,14 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
     renderer.Options.PixelsPerDp = window->PixelsPerDp();
     renderer.Options.Deterministic = batch;
     const bool tierFixed = !desk.Tier.empty() || batch;
+    // The scene's resolution follows the frame time, except in a screenshot
+    // (its pixels must not depend on how busy the machine was).
+    Desktop::DynamicResolution sceneScale;
+    if (desk.SceneScale > 0.0f || opts.Screenshot) sceneScale.Fix(desk.SceneScale > 0.0f ? desk.SceneScale : 1.0f);
+    std::vector<float> scales;
+    // Where each drawn frame's time went: game step, gathering the view,
+    // issuing the draw, swap (where a software renderer does its work).
+    std::vector<std::array<double, 4>> parts;
     renderer.Options.Tier = desk.Tier == "lean" ? Desktop::QualityTier::Lean
                             : desk.Tier == "gpu" ? Desktop::QualityTier::Gpu
                                                  : Desktop::QualityTier::Full;
@@ -696,6 +713,7 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
             session.Step(dt);
         }
         lastFrame = frameStart;
+        const auto viewStart = Clock::now();
 
         // ---- view ----
         const Engine::UISnapshot snapshot = Engine::UI::Snapshot(world);
@@ -710,13 +728,24 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
         audio.SetMuted(!GGame::Game::User().SoundEnable.Value());
         for (Desktop::Sound s : heard) audio.Play(s);
 
+        // The scene shows only between the HUD strip and the banner, which
+        // are opaque: drawing under them would be wasted work.
+        {
+            float top = float(drawable.y);
+            for (const auto& it : snapshot.Items)
+                if (it.Name == "HUDBar" && it.Alpha > 0.0f) top = std::min(top, it.Rect.Y);
+            renderer.Options.SceneBand = glm::vec2(adOverlay.BannerHeight(), top);
+        }
+        renderer.Options.SceneScale = sceneScale.Scale();
         const bool changed = renderer.Prepare(world, uiList);
         const bool active = input.TakeActivity() || changed || renderer.Animating() || !firstDrawn || screenshotAsked;
         // A batch run draws its last frames (all of them with --stats); a
         // watched script draws every frame; a person's game when it changes.
         const bool draw = batch ? (scriptDone || desk.Stats) : (active || !scriptDone);
         if (draw) {
+            const auto renderStart = Clock::now();
             renderer.Render();
+            const auto swapStart = Clock::now();
             if (lastOfRun && opts.Screenshot) {
                 std::vector<uint8_t> px;
                 glm::ivec2 size;
@@ -750,6 +779,9 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
             window->Swap();
             const auto frameEnd = Clock::now();
             const double ms = Ms(frameEnd - frameStart);
+            sceneScale.AddFrame(ms);
+            parts.push_back({Ms(viewStart - frameStart), Ms(renderStart - viewStart), Ms(swapStart - renderStart), Ms(frameEnd - swapStart)});
+            scales.push_back(renderer.Stats().SceneScale);
             if (!firstDrawn) {
                 firstDrawn = true;
                 firstFrameMs = Ms(frameEnd - desk.ProcessStart);
@@ -790,6 +822,24 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
         if (!t.empty()) {
             std::fprintf(stderr, "frame_median %.2f ms\n", t[t.size() / 2]);
             std::fprintf(stderr, "frame_p95 %.2f ms\n", t[std::min(t.size() - 1, t.size() * 95 / 100)]);
+        }
+        if (scales.size() > 20) {
+            // Drawn frames after the warm-up, as the frame times above.
+            std::vector<float> k(scales.begin() + 20, scales.end());
+            std::sort(k.begin(), k.end());
+            std::fprintf(stderr, "scene_scale %.3f (min %.3f, max %.3f, %s)\n", k[k.size() / 2], k.front(), k.back(),
+                         sceneScale.Fixed() ? "fixed" : "from the frame time");
+        }
+        if (parts.size() > 20) {
+            std::fprintf(stderr, "frame_parts_median");
+            const char* names[4] = {"step", "view", "draw", "swap"};
+            for (int p = 0; p < 4; ++p) {
+                std::vector<double> v;
+                for (size_t i = 20; i < parts.size(); ++i) v.push_back(parts[i][p]);
+                std::sort(v.begin(), v.end());
+                std::fprintf(stderr, " %s %.2f", names[p], v[v.size() / 2]);
+            }
+            std::fprintf(stderr, " ms\n");
         }
         std::fprintf(stderr, "first_frame %.1f ms\n", firstFrameMs);
         std::fprintf(stderr, "resident %.1f MB\n", ResidentMb("VmRSS:"));

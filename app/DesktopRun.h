@@ -21,6 +21,7 @@ struct DesktopOptions {
     std::string Tier;             // --tier lean|full|gpu; empty: timed at start-up
     bool Stats = false;           // --stats: frame times, first frame, memory on exit
     std::optional<std::string> Sidecar;  // --sidecar FILE: where things were drawn, with the screenshot
+    float SceneScale = 0.0f;      // --scene-scale 0.5..1: fixed; 0 chooses it from the frame time
     std::chrono::steady_clock::time_point ProcessStart = std::chrono::steady_clock::now();
 };
 

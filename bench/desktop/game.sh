@@ -50,7 +50,7 @@ for run in $(seq "$runs"); do
   echo "== run $run"
   DISPLAY="$display" LIBGL_ALWAYS_SOFTWARE=1 "$bin" --resources "$root/resources" --data-dir "$tmp/data$run" \
     --seed 7 --level "$level" --screen 1080x1920 --script "$tmp/play.txt" --trace "$tmp/trace$run" --frames 120 \
-    --stats 2>&1 | grep -E '^(renderer|drawable|tier|frames|frame_median|frame_p95|first_frame|resident|resident_peak) '
+    --stats 2>&1 | grep -E '^(renderer|drawable|tier|frames|frame_median|frame_p95|scene_scale|frame_parts_median|first_frame|resident|resident_peak) '
   # The figures count only if the stage was really played through.
   tail -n1 "$tmp/trace$run" | grep -o '"stage":"[^"]*"\|"state":"[^"]*"' | tr '\n' ' '; echo
 done

@@ -154,6 +154,7 @@ std::vector<uint8_t> BakeDetail(int motif) {
 
 struct Renderer::Impl {
     // GL objects
+    ShaderProgram Upscale;
     ShaderProgram Ring, Mesh, Ground, Blob, Ribbon, Sky, Particle3D, Particle2D, BoxProg, FlatProg, Text;
     ShaderProgram Rope[3];
     MeshLibrary Meshes;
@@ -171,6 +172,12 @@ struct Renderer::Impl {
     GLuint GroundVao = 0, GroundVbo = 0, GroundIbo = 0;
     GLuint DetailTex[ThemeCount] = {};
     glm::ivec2 Viewport{1080, 1920};
+    // The offscreen target of a scaled-down scene: as big as the window, of
+    // which the scene uses the bottom-left part, so a new scale costs no
+    // reallocation.
+    GLuint SceneFbo = 0, SceneColor = 0, SceneDepth = 0;
+    glm::ivec2 SceneFboSize{0, 0};
+    float Scale = 1.0f;  // of this frame's scene
 
     // Frame data
     glm::mat4 View{1.0f}, Proj{1.0f}, ViewProj{1.0f};
@@ -210,6 +217,8 @@ struct Renderer::Impl {
     void GatherScene(const Engine::World& world, const RenderOptions& opt, std::span<const RopeDraw> ropes, uint64_t& hash);
     void GatherUi(const UiDrawList& ui, uint64_t& hash);
     void RenderScene(const RenderOptions& opt);
+    void RenderConfetti();
+    bool BindSceneTarget();
     void RenderUi();
 };
 
@@ -220,7 +229,7 @@ bool Renderer::Init(std::string& error) { return m_impl->Build(error); }
 
 bool Renderer::Impl::Build(std::string& error) {
     using namespace Shaders;
-    if (!Mesh.Build("mesh", MeshVs, MeshFs, {}, error) || !Ground.Build("ground", GroundVs, GroundFs, {}, error) ||
+    if (!Upscale.Build("upscale", UpscaleVs, UpscaleFs, {}, error) || !Mesh.Build("mesh", MeshVs, MeshFs, {}, error) || !Ground.Build("ground", GroundVs, GroundFs, {}, error) ||
         !Blob.Build("blob", BlobVs, BlobFs, {}, error) || !Ring.Build("ring", RingVs, RingFs, {}, error) || !Ribbon.Build("ribbon", RibbonVs, RibbonFs, {}, error) ||
         !Sky.Build("sky", SkyVs, SkyFs, {}, error) || !Particle3D.Build("particles", ParticleVs, ParticleFs, {}, error) ||
         !Particle2D.Build("confetti", ParticleVs, ParticleFs, {"SCREEN_SPACE"}, error) ||
@@ -398,6 +407,8 @@ bool Renderer::Prepare(const Engine::World& world, const UiDrawList& ui, std::sp
         m_impl->LastWall = t;
     }
     m_impl->Stats = {};
+    m_impl->Scale = std::clamp(std::isfinite(Options.SceneScale) ? Options.SceneScale : 1.0f, 0.5f, 1.0f);
+    hash = FnvValue(hash, m_impl->Scale);
     m_impl->GatherScene(world, Options, ropes, hash);
     m_impl->GatherUi(ui, hash);
     hash = FnvValue(hash, m_impl->Viewport);
@@ -455,7 +466,10 @@ void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions
     CamRight = glm::vec3(invView[0]);
     CamUp = glm::vec3(invView[1]);
     hash = FnvValue(hash, ViewProj);
-    const float pxPerUnitAt1 = float(Viewport.y) / (2.0f * std::tan(glm::radians(FovY) * 0.5f));
+    // In the scene's own pixels: a scaled-down scene needs fewer sides and
+    // samples for the same silhouette error, and triangles are what a
+    // software renderer pays most for.
+    const float pxPerUnitAt1 = float(Viewport.y) * Scale / (2.0f * std::tan(glm::radians(FovY) * 0.5f));
 
     // Meshes.
     Draws.clear();
@@ -682,22 +696,80 @@ void Renderer::Impl::GatherUi(const UiDrawList& ui, uint64_t& hash) {
 void Renderer::Render() {
     m_impl->RenderScene(Options);
     m_impl->RenderUi();
+    m_impl->RenderConfetti();
+}
+
+bool Renderer::Impl::BindSceneTarget() {
+    if (SceneFboSize != Viewport) {
+        if (!SceneFbo) {
+            glGenFramebuffers(1, &SceneFbo);
+            glGenTextures(1, &SceneColor);
+            glGenRenderbuffers(1, &SceneDepth);
+        }
+        glBindTexture(GL_TEXTURE_2D, SceneColor);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Viewport.x, Viewport.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glBindRenderbuffer(GL_RENDERBUFFER, SceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, Viewport.x, Viewport.y);
+        glBindFramebuffer(GL_FRAMEBUFFER, SceneFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, SceneColor, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, SceneDepth);
+        SceneFboSize = Viewport;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            // No offscreen target: draw the scene at full size from now on.
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            SceneFboSize = glm::ivec2(-1);
+            return false;
+        }
+    }
+    if (SceneFboSize.x < 0) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, SceneFbo);
+    return true;
 }
 
 void Renderer::Impl::RenderScene(const RenderOptions& opt) {
     const ThemePalette& th = Theme(ThemeIndex);
-    glViewport(0, 0, Viewport.x, Viewport.y);
-    glDisable(GL_SCISSOR_TEST);
-    const glm::vec3 clear = Hex(th.SkyBottom);
-    glClearColor(clear.r, clear.g, clear.b, 1.0f);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Rows the scene shows (the opaque HUD and banner cover the rest).
+    int y0 = 0, y1 = Viewport.y;
     if (opt.SceneBand.y > opt.SceneBand.x) {
-        const int y0 = std::max(0, int(std::floor(opt.SceneBand.x)));
-        const int y1 = std::min(Viewport.y, int(std::ceil(opt.SceneBand.y)));
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(0, y0, Viewport.x, std::max(0, y1 - y0));
+        y0 = std::clamp(int(std::floor(opt.SceneBand.x)), 0, Viewport.y);
+        y1 = std::clamp(int(std::ceil(opt.SceneBand.y)), y0, Viewport.y);
     }
+    // The window outside the band: the HUD and banner strips lie over it,
+    // the HUD's a little see-through, so it takes the sky's colours.
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glEnable(GL_SCISSOR_TEST);
+        const glm::vec3 top = Hex(th.SkyTop), bottom = Hex(th.SkyBottom);
+        if (y1 < Viewport.y) {
+            glScissor(0, y1, Viewport.x, Viewport.y - y1);
+            glClearColor(top.r, top.g, top.b, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        if (y0 > 0) {
+            glScissor(0, 0, Viewport.x, y0);
+            glClearColor(bottom.r, bottom.g, bottom.b, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
+    const bool scaled = Scale < 0.999f && BindSceneTarget();
+    const float k = scaled ? Scale : 1.0f;
+    Stats.SceneScale = k;
+    const glm::ivec2 size = scaled ? glm::max(glm::ivec2(glm::round(glm::vec2(Viewport) * k)), glm::ivec2(1)) : Viewport;
+    const int sy0 = int(std::floor(float(y0) * k)), sy1 = std::min(size.y, int(std::ceil(float(y1) * k)));
+    glViewport(0, 0, size.x, size.y);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    if (sy0 > 0 || sy1 < size.y) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, sy0, size.x, std::max(0, sy1 - sy0));
+    }
+    // Only the band's depth is cleared: the UI's strips cover the rest, the
+    // sky paints every pixel the scene leaves, and on a software renderer
+    // every pass over the pixels costs.
+    glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
@@ -868,15 +940,44 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
     }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
-    if (!Parts2D.empty()) {
-        Particle2D.Use();
-        glUniform2f(Particle2D.Uniform("uScreen"), float(Viewport.x), float(Viewport.y));
-        glBindVertexArray(PartVao);
-        glBindBuffer(GL_ARRAY_BUFFER, PartVbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(Parts2D.size() * sizeof(ParticleInstance)), Parts2D.data(), GL_STREAM_DRAW);
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(Parts2D.size()));
+    if (scaled) {
+        // Stretch the scene's band onto the window, filtered.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, Viewport.x, Viewport.y);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, y0, Viewport.x, std::max(0, y1 - y0));
+        glDisable(GL_BLEND);
+        Upscale.Use();
+        const glm::vec2 full(SceneFboSize);
+        glUniform2f(Upscale.Uniform("uUvScale"), float(size.x) / full.x, float(size.y) / full.y);
+        glUniform2f(Upscale.Uniform("uUvMax"), (float(size.x) - 0.5f) / full.x, (float(size.y) - 0.5f) / full.y);
+        glUniform1i(Upscale.Uniform("uTex"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, SceneColor);
+        glBindVertexArray(FullVao);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDisable(GL_SCISSOR_TEST);
         Stats.DrawCalls++;
     }
+    glViewport(0, 0, Viewport.x, Viewport.y);
+}
+
+// Confetti flies over everything, the cards and their backdrop included,
+// at the window's resolution.
+void Renderer::Impl::RenderConfetti() {
+    if (Parts2D.empty()) return;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    Particle2D.Use();
+    glUniform2f(Particle2D.Uniform("uScreen"), float(Viewport.x), float(Viewport.y));
+    glBindVertexArray(PartVao);
+    glBindBuffer(GL_ARRAY_BUFFER, PartVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(Parts2D.size() * sizeof(ParticleInstance)), Parts2D.data(), GL_STREAM_DRAW);
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(Parts2D.size()));
+    glBindVertexArray(0);
+    Stats.DrawCalls++;
 }
 
 void Renderer::Impl::RenderUi() {

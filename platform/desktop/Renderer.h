@@ -53,6 +53,10 @@ struct RenderOptions {
     // Rows of the screen the 3D scene can show (bottom, top, in pixels);
     // opaque UI strips cover the rest, so the scene skips it. 0, 0: all.
     glm::vec2 SceneBand{0.0f, 0.0f};
+    // The 3D scene's resolution as a fraction of the window's (0.5 .. 1.0):
+    // below 1 it is drawn into an offscreen target that size and stretched
+    // onto the window; the UI is always drawn at the window's resolution.
+    float SceneScale = 1.0f;
     // Screenshot runs: renderer-owned motion advances 1/60 s per frame
     // instead of by the wall clock, so the same run gives the same pixels.
     bool Deterministic = false;
@@ -64,6 +68,7 @@ struct FrameStats {
     int RopeTriangles = 0;
     int Particles = 0;
     int Theme = 0;
+    float SceneScale = 1.0f;  // as drawn
 };
 
 class Renderer {

@@ -263,6 +263,27 @@ out vec4 oColor;
 void main() { oColor = vec4(vColor, 1.0); }
 )";
 
+// A scaled-down scene stretched onto the window. Samples stay inside the
+// part of the target the scene was drawn in, so its edge never bleeds in
+// what lies beyond.
+inline constexpr const char* UpscaleVs = R"(
+layout(location = 0) in vec2 aPos;
+uniform vec2 uUvScale;
+out vec2 vUV;
+void main() {
+    vUV = (aPos * 0.5 + 0.5) * uUvScale;
+    gl_Position = vec4(aPos, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* UpscaleFs = R"(
+in vec2 vUV;
+uniform sampler2D uTex;
+uniform vec2 uUvMax;
+out vec4 oColor;
+void main() { oColor = vec4(texture(uTex, min(vUV, uUvMax)).rgb, 1.0); }
+)";
+
 // Particles: instanced quads, camera-facing in the world or flat on the
 // screen (SCREEN_SPACE, in pixels) for confetti.
 inline constexpr const char* ParticleVs = R"(

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <glm/gtc/packing.hpp>
 
+#include "platform/desktop/DynamicResolution.h"
 #include "platform/desktop/Particles.h"
 #include "platform/desktop/PngWriter.h"
 #include "platform/desktop/RopeMesher.h"
@@ -237,3 +239,67 @@ TEST(PngWriter, WritesAReadablePngAndReportsBadPaths) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frame times of a scene whose cost is a fixed part plus a part that goes
+// with its pixels, fed to the controller until it settles.
+float Settle(Desktop::DynamicResolution& d, double fixedMs, double fullSceneMs, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        const double s = d.Scale();
+        d.AddFrame(fixedMs + fullSceneMs * s * s);
+    }
+    return d.Scale();
+}
+
+}  // namespace
+
+TEST(DynamicResolution, ScaleFollowsTheFrameTime) {
+    const struct {
+        const char* Name;
+        double FixedMs, SceneMs;
+        float Lo, Hi;
+    } cases[] = {
+        {"fast machine stays sharp", 3.0, 5.0, 1.0f, 1.0f},
+        {"slow machine drops until the frame fits", 4.0, 30.0, 0.5f, 0.65f},
+        {"hopeless machine stops at half", 20.0, 30.0, 0.5f, 0.5f},
+        {"in between settles in between", 4.0, 14.0, 0.75f, 0.95f},
+    };
+    for (const auto& c : cases) {
+        Desktop::DynamicResolution d;
+        const float s = Settle(d, c.FixedMs, c.SceneMs, 600);
+        EXPECT_GE(s, c.Lo) << c.Name;
+        EXPECT_LE(s, c.Hi) << c.Name;
+        // Settled means settled: no swinging between two sizes.
+        std::set<float> seen;
+        for (int i = 0; i < 200; ++i) {
+            d.AddFrame(c.FixedMs + c.SceneMs * d.Scale() * d.Scale());
+            seen.insert(d.Scale());
+        }
+        EXPECT_EQ(seen.size(), 1u) << c.Name;
+    }
+}
+
+TEST(DynamicResolution, RecoversAfterASlowPatchAndIgnoresNonsense) {
+    Desktop::DynamicResolution d;
+    Settle(d, 0.0, 80.0, 200);  // a long slow patch (another program busy)
+    EXPECT_EQ(d.Scale(), 0.5f);
+    Settle(d, 0.0, 5.0, 2000);
+    EXPECT_EQ(d.Scale(), 1.0f) << "back to full size once frames are fast again";
+    // One spike does not move it; non-finite or negative times are ignored.
+    for (int i = 0; i < 7; ++i) d.AddFrame(5.0);
+    d.AddFrame(200.0);
+    EXPECT_EQ(d.Scale(), 1.0f);
+    for (int i = 0; i < 64; ++i) {
+        d.AddFrame(std::nan(""));
+        d.AddFrame(-3.0);
+        d.AddFrame(INFINITY);
+    }
+    EXPECT_EQ(d.Scale(), 1.0f);
+    // A fixed scale holds whatever the frame time.
+    d.Fix(0.75f);
+    Settle(d, 0.0, 80.0, 100);
+    EXPECT_EQ(d.Scale(), 0.75f);
+    d.Fix(0.1f);
+    EXPECT_EQ(d.Scale(), 0.5f) << "clamped to the allowed range";
+}

@@ -1,0 +1,41 @@
+#include "platform/desktop/DynamicResolution.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Desktop {
+
+void DynamicResolution::Fix(float scale) {
+    m_fixed = scale > 0.0f;
+    m_scale = m_fixed ? std::clamp(scale, m_settings.Min, m_settings.Max) : m_settings.Max;
+    m_window.clear();
+    m_calm = 0;
+}
+
+void DynamicResolution::AddFrame(double ms) {
+    if (m_fixed || !std::isfinite(ms) || ms < 0.0) return;
+    m_window.push_back(ms);
+    if (int(m_window.size()) < std::max(1, m_settings.Window)) return;
+    std::nth_element(m_window.begin(), m_window.begin() + m_window.size() / 2, m_window.end());
+    const double median = m_window[m_window.size() / 2];
+    m_window.clear();
+    const float step = std::max(1e-3f, m_settings.Step);
+    auto snap = [&](float s) { return std::clamp(std::round(s / step) * step, m_settings.Min, m_settings.Max); };
+    if (median > m_settings.BudgetMs) {
+        m_calm = 0;
+        // Pixels go with the square of the scale: shrink by the square root
+        // of the overshoot, at least one step.
+        const float want = m_scale * float(std::sqrt(m_settings.BudgetMs / median));
+        m_scale = std::min(snap(want), snap(m_scale - step));
+        m_scale = std::max(m_scale, m_settings.Min);
+    } else if (median < m_settings.CalmMs) {
+        if (++m_calm >= m_settings.CalmWindows) {
+            m_calm = 0;
+            m_scale = snap(m_scale + step);
+        }
+    } else {
+        m_calm = 0;
+    }
+}
+
+}  // namespace Desktop

@@ -1,0 +1,46 @@
+#pragma once
+// Picks the scale of the 3D scene (0.5 .. 1.0 of the window, per axis) from
+// the measured time of the frames just drawn, so a slow machine keeps its
+// frame rate by drawing the scene with fewer pixels while the UI stays
+// sharp. Pure arithmetic, no GL: the window's loop feeds it each drawn
+// frame's wall time and hands Scale() to the renderer.
+//
+// The scene's cost is roughly a fixed part plus a part proportional to its
+// pixels (scale squared). Over a window of frames the median says which way
+// to go: above the budget the scale drops at once by the square root of the
+// overshoot; well below it the scale climbs back in small steps, and only
+// after a few calm windows, so it does not swing between two sizes.
+#include <vector>
+
+namespace Desktop {
+
+class DynamicResolution {
+public:
+    struct Settings {
+        double BudgetMs = 14.5;   // aim: room for the frame's spikes under 16.7 ms
+        double CalmMs = 10.5;     // below this the scene can grow
+        float Min = 0.5f, Max = 1.0f;
+        int Window = 8;           // frames per decision
+        int CalmWindows = 3;      // calm windows in a row before growing
+        float Step = 0.0625f;     // the scale moves on this grid (1/16)
+    };
+
+    DynamicResolution() : DynamicResolution(Settings{}) {}
+    explicit DynamicResolution(const Settings& s) : m_settings(s), m_scale(s.Max) {}
+
+    // One drawn frame's wall time, in milliseconds.
+    void AddFrame(double ms);
+    float Scale() const { return m_scale; }
+    // Fixes the scale (0 returns to choosing it).
+    void Fix(float scale);
+    bool Fixed() const { return m_fixed; }
+
+private:
+    Settings m_settings;
+    float m_scale;
+    bool m_fixed = false;
+    int m_calm = 0;
+    std::vector<double> m_window;
+};
+
+}  // namespace Desktop
