@@ -122,6 +122,20 @@ public:
         }
         m_pressed = std::move(pressed);
 
+        // A lifted handle over a rod that is full: the refused-drop sound,
+        // once as the hover arrives there.
+        std::set<uint64_t> full;
+        for (auto& ref : world.FindComponents<Knotwork::Rod>())
+            if (const Knotwork::Rod* rod = ref.Get(); rod && rod->IsHoveredFull())
+                full.insert((uint64_t(ref.Id().Index) << 32) | ref.Id().Generation);
+        if (!first)
+            for (uint64_t k : full)
+                if (!m_hoveredFull.count(k)) {
+                    out.push_back(Desktop::Sound::Invalid);
+                    break;
+                }
+        m_hoveredFull = std::move(full);
+
         const int second = ad.Card == Local::HouseAdCard::None ? -1 : int(std::ceil(ad.SecondsLeft));
         if (!first && ad.Card != Local::HouseAdCard::None && second != m_adSecond && m_adSecond > 0) {
             out.push_back(ad.Card == Local::HouseAdCard::Rewarded && ad.RewardEarned && !m_reward
@@ -152,6 +166,7 @@ private:
     std::map<uint64_t, bool> m_matched;
     GameState m_state = GameState::Hall;
     std::set<std::string> m_pressed;
+    std::set<uint64_t> m_hoveredFull;
     int m_adSecond = -1;
     bool m_reward = false;
 };
@@ -407,7 +422,7 @@ nlohmann::json Sidecar(const Engine::UISnapshot& ui, glm::ivec2 size, float dp, 
     if (cam && gp && gp->Stage) {
         for (const auto& rod : gp->Stage->Rods) {
             if (!rod) continue;
-            rods.push_back({{"base", project(rod->GetTransform().Position())}, {"highlight", rod->IsHighlighted()}});
+            rods.push_back({{"base", project(rod->GetTransform().Position())}, {"highlight", rod->IsHighlighted()}, {"hoverFull", rod->IsHoveredFull()}});
             for (const auto& h : rod->Handles())
                 if (h) handles.push_back({{"rope", h->Rope ? h->Rope->RopeIndex : 0}, {"at", project(h->GetTransform().Position())}, {"up", h->IsUp}});
         }
@@ -720,6 +735,7 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
         const float dp = renderer.Options.PixelsPerDp;
         Desktop::UiStyle style;
         style.PixelsPerDp = dp;
+        style.MeasureText = [&renderer](const std::string& t, float px, bool bold) { return renderer.MeasureText(t, px, bold); };
         Desktop::BuildUiDrawList(snapshot, style, uiList);
         const Local::HouseAdView adView = houseAds ? houseAds->View() : Local::HouseAdView{};
         adOverlay.Build(adView, glm::vec2(drawable), dp, renderer.Stats().Theme, uiList);

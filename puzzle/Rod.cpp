@@ -102,6 +102,10 @@ Engine::Ref<RopeHandle> Rod::Pop() {
 
 void Rod::Add(Engine::Ref<RopeHandle> handle) {
     if (!handle) return;
+    // A handle coming from another rod is a move of the player's (the rods
+    // gathering their handles at the start have none yet).
+    if (handle->Rod && handle->Rod.Get() != this)
+        if (GamePlay* gp = GamePlay::Instance.Get(); gp && gp->Stage) gp->Stage->Moves++;
     m_handles.push_back(handle);
     handle->Rod = RefTo<Rod>();
 }
@@ -118,7 +122,14 @@ void Rod::ResetLight() {
 }
 
 void Rod::SetHighLight() {
-    if (Engine::MeshRenderer* m = MeshRenderer.Get()) m->SharedMaterial = LightMat;
+    // A rod that cannot take the handle says so: the drop would be refused,
+    // so it must not look like a target.
+    if (Engine::MeshRenderer* m = MeshRenderer.Get()) m->SharedMaterial = Full() ? FullMat : LightMat;
+}
+
+bool Rod::IsHoveredFull() const {
+    const Engine::MeshRenderer* m = MeshRenderer.Get();
+    return m && m->SharedMaterial == FullMat && FullMat != NormalMat;
 }
 
 bool Rod::IsHighlighted() const {

@@ -30,6 +30,7 @@ public:
     Engine::Ref<Engine::MeshRenderer> MeshRenderer;
     std::string NormalMat = "RodNormal";
     std::string LightMat = "RodLight";
+    std::string FullMat = "RodFull";  // hovered while it already holds three handles
     std::vector<Engine::Ref<Engine::ParticleEffect>> MatchFx;  // by RopeColor
     Engine::Ref<Engine::ParticleEffect> HitFx;
     Engine::Ref<Engine::ParticleEffect> ConfettiEffect;
@@ -49,6 +50,8 @@ public:
     void ResetLight();
     void SetHighLight();
     bool IsHighlighted() const;
+    // Hovered by a lifted handle while full: shown as a refused target.
+    bool IsHoveredFull() const;
     void OnHandleMoved();
     void CheckMatch();
     // A match routine has started and has not yet finished its wait for the rope to be free.

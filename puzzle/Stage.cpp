@@ -7,4 +7,5 @@ void Stage::LoadFields(Engine::Fields& f) {
     f.ReadRefList("Rods", Rods);
     f.ReadRefList("Ropes", Ropes);
     f.Read("ResourcePath", ResourcePath);
+    f.Read("FewestMoves", FewestMoves);
 }

@@ -17,6 +17,10 @@ public:
     std::vector<Engine::Ref<Knotwork::Rope>> Ropes;
     // Where the instance came from ("Stages/Stage_003"), for logs and traces.
     std::string ResourcePath;
+    // The fewest moves known to win it (its recorded solution); 0: unknown.
+    int FewestMoves = 0;
+    // Rope ends moved to another rod since the stage was built.
+    int Moves = 0;
 
     void LoadFields(Engine::Fields& f) override;
 };

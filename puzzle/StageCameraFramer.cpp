@@ -4,22 +4,46 @@
 #include <cmath>
 
 #include "platform/Device.h"
+#include "platform/RopePhysics.h"
 #include "puzzle/GamePlay.h"
 #include "puzzle/Rod.h"
+#include "puzzle/Rope.h"
+#include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
+
+namespace {
+
+// Every rope of the stage has a known length (its simulation is loaded).
+bool RopeLengthsKnown(const Stage* stage) {
+    if (!stage) return true;
+    for (const auto& r : stage->Ropes) {
+        if (!r) continue;
+        auto sim = r->SimulatedRope();
+        if (!sim || !sim->IsLoaded()) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 void StageCameraFramer::LoadFields(Engine::Fields& f) {
     f.Read("Pitch", Settings.Pitch);
     f.Read("Margin", Settings.Margin);
+    f.Read("RopeReach", Settings.RopeReach);
+    f.Read("LiftHeight", Settings.LiftHeight);
     f.Read("MinDistance", Settings.MinDistance);
-    f.Read("DropFraction", Settings.DropFraction);
 }
 
 void StageCameraFramer::Update() {
     auto gp = GamePlay::Instance;
-    const Engine::SlotId stage = gp && gp->Stage ? gp->Stage.Id() : Engine::SlotId{};
-    if (stage == m_framedStage && m_screenW == Engine::Device::ScreenWidth() && m_screenH == Engine::Device::ScreenHeight())
+    const Stage* st = gp && gp->Stage ? gp->Stage.Get() : nullptr;
+    const Engine::SlotId stage = st ? gp->Stage.Id() : Engine::SlotId{};
+    const bool lengthsNow = !m_lengthsKnown && stage == m_framedStage && RopeLengthsKnown(st);
+    if (stage == m_framedStage && !lengthsNow && m_screenW == Engine::Device::ScreenWidth() &&
+        m_screenH == Engine::Device::ScreenHeight()) {
+        PublishBoard();  // a theme switched on later takes the board too
         return;
+    }
     FrameNow();
 }
 
@@ -27,36 +51,132 @@ void StageCameraFramer::FrameNow() {
     auto cam = GetComponent<Engine::Camera>();
     if (!cam) return;
     auto gp = GamePlay::Instance;
-    m_framedStage = gp && gp->Stage ? gp->Stage.Id() : Engine::SlotId{};
+    const Stage* st = gp && gp->Stage ? gp->Stage.Get() : nullptr;
+    m_framedStage = st ? gp->Stage.Id() : Engine::SlotId{};
     m_screenW = Engine::Device::ScreenWidth();
     m_screenH = Engine::Device::ScreenHeight();
-    Frame(*cam, gp && gp->Stage ? gp->Stage.Get() : nullptr, Settings);
+    m_lengthsKnown = RopeLengthsKnown(st);
+    m_board = BoardOf(st, Settings);
+    Frame(*cam, st, Settings);
+    PublishBoard();
 }
 
-void StageCameraFramer::Frame(Engine::Camera& camera, const Stage* stage, const Framing& framing) {
-    glm::vec3 lo{0.0f}, hi{0.0f};
+void StageCameraFramer::PublishBoard() {
+    const glm::vec3 centre(0.5f * (m_board.x + m_board.z), 0.0f, 0.5f * (m_board.y + m_board.w));
+    const glm::vec3 size(m_board.z - m_board.x, 1.0f, m_board.w - m_board.y);
+    for (auto& ref : GetWorld().FindComponents<Engine::MeshRenderer>()) {
+        Engine::MeshRenderer* mr = ref.Get();
+        if (!mr || mr->Mesh != "board" || !mr->Object().ActiveInHierarchy()) continue;
+        Engine::Transform& t = mr->GetTransform();
+        if (t.Position() != centre) t.SetPosition(centre);
+        if (t.LocalScale() != size) t.SetLocalScale(size);
+    }
+}
+
+glm::vec4 StageCameraFramer::BoardOf(const Stage* stage, const Framing& framing) {
+    glm::vec2 lo{0.0f}, hi{0.0f};
     bool any = false;
     if (stage)
         for (auto& r : stage->Rods) {
             if (!r) continue;
             const glm::vec3 p = r->GetTransform().Position();
-            lo = any ? glm::min(lo, p) : p;
-            hi = any ? glm::max(hi, p) : p;
+            lo = any ? glm::min(lo, glm::vec2(p.x, p.z)) : glm::vec2(p.x, p.z);
+            hi = any ? glm::max(hi, glm::vec2(p.x, p.z)) : glm::vec2(p.x, p.z);
             any = true;
         }
-    const float halfW = (hi.x - lo.x) * 0.5f + framing.Margin;
-    const float halfD = (hi.z - lo.z) * 0.5f + framing.Margin;
-    const float vHalf = glm::radians(camera.FieldOfView) * 0.5f;
-    const float hHalf = std::atan(std::tan(vHalf) * camera.Aspect());
-    const float pitch = glm::radians(framing.Pitch);
-    // Across the screen the rods' width must fit; up the screen their depth
-    // is foreshortened by the pitch.
-    const float dW = halfW / std::tan(hHalf);
-    const float dD = halfD * std::sin(pitch) / std::tan(vHalf) + halfD * std::cos(pitch);
-    const float d = std::max({framing.MinDistance, dW, dD});
-    const glm::vec3 target = (lo + hi) * 0.5f + glm::vec3(0.0f, 0.5f, 0.0f);
+    const glm::vec2 rodLo = lo - glm::vec2(framing.Margin), rodHi = hi + glm::vec2(framing.Margin);
+    glm::vec2 bLo = rodLo, bHi = rodHi;
+    if (stage)
+        for (auto& rope : stage->Ropes) {
+            if (!rope || rope->Handles.size() < 2) continue;
+            auto sim = rope->SimulatedRope();
+            const float length = sim && sim->IsLoaded() ? sim->RestLength() : 0.0f;
+            const RopeHandle* a = rope->Handles[0] ? rope->Handles[0]->GetComponent<RopeHandle>().Get() : nullptr;
+            const RopeHandle* b = rope->Handles[1] ? rope->Handles[1]->GetComponent<RopeHandle>().Get() : nullptr;
+            if (!a || !b || !a->Rod || !b->Rod || !(length > 0.0f) || !std::isfinite(length)) continue;
+            const glm::vec3 pa = a->Rod->GetTransform().Position(), pb = b->Rod->GetTransform().Position();
+            // Points a rope of that length can reach with its ends held at
+            // the two rods: an ellipse with the rods as foci.
+            const glm::vec2 fa(pa.x, pa.z), fb(pb.x, pb.z);
+            const float c = 0.5f * glm::distance(fa, fb), semiMajor = std::max(0.5f * length, c);
+            const float semiMinor = std::sqrt(std::max(0.0f, semiMajor * semiMajor - c * c));
+            const glm::vec2 axis = c > 1e-5f ? (fb - fa) / (2.0f * c) : glm::vec2(1.0f, 0.0f);
+            const glm::vec2 half(std::sqrt(semiMajor * semiMajor * axis.x * axis.x + semiMinor * semiMinor * axis.y * axis.y),
+                                 std::sqrt(semiMajor * semiMajor * axis.y * axis.y + semiMinor * semiMinor * axis.x * axis.x));
+            const glm::vec2 mid = 0.5f * (fa + fb);
+            bLo = glm::min(bLo, mid - half);
+            bHi = glm::max(bHi, mid + half);
+        }
+    bLo = glm::max(bLo, rodLo - glm::vec2(framing.RopeReach));
+    bHi = glm::min(bHi, rodHi + glm::vec2(framing.RopeReach));
+    return {bLo.x, bLo.y, bHi.x, bHi.y};
+}
+
+void StageCameraFramer::Frame(Engine::Camera& camera, const Stage* stage, const Framing& framing) {
+    const glm::vec4 board = BoardOf(stage, framing);
+    const float W = float(std::max(1, Engine::Device::ScreenWidth())), H = float(std::max(1, Engine::Device::ScreenHeight()));
+    const float dp = H / 640.0f;
+    // The play rect in pixels (origin bottom left): between the HUD strip
+    // and the banner, inside the safe area, with room kept clear of both.
+    float safeTop = 0.0f, safeBottom = 0.0f, safeLeft = 0.0f, safeRight = 0.0f;
+    const Engine::Device::Rect sa = Engine::Device::SafeArea();
+    if (sa.Width > 0.0f && sa.Height > 0.0f) {
+        safeBottom = std::max(0.0f, sa.Y);
+        safeTop = std::max(0.0f, H - (sa.Y + sa.Height));
+        safeLeft = std::max(0.0f, sa.X);
+        safeRight = std::max(0.0f, W - (sa.X + sa.Width));
+    }
+    const float clear = framing.ClearDp * dp;
+    const glm::vec2 rectLo(safeLeft + clear, safeBottom + framing.BannerDp * dp + clear);
+    const glm::vec2 rectHi(W - safeRight - clear, H - safeTop - framing.HudDp * dp - clear);
+    const glm::vec2 rectCentre = 0.5f * (rectLo + rectHi) / glm::vec2(W, H) * 2.0f - 1.0f;  // in NDC
+    const glm::vec2 rectSize = glm::max(rectHi - rectLo, glm::vec2(1.0f)) / glm::vec2(W, H) * 2.0f;
+
     Engine::Transform& t = camera.GetTransform();
     t.SetLocalEulerAngles({framing.Pitch, 180.0f, 0.0f});
-    // Moving the camera up its own axis puts the stage below the centre.
-    t.SetPosition(target - t.Forward() * d + t.Up() * (framing.DropFraction * 2.0f * d * std::tan(vHalf)));
+    const glm::vec3 target(0.5f * (board.x + board.z), 0.35f * framing.LiftHeight, 0.5f * (board.y + board.w));
+    glm::vec3 corners[8];
+    for (int k = 0; k < 8; ++k)
+        corners[k] = glm::vec3((k & 1) ? board.z : board.x, (k & 2) ? framing.LiftHeight : 0.0f, (k & 4) ? board.w : board.y);
+
+    // At distance d, slide the camera in its own plane until the board's
+    // projected box is centred on the play rect (a few rounds: nearer points
+    // move more than far ones), then see whether the box fits.
+    glm::vec3 placed = target;
+    auto place = [&](float d) {
+        glm::vec2 shift(0.0f);
+        glm::vec2 size(0.0f);
+        for (int round = 0; round < 4; ++round) {
+            placed = target - t.Forward() * d + t.Right() * shift.x + t.Up() * shift.y;
+            t.SetPosition(placed);
+            const glm::mat4 vp = camera.Projection() * camera.View();
+            glm::vec2 lo(1e9f), hi(-1e9f);
+            bool behind = false;
+            for (const glm::vec3& c : corners) {
+                const glm::vec4 p = vp * glm::vec4(c, 1.0f);
+                if (p.w <= 1e-4f) {
+                    behind = true;
+                    break;
+                }
+                const glm::vec2 n(p.x / p.w, p.y / p.w);
+                lo = glm::min(lo, n);
+                hi = glm::max(hi, n);
+            }
+            if (behind) return false;
+            size = hi - lo;
+            const glm::vec2 off = 0.5f * (lo + hi) - rectCentre;
+            // NDC to world at the target's depth: half the view's extent.
+            const float vHalf = std::tan(glm::radians(camera.FieldOfView) * 0.5f) * d;
+            shift += glm::vec2(off.x * vHalf * camera.Aspect(), off.y * vHalf);
+        }
+        placed = target - t.Forward() * d + t.Right() * shift.x + t.Up() * shift.y;
+        t.SetPosition(placed);
+        return size.x <= rectSize.x && size.y <= rectSize.y;
+    };
+    float nearD = 1.0f, farD = 200.0f;
+    for (int i = 0; i < 40; ++i) {
+        const float mid = 0.5f * (nearD + farD);
+        (place(mid) ? farD : nearD) = mid;
+    }
+    place(std::max(farD, framing.MinDistance));
 }

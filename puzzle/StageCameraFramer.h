@@ -1,9 +1,19 @@
 #pragma once
 // Keeps the game camera framed on the stage being played: looking down at
-// 58 degrees from the front, far enough back that every rod (with room for
-// the ropes around them) fits the screen at its current aspect, with the
-// stage a little below the centre so the HUD at the top covers none of it.
-// Re-frames when a new stage is built or the screen changes shape.
+// 58 degrees from the front, far enough back that the stage's board (its
+// rods, and room for what their ropes can reach) with a lifted handle's
+// height fits the play rect - the screen less the HUD strip at the top and
+// the banner at the bottom, with 12 dp kept clear of each - and moved
+// sideways so the board sits in the middle of that rect.
+//
+// A stage is framed once, from its rods and its ropes' lengths, never from
+// where the ropes happen to lie: a flailing rope must not make the table
+// jump. It is framed again only when the screen changes shape, or once when
+// the ropes' lengths first become known (a stage's ropes load a frame or two
+// after its rods). The board the camera was framed on is given to the theme's
+// "board" mesh, which the renderer draws as the table.
+#include <glm/glm.hpp>
+
 #include "platform/Engine.h"
 
 class Stage;
@@ -12,9 +22,11 @@ class StageCameraFramer : public Engine::Component {
 public:
     struct Framing {
         float Pitch = 58.0f;
-        float Margin = 1.4f;          // world units kept free around the rods
+        float Margin = 1.0f;          // board: world units around the rods
+        float RopeReach = 1.0f;       // at most this much more where a rope's length reaches beyond
+        float LiftHeight = 2.2f;      // a lifted handle's top, kept inside the frame
         float MinDistance = 7.0f;
-        float DropFraction = 0.06f;   // of the view height, the stage sits below centre
+        float HudDp = 72.0f, BannerDp = 50.0f, ClearDp = 12.0f;
     };
     Framing Settings;
 
@@ -23,6 +35,12 @@ public:
     // Places the camera for a stage (none: the origin). Tests and tools frame
     // their cameras the way the game does through this.
     static void Frame(Engine::Camera& camera, const Stage* stage, const Framing& framing);
+    // The board of a stage, min x, min z, max x, max z: the rods' box with
+    // the margin, grown to where each rope could reach with its ends on the
+    // rods it starts on (an ellipse round those two rods), by at most
+    // RopeReach more.
+    static glm::vec4 BoardOf(const Stage* stage, const Framing& framing);
+    const glm::vec4& Board() const { return m_board; }
 
 protected:
     void Update() override;
@@ -30,4 +48,7 @@ protected:
 private:
     Engine::SlotId m_framedStage;
     int m_screenW = 0, m_screenH = 0;
+    bool m_lengthsKnown = false;
+    glm::vec4 m_board{-3.0f, -3.0f, 3.0f, 3.0f};
+    void PublishBoard();
 };

@@ -1,5 +1,6 @@
 #include "ui/ScreenTexts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -8,6 +9,12 @@ std::string ScreenTexts::LevelCaption(int level) { return "LEVEL " + std::to_str
 std::string ScreenTexts::LevelCompleted(int level) { return "Level " + std::to_string(level) + "\nCompleted"; }
 
 std::string ScreenTexts::LevelCleared(int level) { return "Level " + std::to_string(level) + " cleared!"; }
+
+std::string ScreenTexts::MovesAndBest(int moves, int best) {
+    std::string s = "Moves: " + std::to_string(std::max(0, moves));
+    if (best > 0) s += "   Best: " + std::to_string(best);
+    return s;
+}
 
 int ScreenTexts::Percent(float progress) {
     const float scaled = progress * 100.0f;

@@ -11,6 +11,9 @@ public:
     static std::string LevelCompleted(int level);
     // The result line of a won level: "Level 12 cleared!".
     static std::string LevelCleared(int level);
+    // The success card's tally: "Moves: 4   Best: 3", the best being the
+    // fewest moves known to win the level; without one only the moves.
+    static std::string MovesAndBest(int moves, int best);
     // The result line of a failed level: "42% completed", the progress times
     // 100 truncated toward zero (0.999 gives 99). A progress that is not a
     // number counts as 0; one beyond the int range is held at its end.

@@ -2,6 +2,7 @@
 
 #include "ads/Ads.h"
 #include "puzzle/GamePlay.h"
+#include "puzzle/Stage.h"
 #include "ui/ScreenTexts.h"
 
 namespace {
@@ -17,8 +18,13 @@ void AfterInterstitial(bool isReqSucc, bool /*isRewarded*/) {
 
 void SuccScreen::Start() {
     // The controller still holds the number of the level just won.
+    const GamePlay* game = GamePlay::Instance.Get();
     if (Engine::UIText* t = LevelText.Get())
-        if (const GamePlay* game = GamePlay::Instance.Get()) t->SetText(ScreenTexts::LevelCompleted(game->CurrentLevel));
+        if (game) t->SetText(ScreenTexts::LevelCompleted(game->CurrentLevel));
+    if (Engine::UIText* t = MovesText.Get()) {
+        const ::Stage* stage = game ? game->Stage.Get() : nullptr;
+        t->SetText(stage ? ScreenTexts::MovesAndBest(stage->Moves, stage->FewestMoves) : std::string());
+    }
 }
 
 void SuccScreen::NextLevel() {
@@ -35,4 +41,7 @@ void SuccScreen::OnPointerClick(const Engine::PointerEventData&) {
     ads->ShowInterstitial(&AfterInterstitial);
 }
 
-void SuccScreen::LoadFields(Engine::Fields& f) { f.ReadRef("LevelText", LevelText); }
+void SuccScreen::LoadFields(Engine::Fields& f) {
+    f.ReadRef("LevelText", LevelText);
+    f.ReadRef("MovesText", MovesText);
+}

@@ -1,5 +1,6 @@
 #pragma once
-// The success screen: "Level n" over "Completed" for the level just won. A
+// The success screen: "Level n" over "Completed" for the level just won, and
+// the moves it took beside the fewest that win it. A
 // click anywhere goes on to the next level, after an interstitial advert
 // when the pacing allows one.
 #include "platform/UI.h"
@@ -8,6 +9,7 @@
 class SuccScreen : public UISingletonScreen<SuccScreen>, public Engine::IPointerClickHandler {
 public:
     Engine::Ref<Engine::UIText> LevelText;
+    Engine::Ref<Engine::UIText> MovesText;  // this level's moves and the fewest that win it
 
     // Builds the next level now.
     void NextLevel();

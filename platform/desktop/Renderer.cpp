@@ -382,6 +382,11 @@ GLuint Renderer::Impl::Detail(int theme) {
 
 void Renderer::SetViewport(glm::ivec2 drawable) { m_impl->Viewport = glm::max(drawable, glm::ivec2(1)); }
 
+float Renderer::MeasureText(const std::string& text, float px, bool bold) {
+    const TextTexture* t = m_impl->Texts.Get(text, int(std::lround(px)), bold, 0);
+    return t ? float(t->Size.x) : 0.0f;
+}
+
 bool Renderer::Animating() const { return m_impl->Animating; }
 const FrameStats& Renderer::Stats() const { return m_impl->Stats; }
 
@@ -479,11 +484,23 @@ void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions
     Mesher.Begin();
     Ribbons.clear();
     glm::vec2 lo(1e9f), hi(-1e9f);
+    glm::vec4 framedBoard(0.0f);
+    bool hasFramedBoard = false;
     for (auto& ref : world.FindComponents<Engine::MeshRenderer>()) {
         const Engine::MeshRenderer* mr = ref.Get();
         if (!mr || !mr->Enabled() || !mr->Visible) continue;
-        // The theme's board and sky are drawn by the ground and sky passes.
-        if (mr->Mesh == "board" || mr->Mesh == "sky-gradient") continue;
+        // The theme's board and sky are drawn by the ground and sky passes;
+        // the board's transform says where the game framed the table.
+        if (mr->Mesh == "board") {
+            const Engine::Transform& bt = mr->GetTransform();
+            const glm::vec3 c = bt.Position(), sz = bt.LossyScale();
+            if (sz.x > 1.5f && sz.z > 1.5f && std::isfinite(c.x) && std::isfinite(c.z)) {
+                framedBoard = glm::vec4(c.x - 0.5f * sz.x, c.z - 0.5f * sz.z, c.x + 0.5f * sz.x, c.z + 0.5f * sz.z);
+                hasFramedBoard = true;
+            }
+            continue;
+        }
+        if (mr->Mesh == "sky-gradient") continue;
         const GpuMesh& gm = Meshes.Get(mr->Mesh);
         const glm::mat4 model = mr->GetTransform().LocalToWorld();
         glm::vec4 color = mr->Color;
@@ -495,6 +512,12 @@ void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions
         float rim = isHandle ? 0.12f : 0.0f;
         const glm::vec3 pos = mr->GetTransform().Position();
         const bool highlighted = Contains(mr->SharedMaterial, "highlight") || mr->SharedMaterial == "RodLight";
+        if (isRod && mr->SharedMaterial == "RodFull") {
+            // Hovered but full: a dashed grey ring and a small cross, so the
+            // refusal reads by shape, not only by colour.
+            Rings.push_back({{pos.x, 0.004f, pos.z, 0.45f}, glm::vec4(0.42f, 0.42f, 0.46f, 0.95f), {0.16f, 12.0f, 0.0f, 0.0f}});
+            Rings.push_back({{pos.x + 0.42f, 0.006f, pos.z + 0.42f, 0.16f}, glm::vec4(0.30f, 0.30f, 0.34f, 0.95f), {0.22f, 0.0f, 1.0f, 0.0f}});
+        }
         if (highlighted) {
             albedo = glm::min(albedo * 1.32f, glm::vec3(1.0f));  // about +15 % once encoded
             rim = 0.2f;
@@ -532,6 +555,16 @@ void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions
         }
         lo = glm::min(lo, glm::vec2(bmin.x, bmin.z));
         hi = glm::max(hi, glm::vec2(bmax.x, bmax.z));
+        if (isHandle) {
+            // The rope's emblem on the handle's top, in the rope pattern's
+            // language (bars, dots, a ring), so a stack reads without colour.
+            const int rc = NearestRopeColor(color);
+            const glm::vec3 top(0.5f * (bmin.x + bmax.x), bmax.y + 0.004f, 0.5f * (bmin.z + bmax.z));
+            // Round the rod that passes through the handle's middle.
+            const float er = 0.85f * 0.5f * std::min(bmax.x - bmin.x, bmax.z - bmin.z);
+            const glm::vec4 ink = rc == 2 ? glm::vec4(Hex(OutlineHex), 0.75f) : Hex(RopePatternTintHex(rc), 1.0f);
+            Rings.push_back({{top, rc == 2 ? er * 0.9f : er}, ink, {0.3f, 0.0f, rc == 0 ? 2.0f : rc == 1 ? 3.0f : 0.0f, 0.0f}});
+        }
         const float h = std::max(0.0f, bmin.y);
         if (h > 2.5f) continue;
         const float radius = 0.5f * std::max(bmax.x - bmin.x, bmax.z - bmin.z);
@@ -598,16 +631,15 @@ void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions
         else
             RopeBatches.push_back({color, range.FirstIndex, range.IndexCount});
         if (opt.Tier != QualityTier::Lean) Ribbons.push_back(range);
-        for (const glm::vec3& p : r->Points) {
-            lo = glm::min(lo, glm::vec2(p.x, p.z));
-            hi = glm::max(hi, glm::vec2(p.x, p.z));
-        }
         hash = Fnv(hash, r->Points.data(), r->Points.size() * sizeof(glm::vec3));
         hash = FnvValue(hash, r->Color);
     }
     Mesher.End();
     Stats.RopeTriangles = int(Mesher.Indices().size() / 3);
-    BoardRect = glm::vec4(lo - glm::vec2(1.0f), hi + glm::vec2(1.0f));
+    // The table stays put: where the game framed it, else round the meshes
+    // (never round the ropes, which would make it grow as they swing).
+    BoardRect = hasFramedBoard ? framedBoard : glm::vec4(lo - glm::vec2(1.0f), hi + glm::vec2(1.0f));
+    hash = FnvValue(hash, BoardRect);
 
     // Particles.
     Parts3D.clear();

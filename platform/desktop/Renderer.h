@@ -91,6 +91,8 @@ public:
         Prepare(world, ui, ropes);
         Render();
     }
+    // Width in pixels of a text line as the UI pass would set it.
+    float MeasureText(const std::string& text, float px, bool bold);
     // Renderer-owned motion (particles, pulses) still running.
     bool Animating() const;
     const FrameStats& Stats() const;

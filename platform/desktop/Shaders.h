@@ -193,7 +193,7 @@ inline constexpr const char* RingVs = R"(
 layout(location = 0) in vec2 aCorner;
 layout(location = 1) in vec4 aCentre;  // x, y, z, outer radius
 layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec4 aShape;   // ring width / radius, dash count (0 solid), unused, unused
+layout(location = 3) in vec4 aShape;   // ring width / radius, dash count (0 solid), shape (0 ring, 1 cross, 2 bars, 3 dots), unused
 uniform mat4 uViewProj;
 out vec2 vLocal;
 flat out vec4 vColor;
@@ -220,7 +220,27 @@ void main() {
     float dashes = vShape.y;
     float a = atan(vLocal.y, vLocal.x) / 6.2831853 * max(dashes, 1.0);
     float dash = dashes > 0.0 ? step(0.5, fract(a)) : 1.0;
-    oColor = vec4(vColor.rgb, vColor.a * ring * dash);
+    float shape = ring * dash;
+    if (vShape.z > 0.5 && vShape.z < 1.5) {
+        // A cross: two bars along the diagonals, as wide as the ring would be.
+        float bar = min(abs(vLocal.x - vLocal.y), abs(vLocal.x + vLocal.y)) * 0.70710678;
+        float daa = fwidth(bar) * 1.2;
+        shape = (1.0 - smoothstep(0.5 * w - daa, 0.5 * w + daa, bar)) * (1.0 - smoothstep(0.8 - aa, 0.8 + aa, r));
+    } else if (vShape.z > 1.5 && vShape.z < 2.5) {
+        // Two bars (the banded rope's emblem).
+        vec2 q = vec2(abs(abs(vLocal.x) - 0.62) - 0.13, abs(vLocal.y) - 0.5);
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0);
+        shape = 1.0 - smoothstep(-aa, aa, d);
+    } else if (vShape.z > 2.5) {
+        // Three dots (the dotted rope's emblem).
+        float d = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            float a = 1.5707963 + 2.0943951 * float(i);
+            d = min(d, length(vLocal - 0.66 * vec2(cos(a), sin(a))) - 0.19);
+        }
+        shape = 1.0 - smoothstep(-aa, aa, d);
+    }
+    oColor = vec4(vColor.rgb, vColor.a * shape);
 }
 )";
 

@@ -132,6 +132,18 @@ void AddImage(const Engine::UIDrawItem& it, const UiStyle& st, UiDrawList& out) 
         knob.ShadowBlur = 2 * dp;
         knob.ShadowAlpha = 0.2f * color.a;
         out.Add(knob);
+        // The word as well as the knob: "On" beside a knob at the right,
+        // "Off" beside one at the left, in the free part of the track.
+        if (r.z - k - 12 * dp >= 18 * dp) {
+            UiText word;
+            word.Text = on ? "On" : "Off";
+            word.Px = std::round(14 * dp);
+            word.Bold = true;
+            word.Color = on ? glm::vec4(1.0f, 1.0f, 1.0f, color.a) : glm::vec4(glm::vec3(st.Ink), color.a);
+            const float free = r.z - k - 8 * dp;
+            word.Rect = glm::vec4(on ? r.x + 4 * dp : r.x + r.z - 4 * dp - free, r.y, free, r.w);
+            out.Add(word);
+        }
         return;
     } else if (s == "guide_arrow") {
         // The tutorial hand: DejaVu's pointing finger, white with an ink outline.
@@ -168,11 +180,16 @@ void AddText(const Engine::UIDrawItem& it, const UiStyle& st, UiDrawList& out) {
         return;
     }
     const float px = std::max(6.0f, std::round(float(it.FontSize) * CanvasScale(it)));
+    const bool bold = it.Font.find("Bold") != std::string::npos;
+    // Only a box with room for a second line wraps; a one-line box (the
+    // HUD's title) keeps its line, set smaller by the renderer if need be.
+    const bool wraps = it.Rect.Height >= 2.0f * std::round(px * 1.25f);
     std::vector<std::string> lines;
     size_t start = 0;
     while (true) {
         const size_t nl = it.Text.find('\n', start);
-        lines.push_back(it.Text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        const std::string line = it.Text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        for (std::string& piece : WrapLine(line, wraps ? it.Rect.Width : 0.0f, px, bold, st)) lines.push_back(std::move(piece));
         if (nl == std::string::npos) break;
         start = nl + 1;
     }
@@ -194,7 +211,7 @@ void AddText(const Engine::UIDrawItem& it, const UiStyle& st, UiDrawList& out) {
         UiText t;
         t.Text = lines[i];
         t.Px = px;
-        t.Bold = it.Font.find("Bold") != std::string::npos;
+        t.Bold = bold;
         t.Color = glm::vec4(glm::vec3(it.Color), it.Alpha);
         t.Align = h;
         t.Rect = glm::vec4(it.Rect.X, top - lineH * float(i + 1), it.Rect.Width, lineH);
@@ -202,7 +219,39 @@ void AddText(const Engine::UIDrawItem& it, const UiStyle& st, UiDrawList& out) {
     }
 }
 
+float EstimateWidth(const std::string& text, float px, bool bold) {
+    size_t glyphs = 0;
+    for (unsigned char c : text) glyphs += (c & 0xC0) != 0x80;
+    return float(glyphs) * px * (bold ? 0.66f : 0.6f);
+}
+
 }  // namespace
+
+std::vector<std::string> WrapLine(const std::string& line, float width, float px, bool bold, const UiStyle& style) {
+    auto measure = [&](const std::string& t) { return style.MeasureText ? style.MeasureText(t, px, bold) : EstimateWidth(t, px, bold); };
+    std::vector<std::string> out;
+    if (width <= 0.0f || measure(line) <= width) {
+        out.push_back(line);
+        return out;
+    }
+    std::string current;
+    size_t i = 0;
+    while (i <= line.size()) {
+        const size_t sp = std::min(line.find(' ', i), line.size());
+        const std::string word = line.substr(i, sp - i);
+        i = sp + 1;
+        if (word.empty()) continue;
+        const std::string joined = current.empty() ? word : current + " " + word;
+        if (current.empty() || measure(joined) <= width) {
+            current = joined;
+        } else {
+            out.push_back(current);
+            current = word;
+        }
+    }
+    if (!current.empty() || out.empty()) out.push_back(current);
+    return out;
+}
 
 void BuildUiDrawList(const Engine::UISnapshot& snapshot, const UiStyle& style, UiDrawList& out) {
     out.Clear();

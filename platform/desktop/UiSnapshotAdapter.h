@@ -19,7 +19,11 @@
 // is cut to FillAmount of its width from the left (progress bars). Pressed
 // buttons shrink to 94 % and darken by 8 %. Texts use DejaVu Sans at their
 // font size times the canvas scale, bold when the font name says "Bold",
-// split at "\n".
+// split at "\n" and wrapped at spaces to the node's width.
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "platform/desktop/UiDrawList.h"
 
 namespace Engine {
@@ -31,7 +35,14 @@ namespace Desktop {
 struct UiStyle {
     float PixelsPerDp = 3.0f;
     glm::vec4 Ink{0.118f, 0.133f, 0.188f, 1.0f};  // #1E2230
+    // Width in pixels of a line at a pixel size (the renderer's fonts);
+    // unset, an estimate from DejaVu Sans's average advance is used.
+    std::function<float(const std::string& text, float px, bool bold)> MeasureText;
 };
+
+// Breaks a line at spaces so that each piece fits width (a single word
+// wider than that keeps its own line; the renderer then sets it smaller).
+std::vector<std::string> WrapLine(const std::string& line, float width, float px, bool bold, const UiStyle& style);
 
 void BuildUiDrawList(const Engine::UISnapshot& snapshot, const UiStyle& style, UiDrawList& out);
 

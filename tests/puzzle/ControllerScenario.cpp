@@ -90,6 +90,22 @@ TEST(ControllerScenario, AFullRodRefusesAHandleAndTwoStillTakeOne) {
     EXPECT_TRUE(s.RodAt(1).Handles().empty());
 }
 
+TEST(ControllerScenario, HoveringAFullRodShowsItRefusedAndAnOpenRodAsTheTarget) {
+    Scene s({{1, kFull}});
+    s.Press(s.RodPoint(1));
+    s.Seconds(0.2);
+    ASSERT_TRUE(s.Game->CurrentRopeHandle);
+    s.Move(s.ScreenOf({-1.1f, 1.45f, 0.0f}));  // over the full rod 0
+    s.Seconds(0.4);
+    EXPECT_TRUE(s.RodAt(0).IsHoveredFull()) << "three handles: shown as refused";
+    EXPECT_FALSE(s.RodAt(0).IsHighlighted()) << "never as a drop target";
+    s.Move(s.ScreenOf({0.0f, 1.45f, 2.2f}));  // over rod 2, two handles
+    s.Seconds(0.4);
+    EXPECT_TRUE(s.RodAt(2).IsHighlighted());
+    EXPECT_FALSE(s.RodAt(2).IsHoveredFull());
+    EXPECT_FALSE(s.RodAt(0).IsHoveredFull()) << "the refusal goes when the hover leaves";
+}
+
 TEST(ControllerScenario, ADragIsDroppedWhenThePointerLeavesTheScreen) {
     Scene s({{1, kPair}});
     s.Press(s.RodPoint(1));

@@ -140,6 +140,28 @@ TEST_F(GameHud, EachResetCountsOnceReportsTheLevelAndRebuildsTheSameLevel) {
     EXPECT_EQ(TextOf("GameScreen/HUD/LevelText"), "LEVEL 6");
 }
 
+TEST_F(GameHud, TheLevelTitleIsCentredAndClearOfEveryButton) {
+    {
+        const glm::ivec2 screen(1080, 1920);
+        Engine::Device::SetScreenSize(screen.x, screen.y);
+        Start(2);
+        const Engine::UISnapshot s = Snap();
+        const Engine::UIDrawItem* title = s.Find("GameScreen/HUD/LevelText");
+        ASSERT_TRUE(title);
+        EXPECT_NEAR(title->Rect.X + 0.5f * title->Rect.Width, 0.5f * float(screen.x), 0.5f) << "centred on the screen";
+        const float dp = float(screen.y) / 640.0f;
+        // The skip button shows from a later level: its place (12 dp in,
+        // reset, 8 dp, skip) is kept clear whether it shows or not.
+        EXPECT_LE(title->Rect.X + title->Rect.Width, float(screen.x) - (12.0f + 48.0f + 8.0f + 48.0f) * dp);
+        for (const char* b : {"GameScreen/HUD/PauseButton", "GameScreen/HUD/ResetButton", "GameScreen/HUD/SkipButton"}) {
+            const Engine::UIDrawItem* button = s.Find(b);
+            if (!button || !s.Shows(b)) continue;
+            const bool apart = title->Rect.X >= button->Rect.X + button->Rect.Width || title->Rect.X + title->Rect.Width <= button->Rect.X;
+            EXPECT_TRUE(apart) << "the title's box overlaps " << b;
+        }
+    }
+}
+
 TEST_F(GameHud, SetLevelAndProgressReachTheCaptionAndTheBar) {
     Start(2);
     Ui->ResetGameScreen(12, 0.25f, 999);

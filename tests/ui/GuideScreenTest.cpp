@@ -56,6 +56,38 @@ TEST_F(Guide, LevelOneLiftSwapsThePicturesAndMovesTheHandOnceForAll) {
     EXPECT_FALSE(Shows("Arrow"));
 }
 
+// The cards never cover the progress bar or each other.
+void CardsHangBelowTheBar(const Engine::UISnapshot& s, glm::ivec2 screen) {
+    const float dp = float(screen.y) / 640.0f;
+    const Engine::UIDrawItem* bar = s.Find("GameScreen/Progress/CurrLevel");
+    const Engine::UIDrawItem* one = s.Find("TextImage1");
+    const Engine::UIDrawItem* two = s.Find("TextImage2");
+    const Engine::UIDrawItem* arrow = s.Find("Arrow");
+    ASSERT_TRUE(bar && one && two && arrow);
+    const float gap = 16.0f * dp - 0.5f;
+    EXPECT_GE(bar->Rect.Y - (one->Rect.Y + one->Rect.Height), gap) << "first card under the bar";
+    EXPECT_GE(one->Rect.Y - (two->Rect.Y + two->Rect.Height), gap) << "second card under the first";
+    EXPECT_GE(two->Rect.Y - (arrow->Rect.Y + arrow->Rect.Height), gap) << "the arrow under the cards";
+    for (const Engine::UIDrawItem* card : {one, two}) {
+        EXPECT_GE(card->Rect.X, 0.0f);
+        EXPECT_LE(card->Rect.X + card->Rect.Width, float(screen.x));
+    }
+}
+
+TEST_F(Guide, CardsHangBelowTheProgressBarOneUnderAnotherInPortrait) {
+    Engine::Device::SetScreenSize(1080, 1920);
+    Start(7);
+    Seconds(2.6);  // both texts and the arrow faded in
+    CardsHangBelowTheBar(Snap(), {1080, 1920});
+}
+
+TEST_F(Guide, CardsHangBelowTheProgressBarOneUnderAnotherInLandscape) {
+    Engine::Device::SetScreenSize(1920, 1080);
+    Start(7);
+    Seconds(2.6);
+    CardsHangBelowTheBar(Snap(), {1920, 1080});
+}
+
 TEST_F(Guide, TheSecondGuideFadesItsTextsInOneAfterAnotherAndTheFirstOutOnALift) {
     Start(7);
     ASSERT_TRUE(Ui->GuideScreen);

@@ -1,6 +1,8 @@
 // Which screens the player sees as the game moves from play to result to the
 // next level, the popup layer cleared at the end of the frame, and the pause.
 #include "UIFixture.h"
+#include "puzzle/Rod.h"
+#include "puzzle/Stage.h"
 
 using namespace UITest;
 
@@ -93,6 +95,26 @@ TEST_F(ScreenFlow, WinningRemovesTheGuideAtOnceThenTheSuccessScreenReplacesTheHu
     Ui->ShowSuccScreen();
     EXPECT_TRUE(SuccScreen::Instance() == succ);
     EXPECT_EQ(PopupCount(), 1u);
+}
+
+TEST_F(ScreenFlow, TheSuccessCardCountsTheMovesBesideTheFewestThatWin) {
+    Start(1);  // one rope, won in one move
+    Seconds(0.3);
+    auto& rods = Game->Stage->Rods;
+    ASSERT_GE(rods.size(), 2u);
+    // Moved there and back by hand, then across: three moves of the player's.
+    for (int to : {0, 1, 0}) {
+        const int from = 1 - to;
+        auto h = rods[size_t(from)]->Handles().back();
+        rods[size_t(from)]->Pop();
+        rods[size_t(to)]->Add(h);
+    }
+    EXPECT_EQ(Game->Stage->Moves, 3);
+    Game->GameSuccess();
+    Seconds(0.5);
+    ASSERT_TRUE(SuccScreen::Instance());
+    EXPECT_EQ(TextOf("SuccScreen/Card/MovesText"), "Moves: 3   Best: " + std::to_string(Game->Stage->FewestMoves));
+    EXPECT_GT(Game->Stage->FewestMoves, 0) << "a shipped stage records its solution";
 }
 
 TEST_F(ScreenFlow, TheSuccessScreenNamesTheLevelJustWon) {

@@ -13,6 +13,7 @@
 #include "platform/desktop/PngWriter.h"
 #include "platform/desktop/RopeMesher.h"
 #include "platform/desktop/Theme.h"
+#include "platform/desktop/UiSnapshotAdapter.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -302,4 +303,37 @@ TEST(DynamicResolution, RecoversAfterASlowPatchAndIgnoresNonsense) {
     EXPECT_EQ(d.Scale(), 0.75f);
     d.Fix(0.1f);
     EXPECT_EQ(d.Scale(), 0.5f) << "clamped to the allowed range";
+}
+
+TEST(UiText, LongLinesWrapAtSpacesToTheirBox) {
+    Desktop::UiStyle style;  // no fonts: widths from the average advance
+    const struct {
+        const char* Text;
+        float Width;
+        size_t Lines;
+    } cases[] = {
+        {"A rope clears only when it touches no other rope", 840.0f, 2},
+        {"Lift a rope end", 840.0f, 1},
+        {"Unbreakablewordlongerthanthebox", 200.0f, 1},
+        {"two  spaces", 1.0f, 2},
+        {"", 100.0f, 1},
+    };
+    for (const auto& c : cases) {
+        const auto lines = Desktop::WrapLine(c.Text, c.Width, 57.0f, false, style);
+        EXPECT_EQ(lines.size(), c.Lines) << c.Text;
+        std::string joined;
+        for (const auto& l : lines) {
+            joined += (joined.empty() ? "" : " ") + l;
+            if (lines.size() > 1 && l.find(' ') != std::string::npos) {
+                EXPECT_LE(57.0f * 0.6f * float(l.size()), c.Width) << "'" << l << "' overflows";
+            }
+        }
+        if (c.Lines > 1 && std::string(c.Text).find("  ") == std::string::npos) {
+            EXPECT_EQ(joined, c.Text) << "no word lost";
+        }
+    }
+    // With the renderer's measure it wraps where the fonts say.
+    style.MeasureText = [](const std::string& t, float, bool) { return float(t.size()) * 10.0f; };
+    const auto lines = Desktop::WrapLine("aaaa bbbb cccc", 95.0f, 20.0f, false, style);
+    EXPECT_EQ(lines, (std::vector<std::string>{"aaaa bbbb", "cccc"}));
 }

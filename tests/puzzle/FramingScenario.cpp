@@ -1,0 +1,74 @@
+// The camera frames each stage once, from its rods and its ropes' lengths:
+// everything the player can touch stays inside the play rect (between the
+// HUD and the banner, 8 px clear) on any screen shape, and a swinging or
+// shrinking rope never moves the camera or the table.
+#include "tests/puzzle/PuzzleFixture.h"
+
+#include "puzzle/StageCameraFramer.h"
+
+using PuzzleTest::Scene;
+
+namespace {
+
+struct Screen {
+    int W, H;
+};
+
+TEST(FramingScenario, RodsLiftedHandlesAndTheBoardFitThePlayRectOnEveryScreenShape) {
+    const Screen screens[] = {{1080, 1920}, {1920, 1080}, {720, 1280}, {1280, 1280}};
+    for (int level : {1, 7, 20, 45}) {
+        Scene s({}, level);
+        ASSERT_TRUE(s.Game->Stage) << "level " << level;
+        s.Seconds(0.2);  // the ropes load: their lengths join the board
+        for (const Screen& sc : screens) {
+            Engine::Device::SetScreenSize(sc.W, sc.H);
+            const StageCameraFramer::Framing f;
+            StageCameraFramer::Frame(*s.Camera, s.Game->Stage.Get(), f);
+            const float dp = float(sc.H) / 640.0f;
+            const float bottom = 50.0f * dp + 8.0f, top = float(sc.H) - 72.0f * dp - 8.0f;
+            auto inside = [&](glm::vec3 p, const char* what) {
+                const glm::vec2 q = s.ScreenOf(p);
+                EXPECT_GE(q.x, 8.0f) << what << " level " << level << " at " << sc.W << "x" << sc.H;
+                EXPECT_LE(q.x, float(sc.W) - 8.0f) << what << " level " << level << " at " << sc.W << "x" << sc.H;
+                EXPECT_GE(q.y, bottom) << what << " level " << level << " at " << sc.W << "x" << sc.H;
+                EXPECT_LE(q.y, top) << what << " level " << level << " at " << sc.W << "x" << sc.H;
+            };
+            for (auto& rod : s.Game->Stage->Rods) {
+                const glm::vec3 p = rod->GetTransform().Position();
+                inside(p + glm::vec3(0.0f, 0.0f, 0.3f), "a rod's base, front of its bottom handle");
+                inside(p + glm::vec3(0.0f, f.LiftHeight, 0.0f), "a handle lifted above its rod");
+            }
+            const glm::vec4 b = StageCameraFramer::BoardOf(s.Game->Stage.Get(), f);
+            for (glm::vec3 c : {glm::vec3(b.x, 0, b.y), glm::vec3(b.z, 0, b.y), glm::vec3(b.x, 0, b.w), glm::vec3(b.z, 0, b.w)})
+                inside(c, "a corner of the board");
+        }
+        Engine::Device::SetScreenSize(Scene::Width, Scene::Height);
+    }
+}
+
+TEST(FramingScenario, NeitherASwingingRopeNorAMatchMovesTheCameraOrTheTable) {
+    Scene s({}, 1);
+    auto framer = s.Camera->Object().AddComponent<StageCameraFramer>();
+    s.Seconds(0.3);  // framed, and again once the ropes' lengths are known
+    const glm::vec3 cam = s.Camera->GetTransform().Position();
+    const glm::vec4 board = framer->Board();
+    EXPECT_GT(board.z - board.x, 2.0f);
+    // Lift the end on rod 1 and drag it about so the rope swings.
+    s.Press(s.RodPoint(1));
+    s.Seconds(0.2);
+    for (int i = 0; i < 30; ++i) {
+        const glm::vec3 rod = s.RodAt(1).GetTransform().Position();
+        s.Move(s.ScreenOf(rod + glm::vec3(0.8f * std::sin(0.4f * float(i)), 1.45f, 0.6f * std::cos(0.3f * float(i)))));
+    }
+    s.Release(s.RodPoint(1));
+    s.Settle();
+    EXPECT_EQ(s.Camera->GetTransform().Position(), cam) << "the drag moved the camera";
+    EXPECT_EQ(framer->Board(), board) << "the drag grew the table";
+    // The match: the rope shrinks into its rod and goes.
+    s.MoveHandle(1, 0);
+    ASSERT_TRUE(s.RopeAt(0).IsMatched);
+    EXPECT_EQ(s.Camera->GetTransform().Position(), cam) << "the match moved the camera";
+    EXPECT_EQ(framer->Board(), board) << "the match shrank the table";
+}
+
+}  // namespace
