@@ -1,0 +1,241 @@
+// The broad phase (pair list on a dense grid), the contact report and sleeping islands.
+
+#include "platform/physics/Solver.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/physics/SolverInternal.h"
+
+namespace RopeSim {
+using namespace detail;
+namespace {
+
+// Whether any particle of [begin, end) is farther than sqrt(limit2) from where it was at the
+// last pair build. No early exit, so that the loop vectorises.
+[[gnu::noinline]] bool MovedFarther(int begin, int end, float limit2, const float* __restrict x,
+                                    const float* __restrict y, const float* __restrict z,
+                                    const float* __restrict bx, const float* __restrict by,
+                                    const float* __restrict bz)
+{
+    int any = 0;
+    for (int i = begin; i < end; ++i) {
+        const float dx = x[i] - bx[i], dy = y[i] - by[i], dz = z[i] - bz[i];
+        any |= int(dx * dx + dy * dy + dz * dz > limit2);
+    }
+    return any != 0;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Broad phase and report
+
+bool Solver::NeedsRebuild() const
+{
+    // Two particles that each moved less than this since the build are still listed if their
+    // surfaces are within the contact margin: the report reuses the list between builds.
+    const float limit = 0.5f * (m_settings.Skin - m_settings.ContactMargin);
+    const float l2 = limit * limit;
+    for (uint32_t slot : m_awake) {
+        const RopeSlot& r = m_ropes[slot];
+        if (MovedFarther(r.First, r.First + r.Count, l2, m_x.data(), m_y.data(), m_z.data(), m_bx.data(),
+                         m_by.data(), m_bz.data()))
+            return true;
+    }
+    return false;
+}
+
+void Solver::BuildPairs()
+{
+    m_pairsValid = true;
+    ++m_pairBuilds;
+    m_pairI.clear();
+    m_pairJ.clear();
+    m_colPairP.clear();
+    m_colPairC.clear();
+    const int end = m_particleEnd;
+    if (m_cellStart.empty()) return;
+    const float inv = 1.0f / m_cellSize;
+    const float minX = m_settings.GridMin.x, minZ = m_settings.GridMin.y;
+    const int W = m_gridW, H = m_gridH;
+    auto cellCoord = [](float v, int n) {
+        if (!(v >= 0.0f)) return 0;  // also catches NaN
+        if (v >= float(n - 1)) return n - 1;
+        return int(v);
+    };
+    const size_t cells = size_t(W) * size_t(H);
+    std::fill(m_cellStart.begin(), m_cellStart.end(), 0);
+    for (int i = 0; i < end; ++i) {
+        m_bx[i] = m_x[i];
+        m_by[i] = m_y[i];
+        m_bz[i] = m_z[i];
+        if (!IsParticleActive(i)) {
+            m_cellOf[i] = -1;
+            continue;
+        }
+        const int cx = cellCoord((m_x[i] - minX) * inv, W);
+        const int cz = cellCoord((m_z[i] - minZ) * inv, H);
+        const int c = cz * W + cx;
+        m_cellOf[i] = c;
+        ++m_cellStart[size_t(c) + 1];
+    }
+    for (size_t c = 0; c < cells; ++c) m_cellStart[c + 1] += m_cellStart[c];
+    std::copy(m_cellStart.begin(), m_cellStart.end() - 1, m_cellFill.begin());
+    for (int i = 0; i < end; ++i)
+        if (m_cellOf[i] >= 0) m_sorted[size_t(m_cellFill[size_t(m_cellOf[i])]++)] = i;
+
+    // Stable counting sort: each cell lists its particles in index order. Pairs come out
+    // ordered by (i, j) whatever the grid looks like.
+    const float skin = m_settings.Skin;
+    for (int i = 0; i < end; ++i) {
+        const int ci = m_cellOf[i];
+        if (ci < 0) continue;
+        const int cx = ci % W, cz = ci / W;
+        const float xi = m_x[i], yi = m_y[i], zi = m_z[i], ri = m_radius[i];
+        const int32_t gi = m_phase[i] & PhaseGroupMask;
+        const bool selfI = (m_phase[i] & PhaseSelfCollide) != 0;
+        int found = 0;
+        for (int z = std::max(cz - 1, 0); z <= std::min(cz + 1, H - 1); ++z) {
+            for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, W - 1); ++x) {
+                const int c = z * W + x;
+                // Cells list their particles in index order: walk down and stop at i.
+                for (int k = m_cellStart[size_t(c) + 1] - 1; k >= m_cellStart[size_t(c)]; --k) {
+                    const int j = m_sorted[size_t(k)];
+                    if (j <= i) break;
+                    const int32_t gj = m_phase[j] & PhaseGroupMask;
+                    if (gi == gj) {
+                        if (!selfI || (m_phase[j] & PhaseSelfCollide) == 0) continue;
+                        // Neighbours along one rope always touch; only far-apart parts collide.
+                        if (m_rope[i] == m_rope[j] && std::fabs(m_arc[i] - m_arc[j]) <= 2.0f * (ri + m_radius[j]))
+                            continue;
+                    }
+                    const float dx = xi - m_x[j], dy = yi - m_y[j], dz = zi - m_z[j];
+                    const float reach = ri + m_radius[j] + skin;
+                    if (dx * dx + dy * dy + dz * dz < reach * reach) m_scratch[size_t(found++)] = j;
+                }
+            }
+        }
+        // Few partners: insertion sort by j.
+        for (int a = 1; a < found; ++a) {
+            const int v = m_scratch[size_t(a)];
+            int b = a - 1;
+            while (b >= 0 && m_scratch[size_t(b)] > v) {
+                m_scratch[size_t(b) + 1] = m_scratch[size_t(b)];
+                --b;
+            }
+            m_scratch[size_t(b) + 1] = v;
+        }
+        for (int a = 0; a < found; ++a) {
+            m_pairI.push_back(i);
+            m_pairJ.push_back(m_scratch[size_t(a)]);
+        }
+        // Colliders near this particle.
+        for (size_t c = 0; c < m_colliders.size(); ++c) {
+            const ColliderSlot& col = m_colliders[c];
+            if (!col.Alive) continue;
+            const float reach = ri + skin;
+            if (xi < col.BoundsLo.x - reach || xi > col.BoundsHi.x + reach || yi < col.BoundsLo.y - reach ||
+                yi > col.BoundsHi.y + reach || zi < col.BoundsLo.z - reach || zi > col.BoundsHi.z + reach)
+                continue;
+            glm::vec3 nrm;
+            const float d = ColliderDistance(m_colliders[c], glm::vec3(xi, yi, zi), nrm) - ri;
+            if (d < skin) {
+                m_colPairP.push_back(i);
+                m_colPairC.push_back(int32_t(c));
+            }
+        }
+    }
+}
+
+void Solver::BuildReport()
+{
+    m_particleContacts.clear();
+    m_colliderContacts.clear();
+    const float margin = m_settings.ContactMargin;
+    for (uint32_t slot : m_ropeOrder) m_ropes[slot].Touching = false;
+    const size_t n = m_pairI.size();
+    for (size_t p = 0; p < n; ++p) {
+        const int i = m_pairI[p], j = m_pairJ[p];
+        if ((m_phase[i] & PhaseGroupMask) == (m_phase[j] & PhaseGroupMask)) continue;
+        const float d = SurfaceDistance(Position(i), m_radius[i], Position(j), m_radius[j]);
+        if (d < margin) {
+            m_particleContacts.push_back({i, j, d});
+            m_ropes[size_t(m_rope[i])].Touching = true;
+            m_ropes[size_t(m_rope[j])].Touching = true;
+        }
+    }
+    const size_t m = m_colPairP.size();
+    for (size_t q = 0; q < m; ++q) {
+        const int i = m_colPairP[q];
+        const ColliderSlot& c = m_colliders[size_t(m_colPairC[q])];
+        glm::vec3 nrm;
+        const float d = ColliderDistance(c, Position(i), nrm) - m_radius[i];
+        if (d < margin) {
+            m_colliderContacts.push_back({i, ColliderId{uint32_t(m_colPairC[q]), c.Generation}, d, nrm});
+            if (c.Desc.Shape != ColliderShape::Plane) m_ropes[size_t(m_rope[i])].Touching = true;
+        }
+    }
+}
+
+void Solver::SleepBookkeeping()
+{
+    const int quietNeeded = m_settings.SleepSteps;
+    for (uint32_t slot : m_ropeOrder) {
+        RopeSlot& r = m_ropes[slot];
+        m_unionParent[slot] = int32_t(slot);
+        if (r.Asleep || r.Faulted) continue;
+        const float limit = m_settings.SleepDrift * r.MinRadius;
+        bool quiet = true;
+        for (int i = r.First; i < r.First + r.Count; ++i) {
+            const float dx = m_x[i] - m_qx[i], dy = m_y[i] - m_qy[i], dz = m_z[i] - m_qz[i];
+            quiet &= dx * dx + dy * dy + dz * dz <= limit * limit;
+        }
+        if (quiet) {
+            ++r.QuietSteps;
+        } else {
+            WakeRope(slot);  // restarts the window
+        }
+    }
+    for (const PinSlot& p : m_pins)
+        if (p.Alive && p.End != p.Start) m_ropes[p.Rope].QuietSteps = 0;
+
+    auto find = [&](int32_t x) {
+        while (m_unionParent[size_t(x)] != x) {
+            m_unionParent[size_t(x)] = m_unionParent[size_t(m_unionParent[size_t(x)])];
+            x = m_unionParent[size_t(x)];
+        }
+        return x;
+    };
+    for (const ParticleContact& c : m_particleContacts) {
+        const int32_t a = find(m_rope[c.ParticleA]), b = find(m_rope[c.ParticleB]);
+        if (a != b) m_unionParent[size_t(std::max(a, b))] = std::min(a, b);
+    }
+    for (uint32_t slot : m_ropeOrder) m_ropes[slot].Island = find(int32_t(slot));
+    if (!m_settings.Sleep) return;
+    // An island sleeps only as a whole; one restless member keeps (or wakes) all of it.
+    for (uint32_t slot : m_ropeOrder) m_unionParent[slot] = 1;  // reuse: 1 = island may sleep
+    for (uint32_t slot : m_ropeOrder) {
+        const RopeSlot& r = m_ropes[slot];
+        if (r.Faulted) continue;
+        if (!r.Asleep && r.QuietSteps < quietNeeded) m_unionParent[size_t(r.Island)] = 0;
+    }
+    for (uint32_t slot : m_ropeOrder) {
+        RopeSlot& r = m_ropes[slot];
+        if (r.Faulted) continue;
+        const bool maySleep = m_unionParent[size_t(r.Island)] != 0;
+        if (maySleep && !r.Asleep) {
+            r.Asleep = true;
+            for (int i = r.First; i < r.First + r.Count; ++i) {
+                m_vx[i] = m_vy[i] = m_vz[i] = 0.0f;
+                m_px[i] = m_x[i];
+                m_py[i] = m_y[i];
+                m_pz[i] = m_z[i];
+            }
+            RefreshRope(slot);
+        } else if (!maySleep && r.Asleep) {
+            WakeRope(slot);
+        }
+    }
+}
+
+}  // namespace RopeSim

@@ -1,0 +1,50 @@
+#pragma once
+// What the solver's source files share and nothing outside the solver needs: particle flags,
+// length margins, the float environment guard. Include only from platform/physics/Solver*.cpp.
+
+#include <cmath>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#define ROPESIM_HAVE_MXCSR 1
+#endif
+
+namespace RopeSim::detail {
+
+constexpr uint8_t FlagLive = 1;       // slot belongs to a rope
+constexpr uint8_t FlagConsumed = 2;   // eaten by the rope cursor: kinematic, no collisions
+constexpr uint8_t FlagAnchored = 4;   // pinned or zero inverse mass
+
+// Safety margin of the length targets: an element projected to exactly l can re-measure longer
+// than l by a few ulps of its coordinates; 2^-12 covers that while |x| <= ~600 l.
+constexpr float LengthMargin = 1.0f / 4096.0f;
+constexpr int kLengthSweeps = 4;
+// Relative pivot below which a chain row counts as dependent (a few ulps of its diagonal).
+constexpr float kDependentPivot = 1.0f / 4194304.0f;  // 2^-22
+
+inline bool Finite(float v) { return std::isfinite(v); }
+inline bool Finite(glm::vec3 v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
+
+// Denormal and rounding behaviour is part of the result: force IEEE defaults for the step.
+struct FpEnvGuard {
+#ifdef ROPESIM_HAVE_MXCSR
+    unsigned saved;
+    FpEnvGuard() : saved(_mm_getcsr()) { _mm_setcsr(saved & ~(0x8000u | 0x0040u | 0x6000u)); }
+    ~FpEnvGuard() { _mm_setcsr(saved); }
+#endif
+};
+
+
+inline std::string RopeName(uint32_t slot)
+{
+    std::ostringstream s;
+    s << "rope " << slot;
+    return s.str();
+}
+
+}  // namespace RopeSim::detail

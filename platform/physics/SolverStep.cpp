@@ -1,0 +1,626 @@
+// One fixed step: quarantine, the substep loop (prediction, pins, bending, the chain solve,
+// tethers, contacts, velocities, friction) and the fault check; the branch-free kernels it runs.
+
+#include "platform/physics/Solver.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/physics/SolverInternal.h"
+
+namespace RopeSim {
+using namespace detail;
+namespace {
+
+// Unit direction and violation (target - length) of elements first..end-1 of one rope; with
+// no element table (an uncut rope) element s joins s and s + 1 and the loop vectorises.
+[[gnu::noinline]] void ChainDirections(int first, int end, float f, const int32_t* __restrict ea, const int32_t* __restrict eb,
+                     const float* __restrict x, const float* __restrict y, const float* __restrict z,
+                     const float* __restrict rest, float* __restrict nx, float* __restrict ny,
+                     float* __restrict nz, float* __restrict rhs)
+{
+    auto one = [&](int s, int i, int j) {
+        const float dx = x[j] - x[i], dy = y[j] - y[i], dz = z[j] - z[i];
+        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const float inv = 1.0f / std::max(d, 1e-30f);
+        nx[s] = dx * inv;
+        ny[s] = dy * inv;
+        nz[s] = dz * inv;
+        rhs[s] = rest[s] * f - d;
+    };
+    if (!ea) {
+        for (int s = first; s < end; ++s) one(s, s, s + 1);
+    } else {
+        for (int s = first; s < end; ++s) one(s, ea[s], eb[s]);
+    }
+}
+
+// Bend correction per inverse mass, k1 (x_k - x_i), of triples i = first .. first+count-1
+// (particles i and k = i + 2), written at index i; zero where the triple is straight enough or
+// touches a consumed particle.
+[[gnu::noinline]] void BendCorrections(int first, int count, float f, float alpha, float limitCos,
+                                       const uint8_t* __restrict flags, const float* __restrict w,
+                                       const float* __restrict x, const float* __restrict y,
+                                       const float* __restrict z, const float* __restrict rest,
+                                       float* __restrict cx, float* __restrict cy, float* __restrict cz)
+{
+    for (int i = first; i < first + count; ++i) {
+        const int k = i + 2;
+        const float wsum = w[i] + w[k];
+        const float dx = x[k] - x[i], dy = y[k] - y[i], dz = z[k] - z[i];
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        const float target = (rest[i] + rest[i + 1]) * f;
+        const float d = std::sqrt(d2);
+        const float limit = target * limitCos;
+        const bool fold = d < limit;
+        const float num = fold ? 0.5f * (d - limit) : d - target;
+        const float den = (fold ? wsum : wsum + alpha) * d;
+        // Branch-free on purpose (& not &&), so that the loop vectorises.
+        const bool on = (d2 < target * target) & (d2 > 0.0f) & (wsum > 0.0f) &
+                        (((flags[i] | flags[i + 1] | flags[k]) & FlagConsumed) == 0);
+        const float k1 = on ? num / std::max(den, 1e-30f) : 0.0f;
+        cx[i] = k1 * dx;
+        cy[i] = k1 * dy;
+        cz[i] = k1 * dz;
+    }
+}
+
+// Adds triple i's correction to particle i and subtracts it from particle i + 2.
+[[gnu::noinline]] void ApplyBend(int first, int count, const float* __restrict w, const float* __restrict cx,
+                                 const float* __restrict cy, const float* __restrict cz, float* __restrict x,
+                                 float* __restrict y, float* __restrict z)
+{
+    for (int p = first; p < first + count; ++p) {
+        x[p] += w[p] * cx[p];
+        y[p] += w[p] * cy[p];
+        z[p] += w[p] * cz[p];
+    }
+    for (int p = first + 2; p < first + count + 2; ++p) {
+        x[p] -= w[p] * cx[p - 2];
+        y[p] -= w[p] * cy[p - 2];
+        z[p] -= w[p] * cz[p - 2];
+    }
+}
+
+// Gravity, the speed limit and the predicted position of particles [begin, end); held
+// particles (w = 0) stay where they are. Branch-free so that it vectorises.
+[[gnu::noinline]] void PredictRange(int begin, int end, float h, glm::vec3 g, const float* __restrict w,
+                                    const float* __restrict radius, float* __restrict x, float* __restrict y,
+                                    float* __restrict z, float* __restrict px, float* __restrict py,
+                                    float* __restrict pz, float* __restrict vx, float* __restrict vy,
+                                    float* __restrict vz)
+{
+    const float invH = 1.0f / h;
+    const size_t bytes = size_t(end - begin) * sizeof(float);
+    std::memcpy(px + begin, x + begin, bytes);
+    std::memcpy(py + begin, y + begin, bytes);
+    std::memcpy(pz + begin, z + begin, bytes);
+    for (int i = begin; i < end; ++i) {
+        // A held particle gets zero velocity here; UpdateVelocities gives a pinned one its
+        // velocity from the pin's motion before anything reads it.
+        const float m = w[i] != 0.0f ? 1.0f : 0.0f;
+        float ux = (vx[i] + g.x) * m, uy = (vy[i] + g.y) * m, uz = (vz[i] + g.z) * m;
+        // At most half a radius per substep: nothing moves past another particle unseen.
+        const float vmax = 0.5f * radius[i] * invH;
+        const float v2 = ux * ux + uy * uy + uz * uz;
+        const float k = std::min(1.0f, vmax / std::sqrt(std::max(v2, 1e-30f)));
+        ux *= k;
+        uy *= k;
+        uz *= k;
+        vx[i] = ux;
+        vy[i] = uy;
+        vz[i] = uz;
+        x[i] += ux * h;
+        y[i] += uy * h;
+        z[i] += uz * h;
+    }
+}
+
+// Velocities from the substep's displacement; damped unless the particle is held.
+[[gnu::noinline]] void VelocityRange(int begin, int end, float held, float damped, const float* __restrict w,
+                                     const float* __restrict x, const float* __restrict y,
+                                     const float* __restrict z, const float* __restrict px,
+                                     const float* __restrict py, const float* __restrict pz,
+                                     float* __restrict vx, float* __restrict vy, float* __restrict vz)
+{
+    for (int i = begin; i < end; ++i) {
+        const float k = w[i] == 0.0f ? held : damped;
+        vx[i] = (x[i] - px[i]) * k;
+        vy[i] = (y[i] - py[i]) * k;
+        vz[i] = (z[i] - pz[i]) * k;
+    }
+}
+
+// Rows of the chain system of elements first..end-1 of one rope: diagonal, neutral rows for
+// consumed, held or zero-length elements, and the coupling of each element with the one before
+// when they share a particle. With no element table (an uncut rope: element s joins s and s + 1)
+// both passes vectorise; they are branch-free either way.
+[[gnu::noinline]] void ChainRows(int first, int end, float alpha, const int32_t* __restrict ea,
+                                 const int32_t* __restrict eb, const float* __restrict w,
+                                 float* __restrict nx, float* __restrict ny, float* __restrict nz,
+                                 float* __restrict rhs, float* __restrict diag, float* __restrict coup)
+{
+    auto row = [&](int s, int i, int j) {
+        const float wsum = w[i] + w[j];
+        const float c = rhs[s], ux = nx[s], uy = ny[s], uz = nz[s];
+        const float keep =
+            (i != j) & (wsum != 0.0f) & ((ux != 0.0f) | (uy != 0.0f) | (uz != 0.0f)) ? 1.0f : 0.0f;
+        const float tension = c < 0.0f ? wsum : wsum + alpha;
+        diag[s] = keep * tension + (1.0f - keep);
+        rhs[s] = c * keep;
+        nx[s] = ux * keep;
+        ny[s] = uy * keep;
+        nz[s] = uz * keep;
+    };
+    auto dot = [&](int s) { return nx[s - 1] * nx[s] + ny[s - 1] * ny[s] + nz[s - 1] * nz[s]; };
+    coup[first] = 0.0f;
+    if (!ea) {
+        for (int s = first; s < end; ++s) row(s, s, s + 1);
+        for (int s = first + 1; s < end; ++s) coup[s] = -w[s] * dot(s);
+    } else {
+        for (int s = first; s < end; ++s) row(s, ea[s], eb[s]);
+        for (int s = first + 1; s < end; ++s) coup[s] = ea[s] == eb[s - 1] ? -w[ea[s]] * dot(s) : 0.0f;
+    }
+}
+}  // namespace
+
+void Solver::Step()
+{
+    m_inStep = true;
+    StepOnce();
+    m_inStep = false;
+    if (m_pendingMessages.empty()) return;
+    // The callback may call anything, even Step() again: hand over a copy of the queue.
+    std::vector<std::string> messages;
+    messages.swap(m_pendingMessages);
+    if (m_settings.OnError)
+        for (const std::string& m : messages) m_settings.OnError(m);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Step
+
+void Solver::StepOnce()
+{
+    FpEnvGuard fpGuard;
+    ++m_stepCount;
+    if (m_ropeOrder.empty()) {
+        m_particleContacts.clear();
+        m_colliderContacts.clear();
+        m_pairI.clear();
+        m_pairJ.clear();
+        m_colPairP.clear();
+        m_colPairC.clear();
+        m_pairsValid = true;
+        return;
+    }
+    // Wake whole islands that were edited or whose pins move.
+    for (uint32_t slot : m_ropeOrder) {
+        RopeSlot& r = m_ropes[slot];
+        if (!r.WakeRequest) continue;
+        r.WakeRequest = false;
+        for (uint32_t other : m_ropeOrder)
+            if (m_ropes[other].Asleep && m_ropes[other].Island == r.Island) WakeRope(other);
+        WakeRope(slot);
+    }
+    bool anyAwake = false;
+    for (uint32_t slot : m_ropeOrder) anyAwake |= !m_ropes[slot].Asleep && !m_ropes[slot].Faulted;
+    if (!anyAwake && m_pairsValid) {
+        // Everything rests: the state and therefore the report stay exactly as they are.
+        for (PinSlot& p : m_pins) p.Start = p.End;
+        return;
+    }
+
+    Quarantine();
+    m_awake.clear();
+    for (uint32_t slot : m_ropeOrder)
+        if (!m_ropes[slot].Asleep && !m_ropes[slot].Faulted) m_awake.push_back(slot);
+    for (uint32_t slot : m_awake) {
+        const RopeSlot& r = m_ropes[slot];
+        const size_t n = size_t(r.Count), f = size_t(r.First);
+        std::memcpy(&m_sx[f], &m_x[f], n * sizeof(float));
+        std::memcpy(&m_sy[f], &m_y[f], n * sizeof(float));
+        std::memcpy(&m_sz[f], &m_z[f], n * sizeof(float));
+    }
+    if (!m_pairsValid) BuildPairs();
+
+    const int steps = m_substeps;
+    const float h = m_settings.TimeStep / float(steps);
+    for (int s = 0; s < steps; ++s) {
+        const bool last = s + 1 == steps;
+        const float a = float(s + 1) / float(steps);
+        Predict(h);
+        PlacePins(a, last);
+        CopyConsumed();
+        if (NeedsRebuild()) BuildPairs();
+        ComputeHiddenSlack(h);
+        SolveBend(h);
+        SolveStretch(h);
+        SolveTethers();
+        SolveParticleContacts();
+        SolveColliderContacts();
+        CopyConsumed();
+        UpdateVelocities(h);
+        ApplyFriction(h);
+    }
+    LengthPass();
+    CopyConsumed();
+
+    // A rope that went non-finite despite the checks is put back and frozen, before anything
+    // else can read it.
+    for (uint32_t slot : m_ropeOrder) {
+        RopeSlot& r = m_ropes[slot];
+        if (r.Asleep || r.Faulted) continue;
+        // Non-short-circuit on purpose: one branch-free pass over the rope.
+        int ok = 1;
+        for (int i = r.First; i < r.First + r.Count; ++i)
+            ok &= int(Finite(m_x[i])) & int(Finite(m_y[i])) & int(Finite(m_z[i])) & int(Finite(m_vx[i])) &
+                  int(Finite(m_vy[i])) & int(Finite(m_vz[i]));
+        if (ok) continue;
+        for (int i = r.First; i < r.First + r.Count; ++i) {
+            m_x[i] = m_px[i] = m_sx[i];
+            m_y[i] = m_py[i] = m_sy[i];
+            m_z[i] = m_pz[i] = m_sz[i];
+            m_vx[i] = m_vy[i] = m_vz[i] = 0.0f;
+        }
+        r.Faulted = true;
+        RefreshRope(slot);
+        m_pairsValid = false;
+        Fail(RopeName(slot) + " faulted: its state became non-finite; frozen at its last finite state");
+    }
+
+    // The report needs every pair within the margin; the list still holds them all unless
+    // something moved farther than NeedsRebuild allows.
+    if (!m_pairsValid || NeedsRebuild()) BuildPairs();
+    BuildReport();
+    SleepBookkeeping();
+    for (PinSlot& p : m_pins) p.Start = p.End;
+}
+
+void Solver::Quarantine()
+{
+    for (uint32_t slot : m_ropeOrder) {
+        RopeSlot& r = m_ropes[slot];
+        if (r.Asleep || r.Faulted) continue;
+        // Non-short-circuit on purpose: one branch-free pass over the rope.
+        int ok = 1;
+        for (int i = r.First; i < r.First + r.Count; ++i)
+            ok &= int(Finite(m_x[i])) & int(Finite(m_y[i])) & int(Finite(m_z[i])) & int(Finite(m_vx[i])) &
+                  int(Finite(m_vy[i])) & int(Finite(m_vz[i]));
+        if (ok) continue;
+        r.Faulted = true;
+        for (int i = r.First; i < r.First + r.Count; ++i) {
+            m_vx[i] = m_vy[i] = m_vz[i] = 0.0f;
+            if (!Finite(m_x[i]) || !Finite(m_y[i]) || !Finite(m_z[i])) {
+                m_x[i] = m_sx[i];
+                m_y[i] = m_sy[i];
+                m_z[i] = m_sz[i];
+            }
+        }
+        RefreshRope(slot);
+        m_pairsValid = false;
+        Fail(RopeName(slot) + " faulted: non-finite position or velocity; the rope is frozen");
+    }
+}
+
+void Solver::Predict(float h)
+{
+    const glm::vec3 g = m_settings.Gravity * h;
+    for (uint32_t slot : m_awake) {
+        const RopeSlot& r = m_ropes[slot];
+        PredictRange(r.First, r.First + r.Count, h, g, m_w.data(), m_radius.data(), m_x.data(), m_y.data(),
+                     m_z.data(), m_px.data(), m_py.data(), m_pz.data(), m_vx.data(), m_vy.data(), m_vz.data());
+    }
+}
+
+void Solver::PlacePins(float a, bool last)
+{
+    for (const PinSlot& p : m_pins) {
+        if (!p.Alive) continue;
+        const RopeSlot& r = m_ropes[p.Rope];
+        if (r.Asleep || r.Faulted) continue;
+        const glm::vec3 t = last ? p.End : p.Start * (1.0f - a) + p.End * a;
+        m_x[p.Particle] = t.x;
+        m_y[p.Particle] = t.y;
+        m_z[p.Particle] = t.z;
+    }
+}
+
+void Solver::CopyConsumed()
+{
+    for (uint32_t slot : m_awake) {
+        const RopeSlot& r = m_ropes[slot];
+        const int c = r.CursorParticle;
+        if (c < 0) continue;
+        for (int i = r.First; i < r.First + r.Count; ++i) {
+            if ((m_flags[i] & FlagConsumed) == 0) continue;
+            m_x[i] = m_x[c];
+            m_y[i] = m_y[c];
+            m_z[i] = m_z[c];
+            m_vx[i] = m_vx[c];
+            m_vy[i] = m_vy[c];
+            m_vz[i] = m_vz[c];
+        }
+    }
+}
+
+void Solver::ComputeHiddenSlack(float h)
+{
+    // Slack ropes are solved a little shorter than rest so that contact pushes never make them
+    // read longer than rest; the factor rises with the pin distance so that tethers and elements
+    // stay feasible when the pins approach full extension. Elements are hard both ways, so a
+    // change of the factor moves the whole rope at once: apart from the rise the pins force, it
+    // moves toward its target at a bounded rate. A rope that starts at full length eases into
+    // its slack, and one laid out shorter than that (bunched) unfolds instead of bursting apart.
+    const float lo = 1.0f - m_settings.HiddenSlack, hi = 1.0f - LengthMargin;
+    const float floor = std::min(lo, hi), rate = m_settings.HiddenSlackRate * h;
+    for (uint32_t slot : m_awake) {
+        RopeSlot& r = m_ropes[slot];
+        float span = 0.0f;  // the factor the pins force: their distance over the rest between them
+        if (r.AnchorA >= 0 && r.AnchorB > r.AnchorA && r.AnchorRest > 0.0f) {
+            const int a = r.AnchorA, b = r.AnchorB;
+            const float dx = m_x[b] - m_x[a], dy = m_y[b] - m_y[a], dz = m_z[b] - m_z[a];
+            span = std::min(std::sqrt(dx * dx + dy * dy + dz * dz) / r.AnchorRest, hi);
+        }
+        const float target = std::clamp(span, floor, hi);
+        if (r.HiddenFactor < 0.0f) {
+            const float rest = ChainSum(r, true);
+            r.HiddenFactor = rest > 0.0f ? std::clamp(ChainSum(r, false) / rest, 0.5f * floor, hi) : floor;
+        }
+        float f = r.HiddenFactor;
+        f = f < target ? std::min(target, f + rate) : std::max(target, f - rate);
+        r.HiddenFactor = std::max(f, span);
+        // Elements that keep their length keep every particle within its arc of the pins; only
+        // a rope the pins pull (nearly) taut accumulates enough linearisation error along its
+        // length for the tethers to matter.
+        r.Taut = span >= floor;
+    }
+}
+
+void Solver::SolveBend(float h)
+{
+    // Bending: particles two apart are kept from coming closer than the straight distance, softly
+    // (so a slack rope still curls) and hard below the fold limit. Solved Jacobi-style per rope:
+    // every triple's correction from the same positions, then each particle takes its (at most
+    // two) corrections. The hard part is halved because two triples can push one particle the
+    // same way; the stretch solve that follows keeps the elements exact regardless.
+    const float alpha = m_settings.BendCompliance / (h * h);
+    const float limitCos = m_settings.BendLimitCos;
+    for (uint32_t slot : m_awake) {
+        const RopeSlot& r = m_ropes[slot];
+        if (r.Count < 3) continue;
+        BendCorrections(r.First, r.Count - 2, r.HiddenFactor, alpha, limitCos, m_flags.data(), m_w.data(),
+                        m_x.data(), m_y.data(), m_z.data(), m_rest.data(), m_enx.data(), m_eny.data(),
+                        m_enz.data());
+        // Particle p is the first particle of triple p and the last of triple p - 2.
+        ApplyBend(r.First, r.Count - 2, m_w.data(), m_enx.data(), m_eny.data(), m_enz.data(), m_x.data(),
+                  m_y.data(), m_z.data());
+    }
+}
+
+void Solver::SolveStretch(float h)
+{
+    // All elements of a rope at once: one Newton step on the whole chain. The chain's system
+    // J W J^T lambda = -C is tridiagonal (neighbouring elements share one particle), so the
+    // Thomas algorithm solves it exactly in linear time. A Gauss-Seidel sweep carries a
+    // correction one element per pass, so a 64-particle rope with one sweep per substep stays
+    // visibly stretched while it swings; the direct solve leaves only the linearisation error,
+    // second order in the substep's motion. Elements are equality constraints (a real rope's
+    // links keep their length both ways; slack shows as bending, and compression compliance, if
+    // set, sits on the diagonal). The matrix is weakly diagonally dominant
+    // (|J_e W J_e+1^T| <= w of the shared particle), so the elimination needs no pivoting.
+    const float alpha = m_settings.CompressionCompliance / (h * h);
+    int maxElements = 0;
+
+    // 1. Per rope: directions, violations, diagonals and the coupling -w_p (n_e-1 . n_e) of each
+    //    element with the one before it through their shared particle p. ChainDirections and
+    //    ChainRows are branch-free, so for an uncut rope their square roots and divisions
+    //    vectorise (IEEE exact: the same bits as scalar code). Rows that must be neutral
+    //    (consumed or fully held elements, zero-length ones) get (1, rhs 0) and a zero
+    //    direction, which also cuts their couplings.
+    for (uint32_t slot : m_awake) {
+        const RopeSlot& r = m_ropes[slot];
+        maxElements = std::max(maxElements, r.Count - 1);
+        const float f = r.HiddenFactor;
+        const int first = r.First, end = r.First + r.Count - 1;
+        const int32_t* table = r.CursorParticle < 0 ? nullptr : m_ea.data();  // uncut: s joins s, s + 1
+        ChainDirections(first, end, f, table, m_eb.data(), m_x.data(), m_y.data(), m_z.data(), m_rest.data(),
+                        m_enx.data(), m_eny.data(), m_enz.data(), m_erhs.data());
+        ChainRows(first, end, alpha, table, m_eb.data(), m_w.data(), m_enx.data(), m_eny.data(), m_enz.data(),
+                  m_erhs.data(), m_ediag.data(), m_ecoup.data());
+    }
+    // 2. Forward elimination; m_ediag becomes the eliminated super-diagonal c'_e and m_erhs d'_e.
+    //    Each rope's chain of divisions is serial, so the ropes are interleaved element by
+    //    element to overlap them.
+    for (int e = 0; e < maxElements; ++e) {
+        for (uint32_t slot : m_awake) {
+            const RopeSlot& r = m_ropes[slot];
+            const int elements = r.Count - 1;
+            if (e >= elements) continue;
+            const int s = r.First + e;
+            const float row = m_ediag[s];
+            float diag = row, rhs = m_erhs[s];
+            if (e > 0) {
+                const float a = m_ecoup[s];
+                diag -= a * m_ediag[s - 1];
+                rhs -= a * m_erhs[s - 1];
+            }
+            // A pivot at the rounding level of its row means the row depends on the ones
+            // before it: a straight run between two held particles, a rope folded back onto
+            // one point. Its multiplier would move nothing the others do not (only amplify
+            // rounding, or divide by zero), so it takes none and the next row starts afresh.
+            const float invDiag = diag > kDependentPivot * row ? 1.0f / diag : 0.0f;
+            m_ediag[s] = e + 1 < elements ? m_ecoup[s + 1] * invDiag : 0.0f;
+            m_erhs[s] = rhs * invDiag;
+        }
+    }
+    // 3. Per rope, back substitution, applying each multiplier to its two particles as it is
+    //    found: dx_i -= w_i n lambda, dx_j += w_j n lambda.
+    for (uint32_t slot : m_awake) {
+        const RopeSlot& r = m_ropes[slot];
+        float next = 0.0f;
+        for (int s = r.First + r.Count - 2; s >= r.First; --s) {
+            const float lambda = m_erhs[s] - m_ediag[s] * next;
+            next = lambda;
+            const int i = m_ea[s], j = m_eb[s];
+            const float li = m_w[i] * lambda, lj = m_w[j] * lambda;
+            m_x[i] -= li * m_enx[s];
+            m_y[i] -= li * m_eny[s];
+            m_z[i] -= li * m_enz[s];
+            m_x[j] += lj * m_enx[s];
+            m_y[j] += lj * m_eny[s];
+            m_z[j] += lj * m_enz[s];
+        }
+    }
+}
+
+void Solver::SolveTethers()
+{
+    for (uint32_t slot : m_awake) {
+        const RopeSlot& r = m_ropes[slot];
+        if (r.Asleep || r.Faulted || r.AnchorA < 0 || !r.Taut) continue;
+        const float f = r.HiddenFactor;
+        for (int pass = 0; pass < 2; ++pass) {
+            const int a = pass == 0 ? r.AnchorA : r.AnchorB;
+            if (pass == 1 && a == r.AnchorA) break;
+            const float ax = m_x[a], ay = m_y[a], az = m_z[a], arcA = m_arc[a];
+            for (int i = r.First; i < r.First + r.Count; ++i) {
+                if (m_w[i] == 0.0f) continue;
+                const float limit = f * std::fabs(m_arc[i] - arcA);
+                const float dx = m_x[i] - ax, dy = m_y[i] - ay, dz = m_z[i] - az;
+                const float d2 = dx * dx + dy * dy + dz * dz;
+                if (d2 <= limit * limit) continue;
+                const float k = limit / std::sqrt(d2);
+                m_x[i] = ax + dx * k;
+                m_y[i] = ay + dy * k;
+                m_z[i] = az + dz * k;
+            }
+        }
+    }
+}
+
+void Solver::SolveParticleContacts()
+{
+    const size_t n = m_pairI.size();
+    m_hitPair.clear();
+    m_hitPairPen.clear();
+    for (size_t p = 0; p < n; ++p) {
+        const int i = m_pairI[p], j = m_pairJ[p];
+        const float wi = m_w[i], wj = m_w[j];
+        const float wsum = wi + wj;
+        if (wsum == 0.0f) continue;
+        const float dx = m_x[i] - m_x[j], dy = m_y[i] - m_y[j], dz = m_z[i] - m_z[j];
+        const float rs = m_radius[i] + m_radius[j];
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        if (d2 >= rs * rs) continue;
+        const float d = std::sqrt(d2);
+        float nx = 0.0f, ny = 1.0f, nz = 0.0f;  // coincident centres: the lower index goes up
+        if (d > 0.0f) {
+            nx = dx / d;
+            ny = dy / d;
+            nz = dz / d;
+        }
+        const float pen = rs - d;
+        m_hitPair.push_back(int32_t(p));
+        m_hitPairPen.push_back(pen);
+        const float si = pen * wi / wsum, sj = pen * wj / wsum;
+        m_x[i] += nx * si;
+        m_y[i] += ny * si;
+        m_z[i] += nz * si;
+        m_x[j] -= nx * sj;
+        m_y[j] -= ny * sj;
+        m_z[j] -= nz * sj;
+    }
+}
+
+void Solver::SolveColliderContacts()
+{
+    const size_t n = m_colPairP.size();
+    m_hitCol.clear();
+    m_hitColPen.clear();
+    m_hitColNormal.clear();
+    for (size_t q = 0; q < n; ++q) {
+        const int i = m_colPairP[q];
+        if (m_w[i] == 0.0f) continue;
+        const ColliderSlot& c = m_colliders[size_t(m_colPairC[q])];
+        glm::vec3 nrm;
+        const float d = ColliderDistance(c, glm::vec3(m_x[i], m_y[i], m_z[i]), nrm) - m_radius[i];
+        if (d >= 0.0f) continue;
+        const float pen = -d;
+        m_hitCol.push_back(int32_t(q));
+        m_hitColPen.push_back(pen);
+        m_hitColNormal.push_back(nrm);
+        m_x[i] += nrm.x * pen;
+        m_y[i] += nrm.y * pen;
+        m_z[i] += nrm.z * pen;
+    }
+}
+
+void Solver::ApplyFriction(float h)
+{
+    // Coulomb friction on the velocities: the normal correction of this substep (pen) bounds the
+    // tangential velocity change (mu pen / h); below that bound the contact sticks. Working on
+    // velocities leaves the positional corrections of the constraints alone, so friction never
+    // locks strain into a rope lying on something.
+    const float invH = 1.0f / h;
+    const float mus = m_settings.RopeStaticFriction, muk = m_settings.RopeDynamicFriction;
+    const size_t n = m_hitPair.size();
+    for (size_t h2 = 0; h2 < n; ++h2) {
+        const float pen = m_hitPairPen[h2];
+        const size_t p = size_t(m_hitPair[h2]);
+        const int i = m_pairI[p], j = m_pairJ[p];
+        const float wi = m_w[i], wj = m_w[j], wsum = wi + wj;
+        const float dx = m_x[i] - m_x[j], dy = m_y[i] - m_y[j], dz = m_z[i] - m_z[j];
+        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (d == 0.0f) continue;
+        const float nx = dx / d, ny = dy / d, nz = dz / d;
+        const float rx = m_vx[i] - m_vx[j], ry = m_vy[i] - m_vy[j], rz = m_vz[i] - m_vz[j];
+        const float rn = rx * nx + ry * ny + rz * nz;
+        const float tx = rx - rn * nx, ty = ry - rn * ny, tz = rz - rn * nz;
+        const float t2 = tx * tx + ty * ty + tz * tz;
+        if (t2 == 0.0f) continue;
+        const float sLimit = mus * pen * invH;
+        float k = 1.0f;
+        if (t2 > sLimit * sLimit) k = std::min(muk * pen * invH / std::sqrt(t2), 1.0f);
+        const float si = k * wi / wsum, sj = k * wj / wsum;
+        m_vx[i] -= tx * si;
+        m_vy[i] -= ty * si;
+        m_vz[i] -= tz * si;
+        m_vx[j] += tx * sj;
+        m_vy[j] += ty * sj;
+        m_vz[j] += tz * sj;
+    }
+    const size_t m = m_hitCol.size();
+    for (size_t h2 = 0; h2 < m; ++h2) {
+        const float pen = m_hitColPen[h2];
+        const size_t q = size_t(m_hitCol[h2]);
+        const int i = m_colPairP[q];
+        const ColliderSlot& c = m_colliders[size_t(m_colPairC[q])];
+        // The normal the contact was resolved along.
+        const glm::vec3 nrm = m_hitColNormal[h2];
+        const float rx = m_vx[i], ry = m_vy[i], rz = m_vz[i];
+        const float rn = rx * nrm.x + ry * nrm.y + rz * nrm.z;
+        const float tx = rx - rn * nrm.x, ty = ry - rn * nrm.y, tz = rz - rn * nrm.z;
+        const float t2 = tx * tx + ty * ty + tz * tz;
+        if (t2 == 0.0f) continue;
+        const float sLimit = c.Desc.StaticFriction * pen * invH;
+        float k = 1.0f;
+        if (t2 > sLimit * sLimit) k = std::min(c.Desc.DynamicFriction * pen * invH / std::sqrt(t2), 1.0f);
+        m_vx[i] -= tx * k;
+        m_vy[i] -= ty * k;
+        m_vz[i] -= tz * k;
+    }
+}
+
+void Solver::UpdateVelocities(float h)
+{
+    const float invH = 1.0f / h;
+    const float damp = std::max(0.0f, 1.0f - m_settings.Damping * h);
+    for (uint32_t slot : m_awake) {
+        const RopeSlot& r = m_ropes[slot];
+        VelocityRange(r.First, r.First + r.Count, invH, invH * damp, m_w.data(), m_x.data(), m_y.data(),
+                      m_z.data(), m_px.data(), m_py.data(), m_pz.data(), m_vx.data(), m_vy.data(), m_vz.data());
+    }
+}
+
+}  // namespace RopeSim
