@@ -74,9 +74,8 @@ Solver::Solver(const SolverSettings& settings) : m_settings(settings)
     if (!(s.GridMax.y > s.GridMin.y)) s.GridMax.y = s.GridMin.y + 1.0f;
 
     const size_t n = size_t(s.MaxParticles);
-    for (auto* v : {&m_x, &m_y, &m_z, &m_px, &m_py, &m_pz, &m_vx, &m_vy, &m_vz, &m_sx, &m_sy, &m_sz,
-                    &m_bx, &m_by, &m_bz, &m_qx, &m_qy, &m_qz, &m_w, &m_w0, &m_radius, &m_rest,
-                    &m_rest0, &m_arc, &m_enx, &m_eny, &m_enz, &m_ediag, &m_erhs, &m_ecoup})
+    for (detail::Axes* a : {&m_pos, &m_prev, &m_vel, &m_start, &m_built, &m_quiet, &m_dir}) a->Assign(n);
+    for (auto* v : {&m_w, &m_w0, &m_radius, &m_rest, &m_rest0, &m_arc, &m_ediag, &m_erhs, &m_ecoup})
         v->assign(n, 0.0f);
     for (auto* v : {&m_phase, &m_rope, &m_ea, &m_eb, &m_cellOf, &m_sorted, &m_scratch}) v->assign(n, 0);
     m_pinOf.assign(n, -1);
@@ -183,7 +182,7 @@ float Solver::ChainSum(const RopeSlot& r, bool rest) const
             sum += m_rest[s];
         } else {
             const int a = m_ea[s], b = m_eb[s];
-            const float dx = m_x[b] - m_x[a], dy = m_y[b] - m_y[a], dz = m_z[b] - m_z[a];
+            const float dx = m_pos.x[b] - m_pos.x[a], dy = m_pos.y[b] - m_pos.y[a], dz = m_pos.z[b] - m_pos.z[a];
             sum += std::sqrt(dx * dx + dy * dy + dz * dz);
         }
     }
@@ -274,12 +273,12 @@ Result<ActorId> Solver::AddRope(const RopeBlueprint& b)
         const int i = first + k;
         const glm::vec3 p = b.Positions[k];
         const glm::vec3 v = b.Velocities.empty() ? glm::vec3(0.0f) : b.Velocities[k];
-        m_x[i] = m_px[i] = m_sx[i] = m_bx[i] = m_qx[i] = p.x;
-        m_y[i] = m_py[i] = m_sy[i] = m_by[i] = m_qy[i] = p.y;
-        m_z[i] = m_pz[i] = m_sz[i] = m_bz[i] = m_qz[i] = p.z;
-        m_vx[i] = v.x;
-        m_vy[i] = v.y;
-        m_vz[i] = v.z;
+        m_pos.x[i] = m_prev.x[i] = m_start.x[i] = m_built.x[i] = m_quiet.x[i] = p.x;
+        m_pos.y[i] = m_prev.y[i] = m_start.y[i] = m_built.y[i] = m_quiet.y[i] = p.y;
+        m_pos.z[i] = m_prev.z[i] = m_start.z[i] = m_built.z[i] = m_quiet.z[i] = p.z;
+        m_vel.x[i] = v.x;
+        m_vel.y[i] = v.y;
+        m_vel.z[i] = v.z;
         m_w0[i] = b.InvMasses.empty() ? 1.0f : b.InvMasses[k];
         m_radius[i] = b.PrincipalRadii[k].x;
         r.MinRadius = std::min(r.MinRadius, m_radius[i]);
@@ -375,13 +374,13 @@ Status Solver::SetParticleState(ActorId id, std::span<const glm::vec3> positions
     }
     for (int k = 0; k < r->Count; ++k) {
         const int i = r->First + k;
-        m_x[i] = m_px[i] = positions[k].x;
-        m_y[i] = m_py[i] = positions[k].y;
-        m_z[i] = m_pz[i] = positions[k].z;
+        m_pos.x[i] = m_prev.x[i] = positions[k].x;
+        m_pos.y[i] = m_prev.y[i] = positions[k].y;
+        m_pos.z[i] = m_prev.z[i] = positions[k].z;
         const glm::vec3 v = velocities.empty() ? glm::vec3(0.0f) : velocities[k];
-        m_vx[i] = v.x;
-        m_vy[i] = v.y;
-        m_vz[i] = v.z;
+        m_vel.x[i] = v.x;
+        m_vel.y[i] = v.y;
+        m_vel.z[i] = v.z;
     }
     r->Faulted = false;
     r->HiddenFactor = -1.0f;  // a new state: take its slack afresh
@@ -439,9 +438,9 @@ void Solver::RefreshRope(uint32_t slot)
     if (c >= 0) {
         for (int i = first; i <= last; ++i) {
             if (m_flags[i] & FlagConsumed) {
-                m_x[i] = m_x[c];
-                m_y[i] = m_y[c];
-                m_z[i] = m_z[c];
+                m_pos.x[i] = m_pos.x[c];
+                m_pos.y[i] = m_pos.y[c];
+                m_pos.z[i] = m_pos.z[c];
             }
         }
     }
@@ -452,9 +451,9 @@ void Solver::WakeRope(uint32_t slot)
     RopeSlot& r = m_ropes[slot];
     r.QuietSteps = 0;
     for (int i = r.First; i < r.First + r.Count; ++i) {
-        m_qx[i] = m_x[i];
-        m_qy[i] = m_y[i];
-        m_qz[i] = m_z[i];
+        m_quiet.x[i] = m_pos.x[i];
+        m_quiet.y[i] = m_pos.y[i];
+        m_quiet.z[i] = m_pos.z[i];
     }
     if (!r.Asleep) return;
     r.Asleep = false;
@@ -796,12 +795,12 @@ uint64_t Solver::StateHash() const
     };
     for (int i = 0; i < m_particleEnd; ++i) {
         if ((m_flags[i] & FlagLive) == 0) continue;
-        mix(m_x[i]);
-        mix(m_y[i]);
-        mix(m_z[i]);
-        mix(m_vx[i]);
-        mix(m_vy[i]);
-        mix(m_vz[i]);
+        mix(m_pos.x[i]);
+        mix(m_pos.y[i]);
+        mix(m_pos.z[i]);
+        mix(m_vel.x[i]);
+        mix(m_vel.y[i]);
+        mix(m_vel.z[i]);
     }
     return h;
 }

@@ -71,6 +71,33 @@
 
 namespace RopeSim {
 
+namespace detail {
+// One float array per axis, the solver's particle and element pools (structure of arrays, so
+// that the step's loops vectorise). Ptr() hands a kernel the three arrays at once.
+struct AxisPtrs {
+    float* x;
+    float* y;
+    float* z;
+};
+struct ConstAxisPtrs {
+    const float* x;
+    const float* y;
+    const float* z;
+};
+struct Axes {
+    std::vector<float> x, y, z;
+    void Assign(size_t n)
+    {
+        x.assign(n, 0.0f);
+        y.assign(n, 0.0f);
+        z.assign(n, 0.0f);
+    }
+    glm::vec3 At(int i) const { return {x[size_t(i)], y[size_t(i)], z[size_t(i)]}; }
+    AxisPtrs Ptr() { return {x.data(), y.data(), z.data()}; }
+    ConstAxisPtrs Ptr() const { return {x.data(), y.data(), z.data()}; }
+};
+}  // namespace detail
+
 class Solver {
 public:
     explicit Solver(const SolverSettings& settings = {});
@@ -131,8 +158,8 @@ public:
     int FirstParticle(ActorId rope) const;         // -1 if the id is stale
     int ParticleCountOf(ActorId rope) const;       // all particles of the rope's blueprint
     int ActiveParticleCount(ActorId rope) const;   // not consumed by the rope cursor
-    glm::vec3 Position(int particle) const { return {m_x[particle], m_y[particle], m_z[particle]}; }
-    glm::vec3 Velocity(int particle) const { return {m_vx[particle], m_vy[particle], m_vz[particle]}; }
+    glm::vec3 Position(int particle) const { return m_pos.At(particle); }
+    glm::vec3 Velocity(int particle) const { return m_vel.At(particle); }
     float Radius(int particle) const { return m_radius[particle]; }
     int32_t Phase(int particle) const { return m_phase[particle]; }
     glm::vec4 Color(int particle) const { return m_color[particle]; }
@@ -234,14 +261,19 @@ private:
     uint64_t m_stepCount = 0;
 
     // Particle pools (structure of arrays), capacity Settings().MaxParticles.
-    std::vector<float> m_x, m_y, m_z, m_px, m_py, m_pz, m_vx, m_vy, m_vz;
-    std::vector<float> m_sx, m_sy, m_sz;   // step start (rollback of a faulted rope)
-    std::vector<float> m_bx, m_by, m_bz;   // positions at the last pair build
-    std::vector<float> m_qx, m_qy, m_qz;   // sleep window start
+    detail::Axes m_pos;     // positions
+    detail::Axes m_prev;    // positions at the substep's start
+    detail::Axes m_vel;     // velocities
+    detail::Axes m_start;   // positions at the step's start (rollback of a faulted rope)
+    detail::Axes m_built;   // positions at the last pair build
+    detail::Axes m_quiet;   // positions at the sleep window's start
     std::vector<float> m_w, m_w0, m_radius, m_rest, m_rest0, m_arc;
     std::vector<int32_t> m_phase, m_rope;
     std::vector<int32_t> m_ea, m_eb;      // element stored at slot i joins particles m_ea[i], m_eb[i]
-    std::vector<float> m_enx, m_eny, m_enz, m_ediag, m_erhs, m_ecoup;  // per-element scratch: chain solve, bending
+    // Per-element scratch of the chain solve (directions, diagonal, right-hand side, coupling);
+    // bending borrows m_dir for its corrections.
+    detail::Axes m_dir;
+    std::vector<float> m_ediag, m_erhs, m_ecoup;
     std::vector<uint8_t> m_flags;
     std::vector<glm::vec4> m_color;
     std::vector<ActorId> m_particleActor;

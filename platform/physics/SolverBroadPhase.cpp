@@ -13,7 +13,7 @@ namespace {
 
 // Whether any particle of [begin, end) is farther than sqrt(limit2) from where it was at the
 // last pair build. No early exit, so that the loop vectorises.
-[[gnu::noinline]] bool MovedFarther(int begin, int end, float limit2, const float* __restrict x,
+[[gnu::noinline]] bool MovedFartherLoop(int begin, int end, float limit2, const float* __restrict x,
                                     const float* __restrict y, const float* __restrict z,
                                     const float* __restrict bx, const float* __restrict by,
                                     const float* __restrict bz)
@@ -25,6 +25,11 @@ namespace {
     }
     return any != 0;
 }
+inline bool MovedFarther(int begin, int end, float limit2, ConstAxisPtrs pos, ConstAxisPtrs built)
+{
+    return MovedFartherLoop(begin, end, limit2, pos.x, pos.y, pos.z, built.x, built.y, built.z);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -38,8 +43,7 @@ bool Solver::NeedsRebuild() const
     const float l2 = limit * limit;
     for (uint32_t slot : m_awake) {
         const RopeSlot& r = m_ropes[slot];
-        if (MovedFarther(r.First, r.First + r.Count, l2, m_x.data(), m_y.data(), m_z.data(), m_bx.data(),
-                         m_by.data(), m_bz.data()))
+        if (MovedFarther(r.First, r.First + r.Count, l2, m_pos.Ptr(), m_built.Ptr()))
             return true;
     }
     return false;
@@ -66,15 +70,15 @@ void Solver::BuildPairs()
     const size_t cells = size_t(W) * size_t(H);
     std::fill(m_cellStart.begin(), m_cellStart.end(), 0);
     for (int i = 0; i < end; ++i) {
-        m_bx[i] = m_x[i];
-        m_by[i] = m_y[i];
-        m_bz[i] = m_z[i];
+        m_built.x[i] = m_pos.x[i];
+        m_built.y[i] = m_pos.y[i];
+        m_built.z[i] = m_pos.z[i];
         if (!IsParticleActive(i)) {
             m_cellOf[i] = -1;
             continue;
         }
-        const int cx = cellCoord((m_x[i] - minX) * inv, W);
-        const int cz = cellCoord((m_z[i] - minZ) * inv, H);
+        const int cx = cellCoord((m_pos.x[i] - minX) * inv, W);
+        const int cz = cellCoord((m_pos.z[i] - minZ) * inv, H);
         const int c = cz * W + cx;
         m_cellOf[i] = c;
         ++m_cellStart[size_t(c) + 1];
@@ -91,7 +95,7 @@ void Solver::BuildPairs()
         const int ci = m_cellOf[i];
         if (ci < 0) continue;
         const int cx = ci % W, cz = ci / W;
-        const float xi = m_x[i], yi = m_y[i], zi = m_z[i], ri = m_radius[i];
+        const float xi = m_pos.x[i], yi = m_pos.y[i], zi = m_pos.z[i], ri = m_radius[i];
         const int32_t gi = m_phase[i] & PhaseGroupMask;
         const bool selfI = (m_phase[i] & PhaseSelfCollide) != 0;
         int found = 0;
@@ -109,7 +113,7 @@ void Solver::BuildPairs()
                         if (m_rope[i] == m_rope[j] && std::fabs(m_arc[i] - m_arc[j]) <= 2.0f * (ri + m_radius[j]))
                             continue;
                     }
-                    const float dx = xi - m_x[j], dy = yi - m_y[j], dz = zi - m_z[j];
+                    const float dx = xi - m_pos.x[j], dy = yi - m_pos.y[j], dz = zi - m_pos.z[j];
                     const float reach = ri + m_radius[j] + skin;
                     if (dx * dx + dy * dy + dz * dz < reach * reach) m_scratch[size_t(found++)] = j;
                 }
@@ -187,7 +191,7 @@ void Solver::SleepBookkeeping()
         const float limit = m_settings.SleepDrift * r.MinRadius;
         bool quiet = true;
         for (int i = r.First; i < r.First + r.Count; ++i) {
-            const float dx = m_x[i] - m_qx[i], dy = m_y[i] - m_qy[i], dz = m_z[i] - m_qz[i];
+            const float dx = m_pos.x[i] - m_quiet.x[i], dy = m_pos.y[i] - m_quiet.y[i], dz = m_pos.z[i] - m_quiet.z[i];
             quiet &= dx * dx + dy * dy + dz * dz <= limit * limit;
         }
         if (quiet) {
@@ -226,10 +230,10 @@ void Solver::SleepBookkeeping()
         if (maySleep && !r.Asleep) {
             r.Asleep = true;
             for (int i = r.First; i < r.First + r.Count; ++i) {
-                m_vx[i] = m_vy[i] = m_vz[i] = 0.0f;
-                m_px[i] = m_x[i];
-                m_py[i] = m_y[i];
-                m_pz[i] = m_z[i];
+                m_vel.x[i] = m_vel.y[i] = m_vel.z[i] = 0.0f;
+                m_prev.x[i] = m_pos.x[i];
+                m_prev.y[i] = m_pos.y[i];
+                m_prev.z[i] = m_pos.z[i];
             }
             RefreshRope(slot);
         } else if (!maySleep && r.Asleep) {

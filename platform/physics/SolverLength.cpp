@@ -37,18 +37,18 @@ void Solver::LengthPassRope(uint32_t slot)
             const int i = m_ea[s], j = m_eb[s];
             const float wi = m_w[i], wj = m_w[j], wsum = wi + wj;
             if (i == j || wsum == 0.0f) continue;
-            const float dx = m_x[j] - m_x[i], dy = m_y[j] - m_y[i], dz = m_z[j] - m_z[i];
+            const float dx = m_pos.x[j] - m_pos.x[i], dy = m_pos.y[j] - m_pos.y[i], dz = m_pos.z[j] - m_pos.z[i];
             const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
             const float c = d - m_rest[s] * keep;
             if (c <= 0.0f) continue;
             any = true;
             const float k = c / (wsum * d);
-            m_x[i] += wi * k * dx;
-            m_y[i] += wi * k * dy;
-            m_z[i] += wi * k * dz;
-            m_x[j] -= wj * k * dx;
-            m_y[j] -= wj * k * dy;
-            m_z[j] -= wj * k * dz;
+            m_pos.x[i] += wi * k * dx;
+            m_pos.y[i] += wi * k * dy;
+            m_pos.z[i] += wi * k * dz;
+            m_pos.x[j] -= wj * k * dx;
+            m_pos.y[j] -= wj * k * dy;
+            m_pos.z[j] -= wj * k * dz;
         }
         if (!any) break;
     }
@@ -56,14 +56,14 @@ void Solver::LengthPassRope(uint32_t slot)
     // Moves a follower onto the sphere of its element's target around the leader.
     auto follow = [&](int leader, int follower, int s) {
         if (leader == follower || (m_flags[follower] & (FlagAnchored | FlagConsumed))) return;
-        const float dx = m_x[follower] - m_x[leader], dy = m_y[follower] - m_y[leader], dz = m_z[follower] - m_z[leader];
+        const float dx = m_pos.x[follower] - m_pos.x[leader], dy = m_pos.y[follower] - m_pos.y[leader], dz = m_pos.z[follower] - m_pos.z[leader];
         const float d2 = dx * dx + dy * dy + dz * dz;
         const float t = m_rest[s] * keep;
         if (d2 <= t * t) return;
         const float k = t / std::sqrt(d2);
-        m_x[follower] = m_x[leader] + dx * k;
-        m_y[follower] = m_y[leader] + dy * k;
-        m_z[follower] = m_z[leader] + dz * k;
+        m_pos.x[follower] = m_pos.x[leader] + dx * k;
+        m_pos.y[follower] = m_pos.y[leader] + dy * k;
+        m_pos.z[follower] = m_pos.z[leader] + dz * k;
     };
 
     const int a = r.AnchorA, b = r.AnchorB;
@@ -77,12 +77,12 @@ void Solver::LengthPassRope(uint32_t slot)
         float S = 0.0f, L = 0.0f;
         for (int s = a; s < b; ++s) {
             const int i = m_ea[s], j = m_eb[s];
-            const float dx = m_x[j] - m_x[i], dy = m_y[j] - m_y[i], dz = m_z[j] - m_z[i];
+            const float dx = m_pos.x[j] - m_pos.x[i], dy = m_pos.y[j] - m_pos.y[i], dz = m_pos.z[j] - m_pos.z[i];
             S += std::sqrt(dx * dx + dy * dy + dz * dz);
             L += m_rest[s];
         }
-        const float ax = m_x[a], ay = m_y[a], az = m_z[a];
-        const float cx = m_x[b] - ax, cy = m_y[b] - ay, cz = m_z[b] - az;
+        const float ax = m_pos.x[a], ay = m_pos.y[a], az = m_pos.z[a];
+        const float cx = m_pos.x[b] - ax, cy = m_pos.y[b] - ay, cz = m_pos.z[b] - az;
         const float D = std::sqrt(cx * cx + cy * cy + cz * cz);
         const float T = std::max(L * keep, (D + L) * 0.5f);
         if (S > T && D < T && L > 0.0f) {
@@ -97,9 +97,9 @@ void Solver::LengthPassRope(uint32_t slot)
                 arc += m_rest[i - 1];
                 if (m_flags[i] & (FlagAnchored | FlagConsumed)) continue;
                 const float u = arc / L;
-                float mx = (ax + cx * u - m_x[i]) * t;
-                float my = (ay + cy * u - m_y[i]) * t;
-                float mz = (az + cz * u - m_z[i]) * t;
+                float mx = (ax + cx * u - m_pos.x[i]) * t;
+                float my = (ay + cy * u - m_pos.y[i]) * t;
+                float mz = (az + cz * u - m_pos.z[i]) * t;
                 if (cap >= 0.0f) {
                     const float m2 = mx * mx + my * my + mz * mz;
                     if (m2 > cap * cap) {
@@ -109,9 +109,9 @@ void Solver::LengthPassRope(uint32_t slot)
                         mz *= k;
                     }
                 }
-                m_x[i] += mx;
-                m_y[i] += my;
-                m_z[i] += mz;
+                m_pos.x[i] += mx;
+                m_pos.y[i] += my;
+                m_pos.z[i] += mz;
             }
         }
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/physics/SolverInternal.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 // Unit direction and violation (target - length) of elements first..end-1 of one rope; with
 // no element table (an uncut rope) element s joins s and s + 1 and the loop vectorises.
-[[gnu::noinline]] void ChainDirections(int first, int end, float f, const int32_t* __restrict ea, const int32_t* __restrict eb,
+[[gnu::noinline]] void ChainDirectionsLoop(int first, int end, float f, const int32_t* __restrict ea, const int32_t* __restrict eb,
                      const float* __restrict x, const float* __restrict y, const float* __restrict z,
                      const float* __restrict rest, float* __restrict nx, float* __restrict ny,
                      float* __restrict nz, float* __restrict rhs)
@@ -38,7 +39,7 @@ namespace {
 // Bend correction per inverse mass, k1 (x_k - x_i), of triples i = first .. first+count-1
 // (particles i and k = i + 2), written at index i; zero where the triple is straight enough or
 // touches a consumed particle.
-[[gnu::noinline]] void BendCorrections(int first, int count, float f, float alpha, float limitCos,
+[[gnu::noinline]] void BendCorrectionsLoop(int first, int count, float f, float alpha, float limitCos,
                                        const uint8_t* __restrict flags, const float* __restrict w,
                                        const float* __restrict x, const float* __restrict y,
                                        const float* __restrict z, const float* __restrict rest,
@@ -66,7 +67,7 @@ namespace {
 }
 
 // Adds triple i's correction to particle i and subtracts it from particle i + 2.
-[[gnu::noinline]] void ApplyBend(int first, int count, const float* __restrict w, const float* __restrict cx,
+[[gnu::noinline]] void ApplyBendLoop(int first, int count, const float* __restrict w, const float* __restrict cx,
                                  const float* __restrict cy, const float* __restrict cz, float* __restrict x,
                                  float* __restrict y, float* __restrict z)
 {
@@ -84,7 +85,7 @@ namespace {
 
 // Gravity, the speed limit and the predicted position of particles [begin, end); held
 // particles (w = 0) stay where they are. Branch-free so that it vectorises.
-[[gnu::noinline]] void PredictRange(int begin, int end, float h, glm::vec3 g, const float* __restrict w,
+[[gnu::noinline]] void PredictRangeLoop(int begin, int end, float h, glm::vec3 g, const float* __restrict w,
                                     const float* __restrict radius, float* __restrict x, float* __restrict y,
                                     float* __restrict z, float* __restrict px, float* __restrict py,
                                     float* __restrict pz, float* __restrict vx, float* __restrict vy,
@@ -117,7 +118,7 @@ namespace {
 }
 
 // Velocities from the substep's displacement; damped unless the particle is held.
-[[gnu::noinline]] void VelocityRange(int begin, int end, float held, float damped, const float* __restrict w,
+[[gnu::noinline]] void VelocityRangeLoop(int begin, int end, float held, float damped, const float* __restrict w,
                                      const float* __restrict x, const float* __restrict y,
                                      const float* __restrict z, const float* __restrict px,
                                      const float* __restrict py, const float* __restrict pz,
@@ -135,7 +136,7 @@ namespace {
 // consumed, held or zero-length elements, and the coupling of each element with the one before
 // when they share a particle. With no element table (an uncut rope: element s joins s and s + 1)
 // both passes vectorise; they are branch-free either way.
-[[gnu::noinline]] void ChainRows(int first, int end, float alpha, const int32_t* __restrict ea,
+[[gnu::noinline]] void ChainRowsLoop(int first, int end, float alpha, const int32_t* __restrict ea,
                                  const int32_t* __restrict eb, const float* __restrict w,
                                  float* __restrict nx, float* __restrict ny, float* __restrict nz,
                                  float* __restrict rhs, float* __restrict diag, float* __restrict coup)
@@ -162,6 +163,38 @@ namespace {
         for (int s = first + 1; s < end; ++s) coup[s] = ea[s] == eb[s - 1] ? -w[ea[s]] * dot(s) : 0.0f;
     }
 }
+// The step passes whole axis groups; the loops above take one restrict pointer per array, which
+// is what lets the compiler vectorise them (it does not trust restrict on struct members).
+inline void ChainDirections(int first, int end, float f, const int32_t* ea, const int32_t* eb, ConstAxisPtrs pos,
+                            const float* rest, AxisPtrs dir, float* rhs)
+{
+    ChainDirectionsLoop(first, end, f, ea, eb, pos.x, pos.y, pos.z, rest, dir.x, dir.y, dir.z, rhs);
+}
+inline void BendCorrections(int first, int count, float f, float alpha, float limitCos, const uint8_t* flags,
+                            const float* w, ConstAxisPtrs pos, const float* rest, AxisPtrs out)
+{
+    BendCorrectionsLoop(first, count, f, alpha, limitCos, flags, w, pos.x, pos.y, pos.z, rest, out.x, out.y, out.z);
+}
+inline void ApplyBend(int first, int count, const float* w, ConstAxisPtrs corr, AxisPtrs pos)
+{
+    ApplyBendLoop(first, count, w, corr.x, corr.y, corr.z, pos.x, pos.y, pos.z);
+}
+inline void PredictRange(int begin, int end, float h, glm::vec3 g, const float* w, const float* radius, AxisPtrs pos,
+                         AxisPtrs prev, AxisPtrs vel)
+{
+    PredictRangeLoop(begin, end, h, g, w, radius, pos.x, pos.y, pos.z, prev.x, prev.y, prev.z, vel.x, vel.y, vel.z);
+}
+inline void VelocityRange(int begin, int end, float held, float damped, const float* w, ConstAxisPtrs pos,
+                          ConstAxisPtrs prev, AxisPtrs vel)
+{
+    VelocityRangeLoop(begin, end, held, damped, w, pos.x, pos.y, pos.z, prev.x, prev.y, prev.z, vel.x, vel.y, vel.z);
+}
+inline void ChainRows(int first, int end, float alpha, const int32_t* ea, const int32_t* eb, const float* w,
+                      AxisPtrs dir, float* rhs, float* diag, float* coup)
+{
+    ChainRowsLoop(first, end, alpha, ea, eb, w, dir.x, dir.y, dir.z, rhs, diag, coup);
+}
+
 }  // namespace
 
 void Solver::Step()
@@ -218,9 +251,9 @@ void Solver::StepOnce()
     for (uint32_t slot : m_awake) {
         const RopeSlot& r = m_ropes[slot];
         const size_t n = size_t(r.Count), f = size_t(r.First);
-        std::memcpy(&m_sx[f], &m_x[f], n * sizeof(float));
-        std::memcpy(&m_sy[f], &m_y[f], n * sizeof(float));
-        std::memcpy(&m_sz[f], &m_z[f], n * sizeof(float));
+        std::memcpy(&m_start.x[f], &m_pos.x[f], n * sizeof(float));
+        std::memcpy(&m_start.y[f], &m_pos.y[f], n * sizeof(float));
+        std::memcpy(&m_start.z[f], &m_pos.z[f], n * sizeof(float));
     }
     if (!m_pairsValid) BuildPairs();
 
@@ -254,14 +287,14 @@ void Solver::StepOnce()
         // Non-short-circuit on purpose: one branch-free pass over the rope.
         int ok = 1;
         for (int i = r.First; i < r.First + r.Count; ++i)
-            ok &= int(Finite(m_x[i])) & int(Finite(m_y[i])) & int(Finite(m_z[i])) & int(Finite(m_vx[i])) &
-                  int(Finite(m_vy[i])) & int(Finite(m_vz[i]));
+            ok &= int(Finite(m_pos.x[i])) & int(Finite(m_pos.y[i])) & int(Finite(m_pos.z[i])) & int(Finite(m_vel.x[i])) &
+                  int(Finite(m_vel.y[i])) & int(Finite(m_vel.z[i]));
         if (ok) continue;
         for (int i = r.First; i < r.First + r.Count; ++i) {
-            m_x[i] = m_px[i] = m_sx[i];
-            m_y[i] = m_py[i] = m_sy[i];
-            m_z[i] = m_pz[i] = m_sz[i];
-            m_vx[i] = m_vy[i] = m_vz[i] = 0.0f;
+            m_pos.x[i] = m_prev.x[i] = m_start.x[i];
+            m_pos.y[i] = m_prev.y[i] = m_start.y[i];
+            m_pos.z[i] = m_prev.z[i] = m_start.z[i];
+            m_vel.x[i] = m_vel.y[i] = m_vel.z[i] = 0.0f;
         }
         r.Faulted = true;
         RefreshRope(slot);
@@ -285,16 +318,16 @@ void Solver::Quarantine()
         // Non-short-circuit on purpose: one branch-free pass over the rope.
         int ok = 1;
         for (int i = r.First; i < r.First + r.Count; ++i)
-            ok &= int(Finite(m_x[i])) & int(Finite(m_y[i])) & int(Finite(m_z[i])) & int(Finite(m_vx[i])) &
-                  int(Finite(m_vy[i])) & int(Finite(m_vz[i]));
+            ok &= int(Finite(m_pos.x[i])) & int(Finite(m_pos.y[i])) & int(Finite(m_pos.z[i])) & int(Finite(m_vel.x[i])) &
+                  int(Finite(m_vel.y[i])) & int(Finite(m_vel.z[i]));
         if (ok) continue;
         r.Faulted = true;
         for (int i = r.First; i < r.First + r.Count; ++i) {
-            m_vx[i] = m_vy[i] = m_vz[i] = 0.0f;
-            if (!Finite(m_x[i]) || !Finite(m_y[i]) || !Finite(m_z[i])) {
-                m_x[i] = m_sx[i];
-                m_y[i] = m_sy[i];
-                m_z[i] = m_sz[i];
+            m_vel.x[i] = m_vel.y[i] = m_vel.z[i] = 0.0f;
+            if (!Finite(m_pos.x[i]) || !Finite(m_pos.y[i]) || !Finite(m_pos.z[i])) {
+                m_pos.x[i] = m_start.x[i];
+                m_pos.y[i] = m_start.y[i];
+                m_pos.z[i] = m_start.z[i];
             }
         }
         RefreshRope(slot);
@@ -308,8 +341,7 @@ void Solver::Predict(float h)
     const glm::vec3 g = m_settings.Gravity * h;
     for (uint32_t slot : m_awake) {
         const RopeSlot& r = m_ropes[slot];
-        PredictRange(r.First, r.First + r.Count, h, g, m_w.data(), m_radius.data(), m_x.data(), m_y.data(),
-                     m_z.data(), m_px.data(), m_py.data(), m_pz.data(), m_vx.data(), m_vy.data(), m_vz.data());
+        PredictRange(r.First, r.First + r.Count, h, g, m_w.data(), m_radius.data(), m_pos.Ptr(), m_prev.Ptr(), m_vel.Ptr());
     }
 }
 
@@ -320,9 +352,9 @@ void Solver::PlacePins(float a, bool last)
         const RopeSlot& r = m_ropes[p.Rope];
         if (r.Asleep || r.Faulted) continue;
         const glm::vec3 t = last ? p.End : p.Start * (1.0f - a) + p.End * a;
-        m_x[p.Particle] = t.x;
-        m_y[p.Particle] = t.y;
-        m_z[p.Particle] = t.z;
+        m_pos.x[p.Particle] = t.x;
+        m_pos.y[p.Particle] = t.y;
+        m_pos.z[p.Particle] = t.z;
     }
 }
 
@@ -334,12 +366,12 @@ void Solver::CopyConsumed()
         if (c < 0) continue;
         for (int i = r.First; i < r.First + r.Count; ++i) {
             if ((m_flags[i] & FlagConsumed) == 0) continue;
-            m_x[i] = m_x[c];
-            m_y[i] = m_y[c];
-            m_z[i] = m_z[c];
-            m_vx[i] = m_vx[c];
-            m_vy[i] = m_vy[c];
-            m_vz[i] = m_vz[c];
+            m_pos.x[i] = m_pos.x[c];
+            m_pos.y[i] = m_pos.y[c];
+            m_pos.z[i] = m_pos.z[c];
+            m_vel.x[i] = m_vel.x[c];
+            m_vel.y[i] = m_vel.y[c];
+            m_vel.z[i] = m_vel.z[c];
         }
     }
 }
@@ -359,7 +391,7 @@ void Solver::ComputeHiddenSlack(float h)
         float span = 0.0f;  // the factor the pins force: their distance over the rest between them
         if (r.AnchorA >= 0 && r.AnchorB > r.AnchorA && r.AnchorRest > 0.0f) {
             const int a = r.AnchorA, b = r.AnchorB;
-            const float dx = m_x[b] - m_x[a], dy = m_y[b] - m_y[a], dz = m_z[b] - m_z[a];
+            const float dx = m_pos.x[b] - m_pos.x[a], dy = m_pos.y[b] - m_pos.y[a], dz = m_pos.z[b] - m_pos.z[a];
             span = std::min(std::sqrt(dx * dx + dy * dy + dz * dz) / r.AnchorRest, hi);
         }
         const float target = std::clamp(span, floor, hi);
@@ -390,11 +422,9 @@ void Solver::SolveBend(float h)
         const RopeSlot& r = m_ropes[slot];
         if (r.Count < 3) continue;
         BendCorrections(r.First, r.Count - 2, r.HiddenFactor, alpha, limitCos, m_flags.data(), m_w.data(),
-                        m_x.data(), m_y.data(), m_z.data(), m_rest.data(), m_enx.data(), m_eny.data(),
-                        m_enz.data());
+                        std::as_const(m_pos).Ptr(), m_rest.data(), m_dir.Ptr());
         // Particle p is the first particle of triple p and the last of triple p - 2.
-        ApplyBend(r.First, r.Count - 2, m_w.data(), m_enx.data(), m_eny.data(), m_enz.data(), m_x.data(),
-                  m_y.data(), m_z.data());
+        ApplyBend(r.First, r.Count - 2, m_w.data(), std::as_const(m_dir).Ptr(), m_pos.Ptr());
     }
 }
 
@@ -424,10 +454,10 @@ void Solver::SolveStretch(float h)
         const float f = r.HiddenFactor;
         const int first = r.First, end = r.First + r.Count - 1;
         const int32_t* table = r.CursorParticle < 0 ? nullptr : m_ea.data();  // uncut: s joins s, s + 1
-        ChainDirections(first, end, f, table, m_eb.data(), m_x.data(), m_y.data(), m_z.data(), m_rest.data(),
-                        m_enx.data(), m_eny.data(), m_enz.data(), m_erhs.data());
-        ChainRows(first, end, alpha, table, m_eb.data(), m_w.data(), m_enx.data(), m_eny.data(), m_enz.data(),
-                  m_erhs.data(), m_ediag.data(), m_ecoup.data());
+        ChainDirections(first, end, f, table, m_eb.data(), std::as_const(m_pos).Ptr(), m_rest.data(), m_dir.Ptr(),
+                        m_erhs.data());
+        ChainRows(first, end, alpha, table, m_eb.data(), m_w.data(), m_dir.Ptr(), m_erhs.data(), m_ediag.data(),
+                  m_ecoup.data());
     }
     // 2. Forward elimination; m_ediag becomes the eliminated super-diagonal c'_e and m_erhs d'_e.
     //    Each rope's chain of divisions is serial, so the ropes are interleaved element by
@@ -464,12 +494,12 @@ void Solver::SolveStretch(float h)
             next = lambda;
             const int i = m_ea[s], j = m_eb[s];
             const float li = m_w[i] * lambda, lj = m_w[j] * lambda;
-            m_x[i] -= li * m_enx[s];
-            m_y[i] -= li * m_eny[s];
-            m_z[i] -= li * m_enz[s];
-            m_x[j] += lj * m_enx[s];
-            m_y[j] += lj * m_eny[s];
-            m_z[j] += lj * m_enz[s];
+            m_pos.x[i] -= li * m_dir.x[s];
+            m_pos.y[i] -= li * m_dir.y[s];
+            m_pos.z[i] -= li * m_dir.z[s];
+            m_pos.x[j] += lj * m_dir.x[s];
+            m_pos.y[j] += lj * m_dir.y[s];
+            m_pos.z[j] += lj * m_dir.z[s];
         }
     }
 }
@@ -483,17 +513,17 @@ void Solver::SolveTethers()
         for (int pass = 0; pass < 2; ++pass) {
             const int a = pass == 0 ? r.AnchorA : r.AnchorB;
             if (pass == 1 && a == r.AnchorA) break;
-            const float ax = m_x[a], ay = m_y[a], az = m_z[a], arcA = m_arc[a];
+            const float ax = m_pos.x[a], ay = m_pos.y[a], az = m_pos.z[a], arcA = m_arc[a];
             for (int i = r.First; i < r.First + r.Count; ++i) {
                 if (m_w[i] == 0.0f) continue;
                 const float limit = f * std::fabs(m_arc[i] - arcA);
-                const float dx = m_x[i] - ax, dy = m_y[i] - ay, dz = m_z[i] - az;
+                const float dx = m_pos.x[i] - ax, dy = m_pos.y[i] - ay, dz = m_pos.z[i] - az;
                 const float d2 = dx * dx + dy * dy + dz * dz;
                 if (d2 <= limit * limit) continue;
                 const float k = limit / std::sqrt(d2);
-                m_x[i] = ax + dx * k;
-                m_y[i] = ay + dy * k;
-                m_z[i] = az + dz * k;
+                m_pos.x[i] = ax + dx * k;
+                m_pos.y[i] = ay + dy * k;
+                m_pos.z[i] = az + dz * k;
             }
         }
     }
@@ -509,7 +539,7 @@ void Solver::SolveParticleContacts()
         const float wi = m_w[i], wj = m_w[j];
         const float wsum = wi + wj;
         if (wsum == 0.0f) continue;
-        const float dx = m_x[i] - m_x[j], dy = m_y[i] - m_y[j], dz = m_z[i] - m_z[j];
+        const float dx = m_pos.x[i] - m_pos.x[j], dy = m_pos.y[i] - m_pos.y[j], dz = m_pos.z[i] - m_pos.z[j];
         const float rs = m_radius[i] + m_radius[j];
         const float d2 = dx * dx + dy * dy + dz * dz;
         if (d2 >= rs * rs) continue;
@@ -524,12 +554,12 @@ void Solver::SolveParticleContacts()
         m_hitPair.push_back(int32_t(p));
         m_hitPairPen.push_back(pen);
         const float si = pen * wi / wsum, sj = pen * wj / wsum;
-        m_x[i] += nx * si;
-        m_y[i] += ny * si;
-        m_z[i] += nz * si;
-        m_x[j] -= nx * sj;
-        m_y[j] -= ny * sj;
-        m_z[j] -= nz * sj;
+        m_pos.x[i] += nx * si;
+        m_pos.y[i] += ny * si;
+        m_pos.z[i] += nz * si;
+        m_pos.x[j] -= nx * sj;
+        m_pos.y[j] -= ny * sj;
+        m_pos.z[j] -= nz * sj;
     }
 }
 
@@ -544,15 +574,15 @@ void Solver::SolveColliderContacts()
         if (m_w[i] == 0.0f) continue;
         const ColliderSlot& c = m_colliders[size_t(m_colPairC[q])];
         glm::vec3 nrm;
-        const float d = ColliderDistance(c, glm::vec3(m_x[i], m_y[i], m_z[i]), nrm) - m_radius[i];
+        const float d = ColliderDistance(c, glm::vec3(m_pos.x[i], m_pos.y[i], m_pos.z[i]), nrm) - m_radius[i];
         if (d >= 0.0f) continue;
         const float pen = -d;
         m_hitCol.push_back(int32_t(q));
         m_hitColPen.push_back(pen);
         m_hitColNormal.push_back(nrm);
-        m_x[i] += nrm.x * pen;
-        m_y[i] += nrm.y * pen;
-        m_z[i] += nrm.z * pen;
+        m_pos.x[i] += nrm.x * pen;
+        m_pos.y[i] += nrm.y * pen;
+        m_pos.z[i] += nrm.z * pen;
     }
 }
 
@@ -570,11 +600,11 @@ void Solver::ApplyFriction(float h)
         const size_t p = size_t(m_hitPair[h2]);
         const int i = m_pairI[p], j = m_pairJ[p];
         const float wi = m_w[i], wj = m_w[j], wsum = wi + wj;
-        const float dx = m_x[i] - m_x[j], dy = m_y[i] - m_y[j], dz = m_z[i] - m_z[j];
+        const float dx = m_pos.x[i] - m_pos.x[j], dy = m_pos.y[i] - m_pos.y[j], dz = m_pos.z[i] - m_pos.z[j];
         const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
         if (d == 0.0f) continue;
         const float nx = dx / d, ny = dy / d, nz = dz / d;
-        const float rx = m_vx[i] - m_vx[j], ry = m_vy[i] - m_vy[j], rz = m_vz[i] - m_vz[j];
+        const float rx = m_vel.x[i] - m_vel.x[j], ry = m_vel.y[i] - m_vel.y[j], rz = m_vel.z[i] - m_vel.z[j];
         const float rn = rx * nx + ry * ny + rz * nz;
         const float tx = rx - rn * nx, ty = ry - rn * ny, tz = rz - rn * nz;
         const float t2 = tx * tx + ty * ty + tz * tz;
@@ -583,12 +613,12 @@ void Solver::ApplyFriction(float h)
         float k = 1.0f;
         if (t2 > sLimit * sLimit) k = std::min(muk * pen * invH / std::sqrt(t2), 1.0f);
         const float si = k * wi / wsum, sj = k * wj / wsum;
-        m_vx[i] -= tx * si;
-        m_vy[i] -= ty * si;
-        m_vz[i] -= tz * si;
-        m_vx[j] += tx * sj;
-        m_vy[j] += ty * sj;
-        m_vz[j] += tz * sj;
+        m_vel.x[i] -= tx * si;
+        m_vel.y[i] -= ty * si;
+        m_vel.z[i] -= tz * si;
+        m_vel.x[j] += tx * sj;
+        m_vel.y[j] += ty * sj;
+        m_vel.z[j] += tz * sj;
     }
     const size_t m = m_hitCol.size();
     for (size_t h2 = 0; h2 < m; ++h2) {
@@ -598,7 +628,7 @@ void Solver::ApplyFriction(float h)
         const ColliderSlot& c = m_colliders[size_t(m_colPairC[q])];
         // The normal the contact was resolved along.
         const glm::vec3 nrm = m_hitColNormal[h2];
-        const float rx = m_vx[i], ry = m_vy[i], rz = m_vz[i];
+        const float rx = m_vel.x[i], ry = m_vel.y[i], rz = m_vel.z[i];
         const float rn = rx * nrm.x + ry * nrm.y + rz * nrm.z;
         const float tx = rx - rn * nrm.x, ty = ry - rn * nrm.y, tz = rz - rn * nrm.z;
         const float t2 = tx * tx + ty * ty + tz * tz;
@@ -606,9 +636,9 @@ void Solver::ApplyFriction(float h)
         const float sLimit = c.Desc.StaticFriction * pen * invH;
         float k = 1.0f;
         if (t2 > sLimit * sLimit) k = std::min(c.Desc.DynamicFriction * pen * invH / std::sqrt(t2), 1.0f);
-        m_vx[i] -= tx * k;
-        m_vy[i] -= ty * k;
-        m_vz[i] -= tz * k;
+        m_vel.x[i] -= tx * k;
+        m_vel.y[i] -= ty * k;
+        m_vel.z[i] -= tz * k;
     }
 }
 
@@ -618,8 +648,8 @@ void Solver::UpdateVelocities(float h)
     const float damp = std::max(0.0f, 1.0f - m_settings.Damping * h);
     for (uint32_t slot : m_awake) {
         const RopeSlot& r = m_ropes[slot];
-        VelocityRange(r.First, r.First + r.Count, invH, invH * damp, m_w.data(), m_x.data(), m_y.data(),
-                      m_z.data(), m_px.data(), m_py.data(), m_pz.data(), m_vx.data(), m_vy.data(), m_vz.data());
+        VelocityRange(r.First, r.First + r.Count, invH, invH * damp, m_w.data(), std::as_const(m_pos).Ptr(),
+                      std::as_const(m_prev).Ptr(), m_vel.Ptr());
     }
 }
 

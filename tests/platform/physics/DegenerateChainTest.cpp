@@ -43,7 +43,7 @@ struct DegenerateCase {
     float Rest;                  // <= 0: the path's length
     int ReelFrames = 0;          // > 0: the cursor eats the rope over this many steps, then 30 more
     RopeEnd CursorEnd = RopeEnd::End;
-    std::function<void(RopeBlueprint&)> Edit;
+    std::function<void(RopeBlueprint&)> Edit = {};
 };
 
 std::vector<DegenerateCase> Cases()
@@ -105,8 +105,12 @@ void RunCase(const DegenerateCase& c, int count)
             ASSERT_LE(reach, blueprint + 0.05f) << "particle " << k << " at step " << step;
         }
         // Pins are exact (a pinned end the cursor consumed sits on the cursor's end instead).
-        if (s.IsParticleActive(first)) ASSERT_EQ(s.Position(first), r.EndA) << "step " << step;
-        if (s.IsParticleActive(first + count - 1)) ASSERT_EQ(s.Position(first + count - 1), r.EndB) << "step " << step;
+        if (s.IsParticleActive(first)) {
+            ASSERT_EQ(s.Position(first), r.EndA) << "step " << step;
+        }
+        if (s.IsParticleActive(first + count - 1)) {
+            ASSERT_EQ(s.Position(first + count - 1), r.EndB) << "step " << step;
+        }
     }
     if (c.ReelFrames > 0) {
         EXPECT_EQ(s.RestLength(r.Actor), 0.0f);
