@@ -40,7 +40,6 @@
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
 #include "ui/GameScreen.h"
-#include "ui/PausedScreen.h"
 #include "ui/UIManager.h"
 
 namespace App {
@@ -53,123 +52,25 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 // ---- sounds --------------------------------------------------------------
 
-// Hears the game by watching its state change from one frame to the next:
-// a handle starting to rise, a handle finishing its descent, a rope becoming
-// matched, the level turning into a won result, a button going down, the
-// house ad's countdown ticking. The game itself never knows a sound exists.
-class GameSounds {
-public:
-    void Update(Engine::World& world, const Engine::UISnapshot& ui, const Local::HouseAdView& ad,
-                std::vector<Desktop::Sound>& out) {
-        out.clear();
-        const bool first = m_first;
-        m_first = false;
-
-        std::map<uint64_t, HandleState> handles;
-        for (auto& ref : world.FindComponents<RopeHandle>()) {
-            const RopeHandle* h = ref.Get();
-            if (!h) continue;
-            const uint64_t key = (uint64_t(ref.Id().Index) << 32) | ref.Id().Generation;
-            HandleState now{h->IsMovingUp, h->IsMovingDown};
-            auto it = m_handles.find(key);
-            if (!first && it != m_handles.end()) {
-                if (now.MovingUp && !it->second.MovingUp) out.push_back(Desktop::Sound::Lift);
-                if (!now.MovingDown && it->second.MovingDown) out.push_back(LandSound(*h));
-            }
-            handles[key] = now;
-        }
-        m_handles = std::move(handles);
-
-        std::map<uint64_t, bool> matched;
-        bool allMatched = true, anyRope = false;
-        for (auto& ref : world.FindComponents<Knotwork::Rope>()) {
-            const Knotwork::Rope* r = ref.Get();
-            if (!r) continue;
-            const uint64_t key = (uint64_t(ref.Id().Index) << 32) | ref.Id().Generation;
-            auto it = m_matched.find(key);
-            if (!first && it != m_matched.end() && r->IsMatched && !it->second) {
-                switch (r->RopeColor) {
-                    case Knotwork::RopeColor::Red: out.push_back(Desktop::Sound::MatchRed); break;
-                    case Knotwork::RopeColor::Blue: out.push_back(Desktop::Sound::MatchBlue); break;
-                    case Knotwork::RopeColor::Yellow: out.push_back(Desktop::Sound::MatchYellow); break;
-                }
-            }
-            matched[key] = r->IsMatched;
-            anyRope = true;
-            allMatched = allMatched && r->IsMatched;
-        }
-        m_matched = std::move(matched);
-
-        const GameState state = GamePlay::Instance ? GamePlay::Instance->GameState : GameState::Hall;
-        if (!first && state == GameState::Result && m_state == GameState::Gaming && anyRope && allMatched)
-            out.push_back(Desktop::Sound::Win);
-        m_state = state;
-
-        std::set<std::string> pressed;
-        for (const auto& it : ui.Items)
-            if (it.IsButton && it.Pressed && it.Kind == Engine::UIGraphicKind::Image) pressed.insert(it.Path);
-        if (!first) {
-            for (const auto& p : pressed)
-                if (!m_pressed.count(p)) {
-                    out.push_back(Desktop::Sound::Button);
-                    break;
-                }
-            for (const auto& p : m_pressed)
-                if (!pressed.count(p)) {
-                    out.push_back(Desktop::Sound::ButtonRelease);
-                    break;
-                }
-        }
-        m_pressed = std::move(pressed);
-
-        // A lifted handle over a rod that is full: the refused-drop sound,
-        // once as the hover arrives there.
-        std::set<uint64_t> full;
-        for (auto& ref : world.FindComponents<Knotwork::Rod>())
-            if (const Knotwork::Rod* rod = ref.Get(); rod && rod->IsHoveredFull())
-                full.insert((uint64_t(ref.Id().Index) << 32) | ref.Id().Generation);
-        if (!first)
-            for (uint64_t k : full)
-                if (!m_hoveredFull.count(k)) {
-                    out.push_back(Desktop::Sound::Invalid);
-                    break;
-                }
-        m_hoveredFull = std::move(full);
-
-        const int second = ad.Card == Local::HouseAdCard::None ? -1 : int(std::ceil(ad.SecondsLeft));
-        if (!first && ad.Card != Local::HouseAdCard::None && second != m_adSecond && m_adSecond > 0) {
-            out.push_back(ad.Card == Local::HouseAdCard::Rewarded && ad.RewardEarned && !m_reward
-                              ? Desktop::Sound::Reward
-                              : Desktop::Sound::Tick);
-        }
-        m_adSecond = second;
-        m_reward = ad.RewardEarned;
+// The session decides what is heard; the window has the synthesised sounds.
+Desktop::Sound ToSound(SoundCue cue) {
+    switch (cue) {
+        case SoundCue::Lift: return Desktop::Sound::Lift;
+        case SoundCue::Land1: return Desktop::Sound::Land1;
+        case SoundCue::Land2: return Desktop::Sound::Land2;
+        case SoundCue::Land3: return Desktop::Sound::Land3;
+        case SoundCue::Invalid: return Desktop::Sound::Invalid;
+        case SoundCue::MatchRed: return Desktop::Sound::MatchRed;
+        case SoundCue::MatchBlue: return Desktop::Sound::MatchBlue;
+        case SoundCue::MatchYellow: return Desktop::Sound::MatchYellow;
+        case SoundCue::Win: return Desktop::Sound::Win;
+        case SoundCue::Button: return Desktop::Sound::Button;
+        case SoundCue::ButtonRelease: return Desktop::Sound::ButtonRelease;
+        case SoundCue::Tick: return Desktop::Sound::Tick;
+        case SoundCue::Reward: return Desktop::Sound::Reward;
     }
-
-private:
-    struct HandleState {
-        bool MovingUp = false;
-        bool MovingDown = false;
-    };
-    static Desktop::Sound LandSound(const RopeHandle& h) {
-        int slot = 0;
-        if (const Knotwork::Rod* rod = h.Rod.Get()) {
-            const auto& stack = rod->Handles();
-            for (size_t i = 0; i < stack.size(); ++i)
-                if (stack[i].Get() == &h) slot = int(i);
-        }
-        return slot <= 0 ? Desktop::Sound::Land1 : slot == 1 ? Desktop::Sound::Land2 : Desktop::Sound::Land3;
-    }
-
-    bool m_first = true;
-    std::map<uint64_t, HandleState> m_handles;
-    std::map<uint64_t, bool> m_matched;
-    GameState m_state = GameState::Hall;
-    std::set<std::string> m_pressed;
-    std::set<uint64_t> m_hoveredFull;
-    int m_adSecond = -1;
-    bool m_reward = false;
-};
+    return Desktop::Sound::Button;
+}
 
 // ---- the house ad stand-in, drawn -----------------------------------------
 
@@ -581,18 +482,14 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
     // Cards close by themselves only where nobody is there to press close.
     if (houseAds) houseAds->AutoClose = batch || !scriptDone;
 
-    GameSounds sounds;
     AdOverlay adOverlay;
     Desktop::UiDrawList uiList;
-    std::vector<Desktop::Sound> heard;
 
     // ---- input ----
     Desktop::Input input;
     bool quit = false;
     bool forwarded = false;  // the game saw the press of the pointer now down
-    auto paused = [] { return bool(PausedScreen::Instance()); };
-    auto cardShown = [&] { return houseAds && houseAds->View().Card != Local::HouseAdCard::None; };
-    auto gaming = [] { return GamePlay::Instance && GamePlay::Instance->GameState == GameState::Gaming; };
+    auto cardShown = [&] { return session.AdCardShown(); };
     input.Callbacks.OnQuit = [&] { quit = true; };
     input.Callbacks.OnPointer = [&](const Desktop::PointerEvent& e) {
         if (!scriptDone) return;  // a script has the pointer until it ends
@@ -600,8 +497,7 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
         if (cardShown()) {
             // The card covers the game: only its close button listens. A
             // press the game saw before the card came still gets its end.
-            if (e.Phase == Desktop::PointerPhase::Press && adOverlay.CloseHit(e.Position) && houseAds->Close())
-                audio.Play(Desktop::Sound::Button);
+            if (e.Phase == Desktop::PointerPhase::Press && adOverlay.CloseHit(e.Position)) session.CloseAdCard();
             if (forwarded && ending) {
                 Engine::EventSystem::QueueRelease(world, e.Position);
                 forwarded = false;
@@ -623,27 +519,19 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
                 break;
         }
     };
+    // What a key does is the session's rule; a script has the keys until it
+    // ends, and a batch run (nobody at the window) ignores focus.
     input.Callbacks.OnEscape = [&] {
-        if (!scriptDone) return;
-        if (cardShown()) {
-            if (houseAds->Close()) audio.Play(Desktop::Sound::Button);
-        } else if (auto ps = PausedScreen::Instance()) {
-            ps->OnPointerClick({});
-        } else if (gaming() && UIManager::Instance) {
-            UIManager::Instance->ShowPausedScreen();
-        }
+        if (scriptDone) session.PressKey(GameSession::Key::Escape);
     };
     input.Callbacks.OnReset = [&] {
-        if (!scriptDone || cardShown() || paused() || !gaming()) return;
-        // The same as the HUD's reset button, so the game counts it as one.
-        if (UIManager::Instance && UIManager::Instance->GameScreen)
-            UIManager::Instance->GameScreen->OnClickReset();
-        else if (GamePlay::Instance)
-            GamePlay::Instance->Restart();
+        if (scriptDone) session.PressKey(GameSession::Key::Reset);
     };
     input.Callbacks.OnFocusLost = [&] {
-        if (scriptDone && !batch && gaming() && !paused() && !cardShown() && UIManager::Instance)
-            UIManager::Instance->ShowPausedScreen();
+        if (scriptDone && !batch) session.SetFocus(false);
+    };
+    input.Callbacks.OnFocusGained = [&] {
+        if (scriptDone && !batch) session.SetFocus(true);
     };
     bool screenshotAsked = false;
     input.Callbacks.OnScreenshot = [&] { screenshotAsked = true; };
@@ -740,9 +628,8 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
         const Local::HouseAdView adView = houseAds ? houseAds->View() : Local::HouseAdView{};
         adOverlay.Build(adView, glm::vec2(drawable), dp, renderer.Stats().Theme, uiList);
 
-        sounds.Update(world, snapshot, adView, heard);
         audio.SetMuted(!GGame::Game::User().SoundEnable.Value());
-        for (Desktop::Sound s : heard) audio.Play(s);
+        for (SoundCue cue : session.TakeSounds()) audio.Play(ToSound(cue));
 
         // The scene shows only between the HUD strip and the banner, which
         // are opaque: drawing under them would be wasted work.

@@ -19,7 +19,9 @@
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
 #include "app/AppComponents.h"
+#include "platform/local/HouseAds.h"
 #include "ui/GameScreen.h"
+#include "ui/PausedScreen.h"
 #include "ui/ScreenComponents.h"
 #include "ui/UIManager.h"
 #include "ui/UIScene.h"
@@ -129,7 +131,66 @@ std::optional<GameSession::StartError> GameSession::Start() {
     return std::nullopt;
 }
 
-void GameSession::Step(double seconds) { m_world->Step(seconds); }
+void GameSession::Step(double seconds) {
+    m_world->Step(seconds);
+    const size_t before = m_heard.size();
+    const Local::HouseAdView ad = m_services.HouseAds ? m_services.HouseAds->View() : Local::HouseAdView{};
+    m_sounds.Hear(*m_world, ad, m_heard);
+    if (m_opts.Trace)
+        m_heardForTrace.insert(m_heardForTrace.end(), m_heard.begin() + static_cast<std::ptrdiff_t>(before), m_heard.end());
+    // A run without a view never takes them: keep no more than a few frames' worth.
+    if (m_heard.size() > 256) m_heard.erase(m_heard.begin(), m_heard.end() - 64);
+}
+
+std::vector<SoundCue> GameSession::TakeSounds() {
+    std::vector<SoundCue> out;
+    out.swap(m_heard);
+    return out;
+}
+
+bool GameSession::AdCardShown() const {
+    return m_services.HouseAds && m_services.HouseAds->View().Card != Local::HouseAdCard::None;
+}
+
+bool GameSession::CloseAdCard() {
+    if (!AdCardShown() || !m_services.HouseAds->Close()) return false;
+    m_heard.push_back(SoundCue::Button);
+    if (m_opts.Trace) m_heardForTrace.push_back(SoundCue::Button);
+    return true;
+}
+
+namespace {
+bool Playing() { return GamePlay::Instance && GamePlay::Instance->GameState == GameState::Gaming; }
+}  // namespace
+
+void GameSession::PressKey(Key key) {
+    UIManager* ui = UIManager::Instance.Get();
+    switch (key) {
+        case Key::Escape:
+            if (AdCardShown()) {
+                CloseAdCard();
+            } else if (auto ps = PausedScreen::Instance()) {
+                ps->OnPointerClick({});
+            } else if (Playing() && ui) {
+                ui->ShowPausedScreen();
+            }
+            return;
+        case Key::Reset:
+            if (AdCardShown() || PausedScreen::Instance() || !Playing()) return;
+            // The same as the HUD's reset button, so the game counts it as one.
+            if (ui && ui->GameScreen)
+                ui->GameScreen->OnClickReset();
+            else if (GamePlay::Instance)
+                GamePlay::Instance->Restart();
+            return;
+    }
+}
+
+void GameSession::SetFocus(bool focused) {
+    if (focused) return;
+    if (Playing() && !PausedScreen::Instance() && !AdCardShown())
+        if (UIManager* ui = UIManager::Instance.Get()) ui->ShowPausedScreen();
+}
 
 void GameSession::RunFrames(int frames) {
     for (int i = 0; i < frames && !m_quit; ++i) Step();
@@ -207,6 +268,14 @@ std::string GameSession::Execute(const ScriptCommand& c) {
             }
             return "nothing named '" + c.Text1 + "' is shown to click";
         }
+        case ScriptOp::Key:
+            PressKey(c.Text1 == "escape" ? Key::Escape : Key::Reset);
+            Step();
+            return {};
+        case ScriptOp::Focus:
+            SetFocus(c.Text1 == "gained");
+            Step();
+            return {};
         case ScriptOp::Remote: return m_services.SetRemote(c.Text1, c.Text2);
         case ScriptOp::Ad: return m_services.DeliverAdEvent(c.Text1, c.Text2);
         case ScriptOp::Dump: return {};
@@ -290,6 +359,10 @@ nlohmann::json GameSession::TraceLine() {
     }
     const Engine::UISnapshot ui = Engine::UI::Snapshot(*m_world);
     line["ui"] = UiSummary(*m_world, ui);
+    nlohmann::json sounds = nlohmann::json::array();
+    for (SoundCue cue : m_heardForTrace) sounds.push_back(SoundCueName(cue));
+    m_heardForTrace.clear();
+    line["sounds"] = sounds;
     nlohmann::json events = m_recorder->TakeEvents();
     for (auto it = events.begin(); it != events.end(); ++it) line[it.key()] = it.value();
     ScrubJson(line);

@@ -9,6 +9,7 @@
 
 #include "app/Bootstrap.h"
 #include "app/CommandLine.h"
+#include "app/GameSounds.h"
 #include "app/LocalServices.h"
 #include "app/Script.h"
 #include "platform/Engine.h"
@@ -43,6 +44,24 @@ public:
     // Runs one script command. Returns an empty text, or what went wrong
     // (the command did nothing).
     std::string Execute(const ScriptCommand& command);
+
+    // The window's keys and focus, decided here so that a script reaches
+    // them too ("key NAME", "focus lost|gained"); the window only forwards.
+    //   Escape: closes the ad card (with a button sound), else the pause
+    //           screen, else pauses a level being played.
+    //   R:      resets the level, only while it is played with nothing over it.
+    //   Focus lost: pauses a level being played, unless a card or the pause
+    //           screen is already up. Regained: nothing; the pause waits for
+    //           the player.
+    enum class Key { Escape, Reset };
+    void PressKey(Key key);
+    void SetFocus(bool focused);
+    // The ad card's close button was hit: closes the card (true) if it may.
+    bool CloseAdCard();
+    bool AdCardShown() const;
+
+    // The sounds of the frames since the last call, in order.
+    std::vector<SoundCue> TakeSounds();
     bool QuitRequested() const { return m_quit; }
 
     // Where rod i of the live stage is on screen (pixels, origin bottom-left).
@@ -68,6 +87,9 @@ private:
     LocalServices m_services;
     std::unique_ptr<TraceRecorder> m_recorder;
     Engine::ObjectRef m_scene;
+    GameSounds m_sounds;
+    std::vector<SoundCue> m_heard;          // for the view, until TakeSounds
+    std::vector<SoundCue> m_heardForTrace;  // for the next trace line
     bool m_quit = false;
     bool m_started = false;
 };

@@ -20,6 +20,8 @@ const char* ScriptOpName(ScriptOp op) {
         case ScriptOp::Click: return "click";
         case ScriptOp::Remote: return "remote";
         case ScriptOp::Ad: return "ad";
+        case ScriptOp::Key: return "key";
+        case ScriptOp::Focus: return "focus";
         case ScriptOp::Dump: return "dump";
         case ScriptOp::Quit: return "quit";
     }
@@ -91,6 +93,14 @@ LineKind ParseLine(std::string line, ScriptCommand& c, std::string& problem) {
         if (!need(2)) return fail("ad takes a network and an event");
         c.Text1 = w[1];
         c.Text2 = w[2];
+    } else if (op == "key") {
+        c.Op = ScriptOp::Key;
+        if (!need(1) || (w[1] != "escape" && w[1] != "r")) return fail("key takes escape or r");
+        c.Text1 = w[1];
+    } else if (op == "focus") {
+        c.Op = ScriptOp::Focus;
+        if (!need(1) || (w[1] != "lost" && w[1] != "gained")) return fail("focus takes lost or gained");
+        c.Text1 = w[1];
     } else if (op == "dump" || op == "quit") {
         c.Op = op == "dump" ? ScriptOp::Dump : ScriptOp::Quit;
         if (!need(0)) return fail(op + " takes nothing");

@@ -12,6 +12,9 @@
 //   click NAME          click the UI button named NAME
 //   remote KEY VALUE    set a remote configuration value
 //   ad NETWORK EVENT    deliver an ad SDK event to the stand-in
+//   key NAME            a key of the window: escape (close the ad card, else the pause
+//                       screen, else pause) or r (reset the level, only while playing)
+//   focus lost|gained   the window loses or regains focus (losing it pauses a level)
 //   dump                write a trace line now
 //   quit                end the run
 // A line that is not one of these stops the run with its line number (exit
@@ -26,7 +29,7 @@
 
 namespace App {
 
-enum class ScriptOp { Frames, Seconds, Press, Move, Release, PressRod, MoveRod, ReleaseRod, TapRod, Click, Remote, Ad, Dump, Quit };
+enum class ScriptOp { Frames, Seconds, Press, Move, Release, PressRod, MoveRod, ReleaseRod, TapRod, Click, Remote, Ad, Key, Focus, Dump, Quit };
 
 const char* ScriptOpName(ScriptOp op);
 
@@ -34,7 +37,7 @@ struct ScriptCommand {
     ScriptOp Op = ScriptOp::Frames;
     int Line = 0;
     double A = 0, B = 0;     // numbers: count, seconds, x/y, rod index
-    std::string Text1, Text2;  // names: button, key/value, network/event
+    std::string Text1, Text2;  // names: button, key/value, network/event, key, lost/gained
 };
 
 struct ScriptParseResult {

@@ -15,9 +15,10 @@ TEST(Script, ReadsEveryCommandWithItsLine) {
         "seconds 0.5   # half a second\n"
         "press 540 960\nmove 10.5 20\nrelease 1 2\n"
         "press-rod 0\nmove-rod 1\nrelease-rod 2\ntap-rod 3\n"
-        "click NextButton\nremote in_ruler 0\nad house loaded\ndump\nquit");
+        "click NextButton\nremote in_ruler 0\nad house loaded\ndump\nquit\n"
+        "key escape\nkey r\nfocus lost\nfocus gained\n");
     ASSERT_TRUE(r.Ok()) << r.Error;
-    ASSERT_EQ(r.Commands.size(), 14u);
+    ASSERT_EQ(r.Commands.size(), 18u);
     EXPECT_EQ(r.Commands[0].Op, ScriptOp::Frames);
     EXPECT_EQ(r.Commands[0].A, 3);
     EXPECT_EQ(r.Commands[1].Line, 4);
@@ -27,6 +28,10 @@ TEST(Script, ReadsEveryCommandWithItsLine) {
     EXPECT_EQ(r.Commands[9].Text1, "NextButton");
     EXPECT_EQ(r.Commands[10].Text2, "0");
     EXPECT_EQ(r.Commands[13].Op, ScriptOp::Quit);
+    EXPECT_EQ(r.Commands[14].Op, ScriptOp::Key);
+    EXPECT_EQ(r.Commands[15].Text1, "r");
+    EXPECT_EQ(r.Commands[16].Op, ScriptOp::Focus);
+    EXPECT_EQ(r.Commands[17].Text1, "gained");
 }
 
 TEST(Script, ABadLineNamesItsNumberAndPlaysNothing) {
@@ -41,6 +46,9 @@ TEST(Script, ABadLineNamesItsNumberAndPlaysNothing) {
         {"click", "s:1:"},
         {"dump now", "s:1:"},
         {"\n\n\nremote k", "s:4:"},
+        {"key space", "s:1: key takes escape or r"},
+        {"key", "s:1:"},
+        {"focus away", "s:1: focus takes lost or gained"},
     };
     for (auto& [text, prefix] : cases) {
         auto r = ParseScript(text, "s");
