@@ -124,7 +124,7 @@ void Rod::ResetLight() {
 void Rod::SetHighLight() {
     // A rod that cannot take the handle says so: the drop would be refused,
     // so it must not look like a target.
-    if (Engine::MeshRenderer* m = MeshRenderer.Get()) m->SharedMaterial = Full() ? FullMat : LightMat;
+    if (Engine::MeshRenderer* m = MeshRenderer.Get()) m->SharedMaterial = CanTakeHandle() ? LightMat : FullMat;
 }
 
 bool Rod::IsHoveredFull() const {

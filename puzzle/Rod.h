@@ -50,7 +50,8 @@ public:
     void ResetLight();
     void SetHighLight();
     bool IsHighlighted() const;
-    // Hovered by a lifted handle while full: shown as a refused target.
+    // Hovered by a lifted handle while it cannot take it (full, or pulling a matched rope
+    // away): shown as a refused target.
     bool IsHoveredFull() const;
     void OnHandleMoved();
     void CheckMatch();
