@@ -302,6 +302,34 @@ TEST_F(DesktopWindow, AfterTheWinningMoveTheClearedCardShowsItsText) {
     for (const auto& rope : side["ropes"]) EXPECT_TRUE(rope["points"].empty());
 }
 
+TEST_F(DesktopWindow, AtTheWinConfettiFliesOverTheSuccessBackdropInItsOwnColours) {
+    // Just after the success card opens, above the card: confetti in the
+    // rope colours, the accent and white, bright, not dimmed under the
+    // card's dark backdrop (which would leave none of them near its colour).
+    Picture pic;
+    nlohmann::json side;
+    RunResult r = Shot("frames 2\ntap-rod 1\nframes 10\ntap-rod 0\nseconds 2.2\ndump\n", pic, side);
+    ASSERT_FALSE(r.Trace.empty());
+    ASSERT_EQ(r.Trace.back()["state"], "Result");
+    const nlohmann::json* title = Text(side, "LevelText");
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ((*title)["text"], "Level 1\nCompleted") << "the success card is open";
+    const int theme = side["theme"].get<int>() - 1;
+    const glm::vec3 colours[5] = {Desktop::Hex(Desktop::RopeColorHex(0)), Desktop::Hex(Desktop::RopeColorHex(1)),
+                                  Desktop::Hex(Desktop::RopeColorHex(2)), Desktop::Hex(Desktop::Theme(theme).Accent),
+                                  glm::vec3(1.0f)};
+    const int cardTop = int((*title)["rect"][1].get<float>() + (*title)["rect"][3].get<float>()) + 40;
+    int bright = 0;
+    for (int y = cardTop; y < pic.Height; y += 2)
+        for (int x = 0; x < pic.Width; x += 2)
+            for (const glm::vec3& c : colours)
+                if (Distance(pic.At(x, y), c) < 0.08f) {
+                    ++bright;
+                    break;
+                }
+    EXPECT_GT(bright, 200) << "confetti pixels in their own colours above the card";
+}
+
 TEST_F(DesktopWindow, AfterTheThirdLevelTheHouseAdCardCountsDown) {
     const std::string script = SolutionScript("Stage_003") + "click Next\nseconds 1\ndump\n";
     Picture pic;
