@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "platform/Log.h"
-#include "platform/engine/World.h"
+#include "platform/Engine.h"
 
 AdDispatcher::AdDispatcher(Engine::World& world) : m_world(&world), m_mainThread(std::this_thread::get_id()) {}
 

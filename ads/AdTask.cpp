@@ -5,7 +5,7 @@
 
 #include "ads/Ads.h"
 #include "platform/Log.h"
-#include "platform/engine/World.h"
+#include "platform/Engine.h"
 
 AdTask::AdTask(::AdType type, std::shared_ptr<const AdBaseList> list, AdCallback callback)
     : AdType(type), Callback(std::move(callback)), AdList(std::move(list)), m_manager(Ads::Instance) {}

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ads/AdTypes.h"
-#include "platform/engine/Handle.h"
+#include "platform/Engine.h"
 
 class AdBase;
 class Ads;

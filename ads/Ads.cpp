@@ -10,7 +10,7 @@
 #include "ads/FBAd.h"
 #include "ads/VendorAd.h"
 #include "analytics/GAWrapper.h"
-#include "platform/engine/Template.h"
+#include "platform/Engine.h"
 #include "player/Game.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "ads/AdBase.h"
 #include "ads/AdSettings.h"
 #include "platform/AdsAudienceSdk.h"
-#include "platform/engine/Handle.h"
+#include "platform/Engine.h"
 
 class FBAd : public AdBase, public std::enable_shared_from_this<FBAd> {
 public:

@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/engine/World.h"
+#include "platform/Engine.h"
 
 class MainThreadRelay {
 public:

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/Engine.h"
-#include "platform/engine/ui/PointerEvents.h"
+#include "platform/UI.h"
 #include "player/StageInfo.h"
 #include "puzzle/GameState.h"
 
