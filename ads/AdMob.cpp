@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "framework/CUtils.h"
 #include "platform/AdNetworks.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
@@ -15,15 +16,6 @@ std::string ShortestText(T value) {
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
     return ec == std::errc{} ? std::string(buf, end) : std::string("?");
-}
-
-// Tablets get the standard banner size; phones the adaptive one.
-bool IsIpad() {
-    std::string model = Engine::Device::Model();
-    auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-    model.erase(model.begin(), std::find_if(model.begin(), model.end(), notSpace));
-    std::transform(model.begin(), model.end(), model.begin(), [](unsigned char c) { return std::tolower(c); });
-    return model.rfind("ipad", 0) == 0;
 }
 
 }  // namespace
@@ -144,7 +136,7 @@ bool AdMob::ShowBanner(std::shared_ptr<AdTask> task) {
         bannerView->Destroy();
         bannerView.reset();
     }
-    const auto size = IsIpad() ? m_sdk->StandardBannerSize() : m_sdk->AdaptiveBannerSizeFullWidth();
+    const auto size = CUtils::IsIpad() ? m_sdk->StandardBannerSize() : m_sdk->AdaptiveBannerSizeFullWidth();
     bannerView = m_sdk->CreateBannerView(unitid_banner, size, Engine::AdMobSdk::AdPosition::Bottom);
     std::weak_ptr<AdMob> self = weak_from_this();
     std::weak_ptr<Engine::AdMobSdk::IBannerView> view = bannerView;
