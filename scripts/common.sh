@@ -8,7 +8,7 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 KW_PACKAGES=(
   cmake ninja-build g++ pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libglm-dev libfmt-dev
+  nlohmann-json3-dev libglm-dev
   clang-14 libclang-rt-14-dev
   libsdl2-dev libepoxy-dev libsdl2-ttf-dev libsdl2-mixer-dev fonts-dejavu-core
   libpng-dev zlib1g-dev libbullet-dev
