@@ -2,26 +2,16 @@
 // The sound switch: toggles the profile's SoundEnable and the global audio
 // volume, and shows the on or off picture. Whenever it is enabled it sets the
 // volume from the profile, so the stored choice takes effect.
-#include <string>
+#include "ui/SwitchButtonBase.h"
 
-#include "platform/UI.h"
-
-class SoundButton : public Engine::Component {
+class SoundButton : public SwitchButtonBase {
 public:
-    Engine::Ref<Engine::UIImage> img;
-    std::string onSprite = "sound_on";
-    std::string offSprite = "sound_off";
+    SoundButton() : SwitchButtonBase("sound_on", "sound_off") {}
 
     void ToggleSound();
     void UpdateSoundButton();
 
-    void LoadFields(Engine::Fields& f) override;
-
 protected:
-    void Awake() override;
-    void OnEnable() override;
-    void Start() override;
-
-private:
-    bool m_subscribed = false;
+    void Flip() override { ToggleSound(); }
+    void Refresh() override { UpdateSoundButton(); }
 };
