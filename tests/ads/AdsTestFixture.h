@@ -18,6 +18,7 @@
 #include "platform/local/FakeAdMob.h"
 #include "platform/local/FakeAdVendor.h"
 #include "player/Game.h"
+#include "tests/support/HeadlessWorld.h"
 
 namespace AdsTest {
 
@@ -53,10 +54,6 @@ struct Outcome {
 class AdsFixture : public ::testing::Test {
 protected:
     AdsFixture() {
-        Engine::Device::Reset();
-        Engine::Preferences::Install(std::make_shared<Engine::MemoryPreferences>());
-        GGame::Game::ResetForTests();
-        Engine::Resources::SetRoot(KW_TEST_RESOURCES_DIR);
         Engine::LocalClock::SetProvider([this] { return Clock; });
         Engine::Analytics::Install(Remote);
         GAWrapper::ResetWarningsForTests();
@@ -97,6 +94,7 @@ protected:
         Clock.Second += seconds;  // normalised by the ads manager's arithmetic
     }
 
+    KwTest::GameProcessState m_state{{.Resources = KW_TEST_RESOURCES_DIR}};
     Engine::World World;
     std::shared_ptr<Local::FakeAdMobSdk> AdMob = std::make_shared<Local::FakeAdMobSdk>();
     std::shared_ptr<Local::FakeAdAudienceSdk> Audience = std::make_shared<Local::FakeAdAudienceSdk>();

@@ -9,12 +9,12 @@
 #include "platform/Preferences.h"
 #include "platform/local/FakeAnalytics.h"
 #include "player/Game.h"
+#include "tests/support/HeadlessWorld.h"
 
 class AnalyticsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::Preferences::Install(std::make_shared<Engine::MemoryPreferences>());
-        GGame::Game::ResetForTests();
+        m_state.emplace();
         Fake = std::make_shared<Local::FakeAnalytics>();
         Engine::Analytics::Install(Fake);
         GAWrapper::ResetWarningsForTests();
@@ -25,9 +25,7 @@ protected:
         World.reset();
         GAWrapper::Instance = {};
         Engine::Analytics::Install(nullptr);
-        Engine::Preferences::Install(nullptr);
-        GGame::Game::ResetForTests();
-        Engine::LocalClock::SetProvider(nullptr);
+        m_state.reset();
     }
     Engine::Ref<GAWrapper> CreateWrapper(const char* name = "GAWrapper") {
         return World->AddComponent<GAWrapper>(World->CreateObject(name));
@@ -38,4 +36,5 @@ protected:
 
     std::shared_ptr<Local::FakeAnalytics> Fake;
     std::unique_ptr<Engine::World> World;
+    std::optional<KwTest::GameProcessState> m_state;
 };

@@ -11,6 +11,7 @@
 #include "platform/local/FakeVibration.h"
 #include "platform/local/VibrationLog.h"
 #include "player/Game.h"
+#include "tests/support/HeadlessWorld.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -18,11 +19,7 @@ namespace {
 class VibratorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::Preferences::Install(std::make_shared<Engine::MemoryPreferences>());
-        GGame::Game::ResetForTests();
-        Engine::Device::Reset();
-        m_previousRoot = Engine::Resources::Root();
-        Engine::Resources::SetRoot(KW_TEST_RESOURCES_DIR);
+        m_state.emplace(KwTest::HeadlessWorldOptions{.Resources = KW_TEST_RESOURCES_DIR});
         Device = std::make_shared<Local::FakeDeviceVibration>();
         Runtime = std::make_shared<Local::FakeAndroidRuntime>();
         Engine::Vibration::InstallDevice(Device);
@@ -35,10 +32,7 @@ protected:
         VibratorAndroid::Instance = {};
         Engine::Vibration::InstallDevice(nullptr);
         Engine::Vibration::InstallAndroidRuntime(nullptr);
-        Engine::Resources::SetRoot(m_previousRoot);
-        Engine::Device::Reset();
-        GGame::Game::ResetForTests();
-        Engine::Preferences::Install(nullptr);
+        m_state.reset();
     }
     Engine::Ref<VibratorAndroid> CreatePlayer(const char* name = "Vibrator") {
         return World->AddComponent<VibratorAndroid>(World->CreateObject(name));
@@ -53,7 +47,7 @@ protected:
     std::shared_ptr<Local::FakeDeviceVibration> Device;
     std::shared_ptr<Local::FakeAndroidRuntime> Runtime;
     std::unique_ptr<Engine::World> World;
-    std::filesystem::path m_previousRoot;
+    std::optional<KwTest::GameProcessState> m_state;
 };
 
 TEST_F(VibratorTest, PressesInsideTheWindowAreDroppedAndOutsideItEachPlay) {

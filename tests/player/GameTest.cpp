@@ -4,6 +4,7 @@
 
 #include "platform/Preferences.h"
 #include "player/Game.h"
+#include "tests/support/HeadlessWorld.h"
 
 namespace {
 
@@ -12,14 +13,7 @@ using GGame::Singleton;
 
 class GameTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Game::ResetForTests();
-        Engine::Preferences::Install(std::make_shared<Engine::MemoryPreferences>());
-    }
-    void TearDown() override {
-        Game::ResetForTests();
-        Engine::Preferences::Install(nullptr);
-    }
+    KwTest::GameProcessState m_state;
 };
 
 TEST_F(GameTest, ServicesAreMadeOnFirstReadAndThenAlwaysTheSame) {

@@ -10,6 +10,7 @@
 #include "platform/Resources.h"
 #include "player/Game.h"
 #include "player/LevelManager.h"
+#include "tests/support/HeadlessWorld.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -25,20 +26,11 @@ std::string Table(int n) {
 
 class LevelManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Game::ResetForTests();
-        m_previousRoot = Engine::Resources::Root();
-        Engine::Resources::SetRoot(m_dir.Path());
-        std::filesystem::create_directories(m_dir.Path() / "Table");
-    }
-    void TearDown() override {
-        Engine::Resources::SetRoot(m_previousRoot);
-        Game::ResetForTests();
-    }
+    void SetUp() override { std::filesystem::create_directories(m_dir.Path() / "Table"); }
     void WriteTable(const std::string& text) { std::ofstream(m_dir.Path() / "Table" / "level") << text; }
 
     KwTest::TempDir m_dir;
-    std::filesystem::path m_previousRoot;
+    KwTest::GameProcessState m_state{{.Resources = m_dir.Path()}};
 };
 
 TEST_F(LevelManagerTest, RowsAreSortedByDifficultThenId) {

@@ -8,21 +8,14 @@
 #include "platform/Preferences.h"
 #include "player/Game.h"
 #include "player/User.h"
+#include "tests/support/HeadlessWorld.h"
 
 namespace {
 
 class UserTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        GGame::Game::ResetForTests();
-        m_store = std::make_shared<Engine::MemoryPreferences>();
-        Engine::Preferences::Install(m_store);
-    }
-    void TearDown() override {
-        GGame::Game::ResetForTests();
-        Engine::Preferences::Install(nullptr);
-    }
-    std::shared_ptr<Engine::MemoryPreferences> m_store;
+    KwTest::GameProcessState m_state;
+    std::shared_ptr<Engine::MemoryPreferences> m_store = m_state.Store;
 };
 
 TEST_F(UserTest, AFreshStoreGetsEveryDefaultAndEveryKeyWritten) {

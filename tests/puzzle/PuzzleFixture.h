@@ -24,6 +24,7 @@
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
 #include "puzzle/StageCameraFramer.h"
+#include "tests/support/HeadlessWorld.h"
 #include "tests/support/TempDir.h"
 
 namespace PuzzleTest {
@@ -66,11 +67,6 @@ public:
 
     // stages: template number (1-based) -> stage file text; empty map = the shipped resources.
     explicit Scene(const std::map<int, std::string>& stages = {}, int level = 1, bool copyThemes = false) {
-        Engine::Device::Reset();
-        Engine::Device::SetScreenSize(Width, Height);
-        Engine::Preferences::Install(std::make_shared<Engine::MemoryPreferences>());
-        GGame::Game::ResetForTests();
-        Engine::Templates::ClearCache();
         RegisterPuzzleComponents();
         if (stages.empty()) {
             Engine::Resources::SetRoot(ShippedResources());
@@ -191,6 +187,7 @@ public:
     }
 
     KwTest::TempDir m_dir{"knotwork-puzzle"};
+    KwTest::GameProcessState m_state{{.ScreenWidth = Width, .ScreenHeight = Height}};
     Engine::World W;
     std::shared_ptr<FakeUI> Ui;
     Engine::Ref<Engine::Camera> Camera;

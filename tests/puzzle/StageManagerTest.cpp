@@ -20,6 +20,7 @@
 #include "puzzle/Rod.h"
 #include "puzzle/Rope.h"
 #include "puzzle/StageManager.h"
+#include "tests/support/HeadlessWorld.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -51,9 +52,6 @@ class StageManagerTest : public ::testing::Test {
 protected:
     StageManagerTest() {
         namespace fs = std::filesystem;
-        Engine::Preferences::Install(std::make_shared<Engine::MemoryPreferences>());
-        GGame::Game::ResetForTests();
-        Engine::Templates::ClearCache();
         RegisterPuzzleComponents();
         fs::create_directories(m_dir.Path() / "Rods");
         fs::create_directories(m_dir.Path() / "Ropes");
@@ -94,6 +92,7 @@ protected:
     size_t LiveRods() const { return W.FindComponents<Knotwork::Rod>(true).size(); }
 
     KwTest::TempDir m_dir{"knotwork-stage-builder"};
+    KwTest::GameProcessState m_state;
     Engine::World W;
     Engine::ObjectRef SolverRoot;
     Engine::Ref<Engine::RopeSolver> Solver;

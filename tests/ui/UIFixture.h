@@ -37,18 +37,15 @@
 #include "ui/ScreenComponents.h"
 #include "ui/SuccScreen.h"
 #include "ui/TouchPad.h"
+#include "tests/support/HeadlessWorld.h"
 #include "ui/UIManager.h"
 #include "ui/UIScene.h"
 
 namespace UITest {
 
+// What every UI test starts from beyond the shared process state: the
+// components registered and the guide's class-wide flag cleared.
 inline void ResetProcessState() {
-    Engine::Device::Reset();
-    Engine::Device::SetScreenSize(1080, 1920);
-    Engine::Preferences::Install(std::make_shared<Engine::MemoryPreferences>());
-    GGame::Game::ResetForTests();
-    Engine::Resources::SetRoot(KW_TEST_RESOURCES_DIR);
-    Engine::Templates::ClearCache();
     RegisterScreenComponents();
     RegisterPuzzleComponents();
     GuideScreen::IsEnterGame = false;
@@ -61,7 +58,6 @@ protected:
         Canvas = W.CreateObject("Canvas");
         Canvas->AddComponent<Engine::Canvas>();
     }
-    ~WidgetTest() override { Engine::Device::Reset(); }
 
     // A template given as JSON text, copied under the canvas; the test fails
     // when it does not load.
@@ -74,6 +70,7 @@ protected:
         for (int i = 0; i < frames; ++i) W.Step(1.0 / 60);
     }
 
+    KwTest::GameProcessState m_state{{.Resources = KW_TEST_RESOURCES_DIR}};
     Engine::World W;
     Engine::ObjectRef Canvas;
 };
@@ -101,7 +98,6 @@ protected:
         Ads::SetCurrentLevelSource(nullptr);
         Engine::AdNetworks::Reset();
         Engine::Analytics::Install(nullptr);
-        Engine::Device::Reset();
     }
 
     void Start(int level = 1) {
@@ -162,6 +158,7 @@ protected:
     }
     void Remote(const std::string& key, const std::string& value) { Analytics->SetRemote(key, value); }
 
+    KwTest::GameProcessState m_state{{.Resources = KW_TEST_RESOURCES_DIR}};
     Engine::World W;
     std::shared_ptr<Local::FakeAnalytics> Analytics = std::make_shared<Local::FakeAnalytics>();
     std::shared_ptr<Local::FakeAdMobSdk> AdMob = std::make_shared<Local::FakeAdMobSdk>();
