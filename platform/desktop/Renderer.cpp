@@ -585,9 +585,12 @@ void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions
     }
 
     // Ropes, grouped by colour so each pattern is one draw.
-    const RopeLod lod = opt.Tier == QualityTier::Lean  ? RopeLod{8, 2}
-                        : opt.Tier == QualityTier::Gpu ? RopeLod{16, 4}
-                                                       : RopeLod{12, 3};
+    RopeLod lod = opt.Tier == QualityTier::Lean  ? RopeLod{8, 2}
+                  : opt.Tier == QualityTier::Gpu ? RopeLod{16, 4}
+                                                 : RopeLod{12, 3};
+    // A scene scaled down for speed takes the lean tier's ropes too: on a
+    // software renderer triangles cost more than their pixels.
+    if (Scale < 0.8f) lod = RopeLod{std::min(lod.MaxSides, 8), std::min(lod.MaxSamplesPerSpan, 2)};
     RopeBatches.clear();
     ActorRopes.clear();
 #ifdef KW_ROPEPHYSICS_AVAILABLE
