@@ -1,7 +1,9 @@
 #include "analytics/GAWrapper.h"
 
+#include <functional>
 #include <mutex>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "framework/DecimalText.h"
@@ -21,12 +23,13 @@ std::string Num(int value) { return std::to_string(value); }
 struct ReportedTexts {
     static constexpr size_t Limit = 256;
     std::mutex Mutex;
-    std::set<std::pair<std::string, std::string>> Seen;
+    // A text is kept as its length and hash: a remote value may be huge.
+    std::set<std::tuple<std::string, size_t, size_t>> Seen;
 
     bool FirstTime(const std::string& key, const std::string& text) {
         std::lock_guard lock(Mutex);
         if (Seen.size() >= Limit) return false;
-        return Seen.emplace(key, text).second;
+        return Seen.emplace(key, text.size(), std::hash<std::string>{}(text)).second;
     }
 };
 
