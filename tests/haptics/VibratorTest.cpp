@@ -19,35 +19,32 @@ namespace {
 class VibratorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_state.emplace(KwTest::HeadlessWorldOptions{.Resources = KW_TEST_RESOURCES_DIR});
+        m_state.emplace(KwTest::HeadlessWorldOptions{.FrameTime = 0.01, .Resources = KW_TEST_RESOURCES_DIR});
+        World = &m_state->World();
         Device = std::make_shared<Local::FakeDeviceVibration>();
         Runtime = std::make_shared<Local::FakeAndroidRuntime>();
         Engine::Vibration::InstallDevice(Device);
         Engine::Vibration::InstallAndroidRuntime(Runtime);
         VibratorAndroid::Instance = {};
-        World = std::make_unique<Engine::World>();
     }
     void TearDown() override {
-        World.reset();
         VibratorAndroid::Instance = {};
         Engine::Vibration::InstallDevice(nullptr);
         Engine::Vibration::InstallAndroidRuntime(nullptr);
+        World = nullptr;
         m_state.reset();
     }
     Engine::Ref<VibratorAndroid> CreatePlayer(const char* name = "Vibrator") {
         return World->AddComponent<VibratorAndroid>(World->CreateObject(name));
     }
     // Runs frames of 10 ms until t seconds of game time have passed.
-    void Advance(double seconds) {
-        const int frames = static_cast<int>(seconds / 0.01 + 0.5);
-        for (int i = 0; i < frames; ++i) World->Step(0.01);
-    }
+    void Advance(double seconds) { m_state->Seconds(seconds); }
     size_t Patterns() const { return Device->Patterns.size() + Runtime->CallsOf("SetVibrator").size(); }
 
     std::shared_ptr<Local::FakeDeviceVibration> Device;
     std::shared_ptr<Local::FakeAndroidRuntime> Runtime;
-    std::unique_ptr<Engine::World> World;
-    std::optional<KwTest::GameProcessState> m_state;
+    Engine::World* World = nullptr;
+    std::optional<KwTest::HeadlessWorld> m_state;
 };
 
 TEST_F(VibratorTest, PressesInsideTheWindowAreDroppedAndOutsideItEachPlay) {
