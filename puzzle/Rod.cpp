@@ -12,6 +12,29 @@
 
 namespace Knotwork {
 
+MatchReel::MatchReel(std::vector<glm::vec3> laid, RopeSim::RopeEnd into) : m_laid(std::move(laid)), m_into(into) {
+    m_arc.assign(m_laid.size(), 0.0f);
+    for (size_t i = 1; i < m_laid.size(); ++i) m_arc[i] = m_arc[i - 1] + glm::length(m_laid[i] - m_laid[i - 1]);
+}
+
+glm::vec3 MatchReel::PointAt(float arc) const {
+    if (m_laid.empty()) return glm::vec3(0.0f);
+    if (arc <= 0.0f) return m_laid.front();
+    if (arc >= m_arc.back()) return m_laid.back();
+    const size_t i = static_cast<size_t>(std::upper_bound(m_arc.begin(), m_arc.end(), arc) - m_arc.begin());
+    const float span = m_arc[i] - m_arc[i - 1];
+    const float t = span > 0.0f ? (arc - m_arc[i - 1]) / span : 0.0f;
+    return m_laid[i - 1] + (m_laid[i] - m_laid[i - 1]) * t;
+}
+
+std::vector<glm::vec3> MatchReel::At(float fraction) const {
+    std::vector<glm::vec3> out(m_laid.size());
+    const float shift = fraction * Length();
+    const float sign = m_into == RopeSim::RopeEnd::End ? 1.0f : -1.0f;
+    for (size_t i = 0; i < m_laid.size(); ++i) out[i] = PointAt(m_arc[i] + sign * shift);
+    return out;
+}
+
 bool MovePlaneData::Raycast(const Engine::Ray& ray, float& enter) const {
     const float vdot = glm::dot(ray.Direction, Normal);
     const float ndot = -glm::dot(ray.Origin, Normal) - Distance;
@@ -204,6 +227,14 @@ Engine::Routine Rod::MatchCo() {
     auto sim = ropeRef->SimulatedRope();
     auto cursor = sim ? sim->GetComponent<Engine::RopeCursor>() : Engine::Ref<Engine::RopeCursor>{};
     const float startLen = sim ? sim->RestLength() : 0.0f;
+    // The rope slides into the rod along where it lies, through the end its cursor consumes
+    // from: each particle is set along the line the rope held when the match began, shifted
+    // toward that end by the length reeled in so far, and the other end lets go of its handle
+    // to follow. Left to the solver, a rope held at both ends on one point and shortened is
+    // drawn taut into a loop that swings up off the board.
+    const RopeSim::RopeEnd reelEnd = cursor ? cursor->CursorEnd : RopeSim::RopeEnd::End;
+    const MatchReel reel(sim ? sim->Positions() : std::vector<glm::vec3>{}, reelEnd);
+    if (sim) sim->ReleaseEnd(reelEnd == RopeSim::RopeEnd::End ? RopeSim::RopeEnd::Start : RopeSim::RopeEnd::End);
     const size_t color = static_cast<size_t>(ropeRef->RopeColor);
     if (color < MatchFx.size() && MatchFx[color]) MatchFx[color]->Play();
 
@@ -228,6 +259,7 @@ Engine::Routine Rod::MatchCo() {
             c->SetLength(lerp(startLen, 0.0f, f));
         else if (auto a = ropeRef ? sim : Engine::Ref<Engine::RopeActor>{})
             a->SetLength(lerp(startLen, 0.0f, f));
+        if (auto a = ropeRef ? sim : Engine::Ref<Engine::RopeActor>{}) a->PlaceParticles(reel.At(std::clamp(f, 0.0f, 1.0f)));
         if (now() - lastHitTime > 0.1f) {
             lastHitTime = now();
             Vibrator::ImpactLight();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Engine.h"
+#include "platform/RopePhysics.h"
 #include "puzzle/Path.h"
 
 class RopeHandle;
@@ -19,6 +20,22 @@ struct MovePlaneData {
     // Distance along the ray to the plane's line crossing; false (enter 0) when parallel, false
     // with a negative enter when the crossing lies behind the ray's origin.
     bool Raycast(const Engine::Ray& ray, float& enter) const;
+};
+
+// The path of a matched rope as it slides into its rod: the line the rope lay along when the
+// match began, and where each particle is once a fraction of that length has been reeled in
+// through one end (particles past that end wait on it).
+class MatchReel {
+public:
+    MatchReel(std::vector<glm::vec3> laid, RopeSim::RopeEnd into);
+    float Length() const { return m_arc.empty() ? 0.0f : m_arc.back(); }
+    std::vector<glm::vec3> At(float fraction) const;
+
+private:
+    glm::vec3 PointAt(float arc) const;
+    std::vector<glm::vec3> m_laid;
+    std::vector<float> m_arc;
+    RopeSim::RopeEnd m_into;
 };
 
 class Rod : public Engine::Component {

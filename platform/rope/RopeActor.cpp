@@ -213,6 +213,22 @@ void RopeActor::SetLength(float length) {
     sim.SetRopeLength(m_id, std::clamp(length, 0.0f, sim.BlueprintLength(m_id)), end);
 }
 
+void RopeActor::ReleaseEnd(RopeSim::RopeEnd end) {
+    RopeSim::PinId& pin = end == RopeSim::RopeEnd::Start ? m_startPin : m_endPin;
+    if (!IsLoaded() || !pin) return;
+    m_loadedIn->Sim()->Unpin(pin);
+    pin = {};
+}
+
+bool RopeActor::PlaceParticles(const std::vector<glm::vec3>& positions) {
+    if (!IsLoaded()) return false;
+    return bool(m_loadedIn->Sim()->SetParticleState(m_id, positions));
+}
+
+bool RopeActor::IsEndHeld(RopeSim::RopeEnd end) const {
+    return IsLoaded() && bool(end == RopeSim::RopeEnd::Start ? m_startPin : m_endPin);
+}
+
 void RopeActor::BuildRenderData(int samplesPerSegment, std::vector<RopeSim::TubeFrame>& out) const {
     out.clear();
     if (!IsLoaded()) return;

@@ -52,6 +52,13 @@ public:
 
     // Rope cursor: rest length becomes `length` (0 .. the blueprint's length).
     void SetLength(float length);
+    // Lets go of one end: it no longer follows its handle and moves with the rope. Until the
+    // rope is loaded again (switched off and on).
+    void ReleaseEnd(RopeSim::RopeEnd end);
+    bool IsEndHeld(RopeSim::RopeEnd end) const;
+    // Puts every particle (rope-local order, as Positions() lists them) where given, at rest;
+    // the next steps go on from there. False when not loaded or the count does not fit.
+    bool PlaceParticles(const std::vector<glm::vec3>& positions);
 
     // Renderer data: smooth centre line with tube frames over the active particles.
     void BuildRenderData(int samplesPerSegment, std::vector<RopeSim::TubeFrame>& out) const;
