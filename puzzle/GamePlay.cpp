@@ -128,8 +128,7 @@ int GamePlay::ThemeIndexOf(int level, int themeChangeNum) {
 void GamePlay::ResetGame(bool) {
     m_isPressed = false;
     m_lastHitCup = false;
-    m_hasBufferedPress = false;
-    m_bufferedReleased = false;
+    m_bufferedPresses.clear();
     IsMatching = false;
     CurrentRopeHandle = {};
     GetWorld().SetTimeScale(1.0);
@@ -318,13 +317,16 @@ void GamePlay::OnPointerDown(const Engine::PointerEventData& eventData) {
     m_pointerPosition = eventData.Position;
     m_lastHitCup = false;
     if (GameState != ::GameState::Gaming) return;
-    if (IsMatching) {
-        // Kept, not dropped: a tap swallowed here would leave a lifted handle hanging with no
-        // sign that the tap was seen. The latest press wins; it is applied when the animation
-        // ends, and the rods' state is left alone until then.
-        m_hasBufferedPress = true;
-        m_bufferedReleased = false;
-        m_bufferedPress = eventData.Position;
+    const RopeHandle* moving = CurrentRopeHandle.Get();
+    if (IsMatching || (moving && moving->IsMoving()) || !m_bufferedPresses.empty()) {
+        // Kept, not dropped: a tap swallowed while a match animates or the current handle is
+        // still rising or flying would leave a lifted handle hanging with no sign that the tap
+        // was seen. Four are kept (two moves, a lift and its target each), applied in order
+        // once nothing is in the way; a fifth pushes out the oldest. The rods' state is left
+        // alone until then.
+        if (m_bufferedPresses.size() >= MaxBufferedPresses)
+            m_bufferedPresses.erase(m_bufferedPresses.begin(), m_bufferedPresses.end() - (MaxBufferedPresses - 1));
+        m_bufferedPresses.push_back({eventData.Position, false});
         return;
     }
     PressAt(eventData.Position);
@@ -374,31 +376,32 @@ void GamePlay::OnMatchAnimationEnded() {
 }
 
 void GamePlay::ApplyBufferedPress() {
-    m_hasBufferedPress = false;
+    const BufferedPress press = m_bufferedPresses.front();
+    m_bufferedPresses.erase(m_bufferedPresses.begin());
     // Still held, the drag goes on from where the finger is now (the pointer position is
     // left as the latest event set it).
-    PressAt(m_bufferedPress);
-    if (m_bufferedReleased) {
-        // The finger already went up: the press and its release make one tap.
-        m_bufferedReleased = false;
-        OnMoveEnd();
-    }
+    PressAt(press.Position);
+    // The finger already went up: the press and its release make one tap.
+    if (press.Released) OnMoveEnd();
 }
 
 void GamePlay::OnPointerUp(const Engine::PointerEventData& eventData) {
     m_pointerPosition = eventData.Position;
-    if (m_hasBufferedPress) m_bufferedReleased = true;
+    if (!m_bufferedPresses.empty()) m_bufferedPresses.back().Released = true;
     OnMoveEnd();
 }
 
 void GamePlay::OnDrag(const Engine::PointerEventData& eventData) { m_pointerPosition = eventData.Position; }
 
 void GamePlay::Update() {
-    if (m_hasBufferedPress && !IsMatching) {
-        if (GameState == ::GameState::Gaming)
+    if (!m_bufferedPresses.empty() && !IsMatching) {
+        // One a frame, each once the handle the one before lifted or sent has stopped moving:
+        // a press during that motion would be ignored.
+        const RopeHandle* current = CurrentRopeHandle.Get();
+        if (GameState != ::GameState::Gaming)
+            m_bufferedPresses.clear();
+        else if (!(current && current->IsMoving()))
             ApplyBufferedPress();
-        else
-            m_hasBufferedPress = false;
     }
     DragStep();
 }

@@ -10,6 +10,7 @@
 // Screens are reached through IGameUI (see IGameUI.h); the ads pacing reads CurrentLevel
 // through the source this controller installs in Ads while it lives.
 #include <string>
+#include <vector>
 
 #include "platform/Engine.h"
 #include "platform/UI.h"
@@ -96,8 +97,10 @@ public:
     // Reset and skip ask this first: while the level is won they do nothing, and the log says
     // so, naming `what`.
     bool RefusesLevelChange(const std::string& what) const;
-    // A press that came during a match animation, kept to be applied when it ends.
-    bool HasBufferedPress() const { return m_hasBufferedPress; }
+    // Presses that came during a match animation or while the current handle moved, kept to
+    // be applied in order once it is over (at most four: two lifts and where they go).
+    static constexpr size_t MaxBufferedPresses = 4;
+    bool HasBufferedPress() const { return !m_bufferedPresses.empty(); }
 
     // Theme index of a level: ((level - 1) / themeChangeNum) mod 6, truncating.
     static int ThemeIndexOf(int level, int themeChangeNum);
@@ -126,8 +129,10 @@ private:
     float m_progress = 0.0f;
     int m_themeId = 0;
     glm::vec2 m_pointerPosition{0.0f};
-    bool m_hasBufferedPress = false;
-    bool m_bufferedReleased = false;
-    glm::vec2 m_bufferedPress{0.0f};
+    struct BufferedPress {
+        glm::vec2 Position{0.0f};
+        bool Released = false;  // the finger went up before the press was applied
+    };
+    std::vector<BufferedPress> m_bufferedPresses;  // oldest first
     std::string m_stageResourcePath;
 };

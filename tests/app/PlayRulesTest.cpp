@@ -65,26 +65,42 @@ TEST(PlayRules, AHandleDroppedOnARodWhileItsMatchAnimatesGoesBackToItsOwnRod) {
     EXPECT_EQ(last["state"], "Gaming");
 }
 
-TEST(PlayRules, APressDuringAMatchIsAppliedOnceWhenTheAnimationEnds) {
+TEST(PlayRules, TapsDuringAMatchOrAMotionAreAppliedInOrderWhenItEnds) {
     StageResources res({{3, kTwoPairs}});
     KwTest::TempDir data;
-    // Red lands on rod 0 and matches at once; blue's end is tapped during the 0.5 s animation.
-    PlayResult r = Play(
-        "frames 30\ntap-rod 1\nframes 10\ntap-rod 0\nframes 28\ndump\n"
-        "tap-rod 2\nframes 5\ndump\nseconds 1\ndump\n"
-        "tap-rod 3\nseconds 2.5\ndump\n",
-        data.Path(), "--level 3", res.Path());
-    ASSERT_EQ(r.Status, 0) << r.Err;
-    ASSERT_EQ(r.Lines.size(), 4u);
-    ASSERT_TRUE(r.Lines[0]["ropes"][0]["matched"]);
-    ASSERT_TRUE(r.Lines[0]["ropes"][0]["active"]) << "the tap must come during red's animation";
-    EXPECT_EQ(r.Lines[1]["lifted"], nullptr) << "nothing lifts while red is pulled away";
-    EXPECT_EQ(r.Lines[2]["lifted"]["rope"], 2) << "the kept tap lifted blue once red was gone";
-    EXPECT_TRUE(r.Lines[2]["lifted"]["up"]);
-    EXPECT_FALSE(r.Lines[2]["lifted"]["moving"]) << "a tap lifts and holds, it does not drag";
-    const auto& last = r.Lines.back();
-    EXPECT_EQ(last["state"], "Result") << "blue went to rod 3 and matched: the level is won";
-    for (auto& line : r.Lines) ExpectNoHandleLost(line);
+    // Red lands on rod 0 and matches at once. During its 0.5 s animation one game taps blue's
+    // end only, another taps blue's end and then where it should go.
+    const std::string red = "frames 30\ntap-rod 1\nframes 10\ntap-rod 0\nframes 28\ndump\n";
+    PlayResult one = Play(red + "tap-rod 2\nframes 5\ndump\nseconds 1\ndump\n", data.Path(), "--level 3", res.Path());
+    ASSERT_EQ(one.Status, 0) << one.Err;
+    ASSERT_EQ(one.Lines.size(), 3u);
+    ASSERT_TRUE(one.Lines[0]["ropes"][0]["matched"]);
+    ASSERT_TRUE(one.Lines[0]["ropes"][0]["active"]) << "the taps must come during red's animation";
+    EXPECT_EQ(one.Lines[1]["lifted"], nullptr) << "nothing lifts while red is pulled away";
+    EXPECT_EQ(one.Lines[2]["lifted"]["rope"], 2) << "the kept tap lifted blue once red was gone";
+    EXPECT_TRUE(one.Lines[2]["lifted"]["up"]);
+    EXPECT_FALSE(one.Lines[2]["lifted"]["moving"]) << "a tap lifts and holds, it does not drag";
+    for (auto& line : one.Lines) ExpectNoHandleLost(line);
+
+    KwTest::TempDir data2;
+    PlayResult two = Play(red + "tap-rod 2\nframes 4\ntap-rod 3\nframes 4\ndump\nseconds 2.5\ndump\n", data2.Path(),
+                          "--level 3", res.Path());
+    ASSERT_EQ(two.Status, 0) << two.Err;
+    ASSERT_EQ(two.Lines.size(), 3u);
+    EXPECT_TRUE(two.Lines[1]["ropes"][0]["active"]) << "both taps came during red's animation";
+    EXPECT_EQ(two.Lines[1]["lifted"], nullptr);
+    EXPECT_EQ(two.Lines[2]["state"], "Result") << "blue was lifted, went to rod 3 and matched: the level is won";
+    for (auto& line : two.Lines) ExpectNoHandleLost(line);
+
+    // Quicker than the handle: the target tapped while the end still rises, the next end
+    // lifted while the first still flies. Nothing is lost, and both moves are made.
+    KwTest::TempDir data3;
+    PlayResult quick = Play("frames 30\ntap-rod 1\nframes 2\ntap-rod 0\nframes 2\ntap-rod 3\nframes 2\ntap-rod 2\n"
+                            "seconds 3\ndump\n",
+                            data3.Path(), "--level 3", res.Path());
+    ASSERT_EQ(quick.Status, 0) << quick.Err;
+    ASSERT_EQ(quick.Lines.size(), 1u);
+    EXPECT_EQ(quick.Lines[0]["state"], "Result") << quick.Lines[0]["rods"].dump();
 }
 
 TEST(PlayRules, ResetAndSkipDoNothingFromTheLastMatchUntilTheNextLevelIsBuilt) {
