@@ -805,4 +805,14 @@ uint64_t Solver::StateHash() const
     return h;
 }
 
+Solver::SavedState Solver::SaveState() const { return std::make_shared<const Solver>(*this); }
+
+void Solver::RestoreState(const SavedState& saved)
+{
+    if (!saved || saved.get() == this) return;
+    ErrorCallback callback = std::move(m_settings.OnError);
+    *this = *saved;
+    m_settings.OnError = std::move(callback);
+}
+
 }  // namespace RopeSim

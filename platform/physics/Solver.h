@@ -63,6 +63,7 @@
 // reused by later ropes. Not thread-safe; one thread per solver.
 
 #include <cmath>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -167,6 +168,15 @@ public:
 
     // FNV-1a over the bits of every live particle's position and velocity, in index order.
     uint64_t StateHash() const;
+
+    // --- saved state ---------------------------------------------------------------------------
+    // Everything later steps depend on (particles, ropes, pins, colliders, sleep, pair list, the
+    // substep count), kept by value. RestoreState(SaveState()) gives the same StateHash() and
+    // the same steps after it as the solver had when it was saved; the error callback stays the
+    // current one. Only a state saved from this solver (same settings) may be restored.
+    using SavedState = std::shared_ptr<const Solver>;
+    SavedState SaveState() const;
+    void RestoreState(const SavedState& saved);
 
     // Surface distance used by the solver, the report and the tests.
     static float SurfaceDistance(glm::vec3 a, float ra, glm::vec3 b, float rb)

@@ -65,5 +65,39 @@ TEST(Determinism, RemovingAndReAddingARopeIsDeterministic)
     EXPECT_EQ(run(), run());
 }
 
+TEST(Determinism, ARestoredStateStepsLikeTheSavedOne)
+{
+    // Save in the middle of a drag (ropes crossing, some asleep or in contact), run on with other
+    // input, restore, then give both the same input: the same bits as a run that never left.
+    auto drive = [](Solver& s, const ReferenceScene& scene, int from, int to, float sign) {
+        for (int step = from; step <= to; ++step) {
+            glm::vec3 t = DragTarget(scene.Ropes[0], step);
+            t.x *= sign;
+            s.SetPinTarget(scene.Ropes[0].PinB, t);
+            s.Step();
+        }
+    };
+    Solver straight(ReferenceSettings());
+    ReferenceScene scene = BuildCrossingScene(straight);
+    ASSERT_TRUE(scene.Error.empty()) << scene.Error;
+    drive(straight, scene, 1, 120, 1.0f);
+    const Solver::SavedState saved = straight.SaveState();
+    const uint64_t atSave = straight.StateHash();
+    drive(straight, scene, 121, 240, 1.0f);
+    const uint64_t expected = straight.StateHash();
+
+    Solver other(ReferenceSettings());
+    ReferenceScene otherScene = BuildCrossingScene(other);
+    drive(other, otherScene, 1, 120, 1.0f);
+    drive(other, otherScene, 121, 200, -1.0f);
+    other.RemoveRope(otherScene.Ropes[2].Actor);
+    ASSERT_NE(other.StateHash(), atSave);
+    other.RestoreState(saved);
+    EXPECT_EQ(other.StateHash(), atSave);
+    EXPECT_EQ(other.RopeCount(), straight.RopeCount());
+    drive(other, otherScene, 121, 240, 1.0f);
+    EXPECT_EQ(other.StateHash(), expected);
+}
+
 }  // namespace
 }  // namespace RopeSimTest
