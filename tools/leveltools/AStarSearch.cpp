@@ -33,6 +33,11 @@ struct OpenLater {
 
 AStarSearch::Result AStarSearch::Run(const StageRules& rules, std::size_t maxExpansions)
 {
+    return Run(rules, rules.Start(), maxExpansions);
+}
+
+AStarSearch::Result AStarSearch::Run(const StageRules& rules, const BoardState& start, std::size_t maxExpansions)
+{
     Result result;
     KeyIndex index;
     std::vector<std::uint32_t> g;
@@ -43,7 +48,6 @@ AStarSearch::Result AStarSearch::Run(const StageRules& rules, std::size_t maxExp
     std::uint64_t order = 0;
 
     bool inserted = false;
-    const BoardState start = rules.Start();
     index.Insert(rules.CanonicalKey(start), inserted);
     g.push_back(0);
     parent.push_back(KeyIndex::None);

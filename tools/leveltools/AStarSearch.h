@@ -25,6 +25,8 @@ public:
     };
 
     static Result Run(const StageRules& rules, std::size_t maxExpansions);
+    // The same from another state of the stage (a game in progress).
+    static Result Run(const StageRules& rules, const BoardState& start, std::size_t maxExpansions);
 };
 
 }  // namespace LevelTools
