@@ -141,6 +141,8 @@ void GAWrapper::DE_Shop() { Service().AddDesignEvent("homepage:shop"); }
 void GAWrapper::DE_ShopRandom() { Service().AddDesignEvent("homepage:shop:random"); }
 void GAWrapper::DE_ShopSelect(int id) { Service().AddDesignEvent("homepage:shop:skin_" + Num(id)); }
 void GAWrapper::DE_PushEnter() { Service().AddDesignEvent("push:enter"); }
+void GAWrapper::DE_Undo(int level) { Service().AddDesignEvent("gamePage:undo:level_" + Num(level)); }
+void GAWrapper::DE_Hint(int level) { Service().AddDesignEvent("gamePage:hint:level_" + Num(level)); }
 void GAWrapper::HomePageGamePageLevelRepeatDead(int level, int dead) {
     Service().AddDesignEvent("homePage:gamePage:repeat:repeat_" + Num(level) + ":" + Num(dead));
 }

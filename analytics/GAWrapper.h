@@ -58,6 +58,9 @@ public:
     void DE_ShopRandom();
     void DE_ShopSelect(int id);
     void DE_PushEnter();
+    // Our own play aids: a move taken back, a hint shown (level played).
+    void DE_Undo(int level);
+    void DE_Hint(int level);
     void HomePageGamePageLevelRepeatDead(int level, int dead);
     void OnUserEnterMainPageClickButtonDesignEvent();
 

@@ -35,6 +35,7 @@
 #include "player/Game.h"
 #include "player/User.h"
 #include "puzzle/GamePlay.h"
+#include "puzzle/HintAdvisor.h"
 #include "puzzle/Rod.h"
 #include "puzzle/Rope.h"
 #include "puzzle/RopeHandle.h"
@@ -301,6 +302,49 @@ private:
     double m_rewardTotal = 0.0;
     double m_interTotal = 0.0;
 };
+
+// ---- play aids drawn over the board --------------------------------------------
+
+// The hint: a dotted arrow from rod to rod with an arrowhead, fading with the hint (a re-seat,
+// lifting a handle and setting it back on its own rod, is a ring of dots round the rod). The
+// dots are UI boxes, so the arrow is drawn over the ropes by the UI pass like the HUD.
+void AddHintArrow(const GameSession& session, float dp, Desktop::UiDrawList& ui) {
+    const HintAdvisor* hints = HintAdvisor::Instance.Get();
+    if (!hints || !hints->Shown()) return;
+    const auto from = session.RodScreenPoint(hints->Shown()->From);
+    const auto to = session.RodScreenPoint(hints->Shown()->To);
+    if (!from || !to) return;
+    const float alpha = hints->ShownAlpha();
+    auto dot = [&](glm::vec2 p, float r) {
+        Desktop::UiBox b;
+        b.Rect = {p.x - r, p.y - r, 2.0f * r, 2.0f * r};
+        b.Radii = glm::vec4(r);
+        b.Fill = {1.0f, 0.84f, 0.25f, alpha};
+        b.Border = {0.12f, 0.13f, 0.19f, alpha};
+        b.BorderWidth = 1.5f * dp;
+        ui.Add(b);
+    };
+    const float r = 4.5f * dp;
+    if (hints->Shown()->From == hints->Shown()->To) {
+        for (int k = 0; k < 12; ++k) {
+            const float a = 6.2831853f * static_cast<float>(k) / 12.0f;
+            dot(*from + 26.0f * dp * glm::vec2(std::cos(a), std::sin(a)), r);
+        }
+        return;
+    }
+    const glm::vec2 d = *to - *from;
+    const float len = glm::length(d);
+    if (len < 60.0f * dp) return;
+    const glm::vec2 u = d / len;
+    const float start = 22.0f * dp, end = len - 22.0f * dp, gap = 14.0f * dp;
+    for (float t = start; t <= end; t += gap) dot(*from + u * t, r);
+    const glm::vec2 tip = *from + u * end;
+    for (float side : {-1.0f, 1.0f}) {
+        const float c = std::cos(0.6f), sn = side * std::sin(0.6f);
+        const glm::vec2 back{-(u.x * c - u.y * sn), -(u.x * sn + u.y * c)};
+        for (int k = 1; k <= 3; ++k) dot(tip + back * (gap * static_cast<float>(k)), r);
+    }
+}
 
 // ---- where things are, for the screenshot checks ----------------------------
 
@@ -626,6 +670,7 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
         style.MeasureText = [&renderer](const std::string& t, float px, bool bold) { return renderer.MeasureText(t, px, bold); };
         Desktop::BuildUiDrawList(snapshot, style, uiList);
         const Local::HouseAdView adView = houseAds ? houseAds->View() : Local::HouseAdView{};
+        AddHintArrow(session, dp, uiList);
         adOverlay.Build(adView, glm::vec2(drawable), dp, renderer.Stats().Theme, uiList);
 
         audio.SetMuted(!GGame::Game::User().SoundEnable.Value());
@@ -641,7 +686,9 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
         }
         renderer.Options.SceneScale = sceneScale.Scale();
         const bool changed = renderer.Prepare(world, uiList);
-        const bool active = input.TakeActivity() || changed || renderer.Animating() || !firstDrawn || screenshotAsked;
+        const bool hintShown = HintAdvisor::Instance && HintAdvisor::Instance->Shown();
+        const bool active =
+            input.TakeActivity() || changed || renderer.Animating() || !firstDrawn || screenshotAsked || hintShown;
         // A batch run draws its last frames (all of them with --stats); a
         // watched script draws every frame; a person's game when it changes.
         const bool draw = batch ? (scriptDone || desk.Stats) : (active || !scriptDone);

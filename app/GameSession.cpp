@@ -12,6 +12,8 @@
 #include "player/User.h"
 #include "puzzle/DeadlockWatch.h"
 #include "puzzle/GamePlay.h"
+#include "puzzle/HintAdvisor.h"
+#include "puzzle/MoveHistory.h"
 #include "puzzle/PuzzleComponents.h"
 #include "puzzle/Rod.h"
 #include "puzzle/Rope.h"
@@ -221,6 +223,17 @@ std::string GameSession::Pointer(int phase, glm::vec2 pos) {
     return {};
 }
 
+std::string GameSession::ShowHint() {
+    HintAdvisor* hints = HintAdvisor::Instance.Get();
+    const std::string why = hints ? hints->ShowHint() : "the scene gives no hints";
+    if (why.empty() && hints->Shown())
+        m_hint = {{"move", hints->Shown()->Text()}, {"movesLeft", hints->Shown()->MovesLeft}};
+    else
+        m_hint = {{"move", nullptr}, {"why", why}};
+    Step();
+    return {};
+}
+
 std::string GameSession::Execute(const ScriptCommand& c) {
     switch (c.Op) {
         case ScriptOp::Frames: RunFrames(static_cast<int>(c.A)); return {};
@@ -278,6 +291,15 @@ std::string GameSession::Execute(const ScriptCommand& c) {
             return {};
         case ScriptOp::Remote: return m_services.SetRemote(c.Text1, c.Text2);
         case ScriptOp::Ad: return m_services.DeliverAdEvent(c.Text1, c.Text2);
+        case ScriptOp::Undo: {
+            // Like the HUD button: an undo with nothing to take back does nothing, and says why.
+            MoveHistory* history = MoveHistory::Instance.Get();
+            const std::string why = history ? history->Undo() : "the scene keeps no move history";
+            if (!why.empty()) Engine::Log::Info("Undo: " + why);
+            Step();
+            return {};
+        }
+        case ScriptOp::Hint: return ShowHint();
         case ScriptOp::Dump: return {};
         case ScriptOp::Quit: m_quit = true; return {};
     }
@@ -363,6 +385,10 @@ nlohmann::json GameSession::TraceLine() {
     for (SoundCue cue : m_heardForTrace) sounds.push_back(SoundCueName(cue));
     m_heardForTrace.clear();
     line["sounds"] = sounds;
+    if (!m_hint.is_null()) {
+        line["hint"] = m_hint;
+        m_hint = nullptr;
+    }
     nlohmann::json events = m_recorder->TakeEvents();
     for (auto it = events.begin(); it != events.end(); ++it) line[it.key()] = it.value();
     ScrubJson(line);

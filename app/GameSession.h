@@ -78,6 +78,8 @@ public:
 
 private:
     std::string Pointer(int phase, glm::vec2 pos);
+    // The hint command: asks for a hint as the HUD button does; the next trace line shows it.
+    std::string ShowHint();
     std::string Scrub(std::string text) const;
     void ScrubJson(nlohmann::json& j) const;
 
@@ -90,6 +92,7 @@ private:
     GameSounds m_sounds;
     std::vector<SoundCue> m_heard;          // for the view, until TakeSounds
     std::vector<SoundCue> m_heardForTrace;  // for the next trace line
+    nlohmann::json m_hint;  // the last hint asked for, until a trace line takes it
     bool m_quit = false;
     bool m_started = false;
 };

@@ -22,6 +22,8 @@ const char* ScriptOpName(ScriptOp op) {
         case ScriptOp::Ad: return "ad";
         case ScriptOp::Key: return "key";
         case ScriptOp::Focus: return "focus";
+        case ScriptOp::Undo: return "undo";
+        case ScriptOp::Hint: return "hint";
         case ScriptOp::Dump: return "dump";
         case ScriptOp::Quit: return "quit";
     }
@@ -101,6 +103,9 @@ LineKind ParseLine(std::string line, ScriptCommand& c, std::string& problem) {
         c.Op = ScriptOp::Focus;
         if (!need(1) || (w[1] != "lost" && w[1] != "gained")) return fail("focus takes lost or gained");
         c.Text1 = w[1];
+    } else if (op == "undo" || op == "hint") {
+        c.Op = op == "undo" ? ScriptOp::Undo : ScriptOp::Hint;
+        if (!need(0)) return fail(op + " takes nothing");
     } else if (op == "dump" || op == "quit") {
         c.Op = op == "dump" ? ScriptOp::Dump : ScriptOp::Quit;
         if (!need(0)) return fail(op + " takes nothing");

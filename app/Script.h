@@ -15,6 +15,8 @@
 //   key NAME            a key of the window: escape (close the ad card, else the pause
 //                       screen, else pause) or r (reset the level, only while playing)
 //   focus lost|gained   the window loses or regains focus (losing it pauses a level)
+//   undo                take the last move back (the HUD's undo)
+//   hint                ask for a hint (the HUD's hint); the next trace line shows it
 //   dump                write a trace line now
 //   quit                end the run
 // A line that is not one of these stops the run with its line number (exit
@@ -29,7 +31,7 @@
 
 namespace App {
 
-enum class ScriptOp { Frames, Seconds, Press, Move, Release, PressRod, MoveRod, ReleaseRod, TapRod, Click, Remote, Ad, Key, Focus, Dump, Quit };
+enum class ScriptOp { Frames, Seconds, Press, Move, Release, PressRod, MoveRod, ReleaseRod, TapRod, Click, Remote, Ad, Key, Focus, Undo, Hint, Dump, Quit };
 
 const char* ScriptOpName(ScriptOp op);
 

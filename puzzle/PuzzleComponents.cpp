@@ -5,6 +5,8 @@
 #include "platform/RopePhysics.h"
 #include "puzzle/DeadlockWatch.h"
 #include "puzzle/GamePlay.h"
+#include "puzzle/HintAdvisor.h"
+#include "puzzle/MoveHistory.h"
 #include "puzzle/Rod.h"
 #include "puzzle/Rope.h"
 #include "puzzle/RopeCollisionManager.h"
@@ -22,6 +24,8 @@ void RegisterPuzzleComponents() {
     Engine::Layers::Define(PuzzleLayers::RodBody, "RodBody");
     auto& r = Engine::ComponentRegistry::Instance();
     r.Register<GamePlay>("GamePlay");
+    r.Register<MoveHistory>("MoveHistory");
+    r.Register<HintAdvisor>("HintAdvisor");
     r.Register<Stage>("Stage");
     r.Register<Knotwork::Rod>("Rod");
     r.Register<Knotwork::Rope>("Rope");

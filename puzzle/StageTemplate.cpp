@@ -238,6 +238,7 @@ bool StageTemplate::Parse(const json& root, const std::string& file, StageDesc& 
     for (const char* tool : {"plan", "bake", "figures"})
         if (auto it = root.find(tool); it != root.end() && !it->is_string() && !it->is_object() && !it->is_array())
             return done(r.Fail(tool, "expected text or an object"));
+    if (auto it = root.find("plan"); it != root.end() && it->is_string()) s.Plan = it->get<std::string>();
     if (auto it = root.find("solution"); it != root.end()) {
         if (!it->is_array()) return done(r.Fail("solution", "expected a list of moves \"from>to\""));
         for (auto& m : *it) {

@@ -2,8 +2,11 @@
 
 #include "ads/Ads.h"
 #include "analytics/GAWrapper.h"
+#include "framework/PlayAidSettings.h"
 #include "player/Game.h"
 #include "puzzle/GamePlay.h"
+#include "puzzle/HintAdvisor.h"
+#include "puzzle/MoveHistory.h"
 #include "ui/ProgressUI.h"
 #include "ui/ScreenTexts.h"
 #include "ui/UIManager.h"
@@ -19,6 +22,9 @@ void GameScreen::Awake() {
     m_skipCallback = &GameScreen::OnSkipVideoFinished;
     SetLevel(1);
     SetProgresss(0.0f);
+    const PlayAidSettings& aids = PlayAidSettings::Current();
+    if (Engine::GameObject* b = UndoButton.Get()) b->SetActive(aids.Undo);
+    if (Engine::GameObject* b = HintButton.Get()) b->SetActive(aids.Hint);
 }
 
 void GameScreen::SetLevel(int lv) {
@@ -28,6 +34,14 @@ void GameScreen::SetLevel(int lv) {
 
 void GameScreen::SetProgresss(float p) {
     if (ProgressUI* progress = Progress.Get()) progress->SetProgresss(p);
+}
+
+void GameScreen::OnClickUndo() {
+    if (MoveHistory* history = MoveHistory::Instance.Get()) history->Undo();
+}
+
+void GameScreen::OnClickHint() {
+    if (HintAdvisor* hints = HintAdvisor::Instance.Get()) hints->ShowHint();
 }
 
 void GameScreen::OnClickReset() {
@@ -96,4 +110,6 @@ void GameScreen::LoadFields(Engine::Fields& f) {
     f.ReadRef("LevelText", LevelText);
     f.ReadRef("Progress", Progress);
     f.ReadRef("SkipButton", SkipButton);
+    f.ReadRef("UndoButton", UndoButton);
+    f.ReadRef("HintButton", HintButton);
 }

@@ -17,6 +17,9 @@ public:
     Engine::Ref<Engine::UIText> LevelText;
     Engine::Ref<ProgressUI> Progress;
     Engine::ObjectRef SkipButton;
+    // Our play aids' buttons; hidden when their switch in the settings file is off.
+    Engine::ObjectRef UndoButton;
+    Engine::ObjectRef HintButton;
 
     void SetLevel(int lv);
     void SetProgresss(float p);
@@ -24,6 +27,9 @@ public:
     void OnClickSkip();
     // The HUD's pause button: opens the pause screen.
     void OnClickPause();
+    // Our play aids beside the specified buttons: take the last move back, show a hint.
+    void OnClickUndo();
+    void OnClickHint();
     // Shows or hides the skip button by the rule above.
     void UpdateSkipButton();
     // The rule itself: what UpdateSkipButton makes the button.

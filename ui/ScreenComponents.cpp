@@ -45,6 +45,8 @@ void RegisterScreenComponents() {
     UIActions::Register<GameScreen>("GameScreen.OnClickReset", &GameScreen::OnClickReset);
     UIActions::Register<GameScreen>("GameScreen.OnClickSkip", &GameScreen::OnClickSkip);
     UIActions::Register<GameScreen>("GameScreen.OnClickPause", &GameScreen::OnClickPause);
+    UIActions::Register<GameScreen>("GameScreen.OnClickUndo", &GameScreen::OnClickUndo);
+    UIActions::Register<GameScreen>("GameScreen.OnClickHint", &GameScreen::OnClickHint);
     UIActions::Register<SuccScreen>("SuccScreen.NextLevel", &SuccScreen::NextLevel);
     UIActions::Register<FailScreen>("FailScreen.Restart", &FailScreen::Restart);
     UIActions::Register<UIManager>("UIManager.ShowHallUI", &UIManager::ShowHallUI);

@@ -1,0 +1,217 @@
+#include "puzzle/HintAdvisor.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "analytics/GAWrapper.h"
+#include "framework/PlayAidSettings.h"
+#include "platform/Log.h"
+#include "puzzle/GamePlay.h"
+#include "puzzle/MoveHistory.h"
+#include "puzzle/Rod.h"
+#include "puzzle/Rope.h"
+#include "puzzle/RopeHandle.h"
+#include "puzzle/Stage.h"
+#include "puzzle/StageTemplate.h"
+#include "tools/leveltools/AStarSearch.h"
+#include "tools/leveltools/StageRules.h"
+#include "tools/leveltools/StageText.h"
+
+namespace {
+
+using LevelTools::BoardState;
+
+// The stacks on screen in the model's coding (rope index + 1, bottom first); false when a stack
+// holds something the plan does not know.
+bool LiveStacks(const Stage& stage, const LevelTools::Stage& plan, BoardState& out) {
+    if (stage.Rods.size() != plan.Rods.size() || stage.Rods.size() > LevelTools::Stage::MaxRods) return false;
+    for (size_t r = 0; r < stage.Rods.size(); ++r) {
+        const Knotwork::Rod* rod = stage.Rods[r].Get();
+        if (!rod) return false;
+        const auto& handles = rod->Handles();
+        if (handles.size() > LevelTools::Stage::MaxStack) return false;
+        out.Count[r] = static_cast<std::uint8_t>(handles.size());
+        for (size_t k = 0; k < handles.size(); ++k) {
+            const Knotwork::Rope* rope = handles[k] ? handles[k]->Rope.Get() : nullptr;
+            const int index = rope ? plan.RopeIndex(rope->RopeIndex) : -1;
+            if (index < 0) return false;
+            out.Slot[r][k] = static_cast<std::uint8_t>(index + 1);
+        }
+        for (size_t k = handles.size(); k < LevelTools::Stage::MaxStack; ++k) out.Slot[r][k] = 0;
+        if (rod->IsWaitingForMatch())
+            out.Waiting = static_cast<std::uint16_t>(out.Waiting | (1u << r));
+        else
+            out.Waiting = static_cast<std::uint16_t>(out.Waiting & ~(1u << r));
+    }
+    return true;
+}
+
+// The stage in the level tools' model: the plan its file keeps, or, for a stage made by hand
+// without one, the same read off the stage file (rods in plan view, ropes, starting stacks).
+std::optional<LevelTools::Stage> PlanOf(const Knotwork::StageDesc& desc, const Stage& live, std::string& why) {
+    if (!desc.Plan.empty()) {
+        const auto parsed = LevelTools::StageText::Parse(desc.Plan);
+        if (parsed.Value && parsed.Value->Validate().empty()) return parsed.Value;
+    }
+    LevelTools::Stage plan;
+    plan.Name = desc.Name;
+    for (const auto& rod : desc.Rods) plan.Rods.push_back({rod.Position.x, rod.Position.z});
+    plan.Stacks.resize(desc.Rods.size());
+    std::vector<std::vector<std::pair<int, int>>> slots(desc.Rods.size());  // (slot, rope id) per rod
+    for (size_t i = 0; i < desc.Ropes.size(); ++i) {
+        const auto& rope = desc.Ropes[i];
+        LevelTools::RopeSpec spec;
+        spec.Id = rope.Index;
+        spec.Colour = rope.Color == Knotwork::RopeColor::Blue ? 'B' : rope.Color == Knotwork::RopeColor::Yellow ? 'Y' : 'R';
+        spec.Length = rope.Length;
+        if (!(spec.Length > 0.0) && i < live.Ropes.size() && live.Ropes[i])
+            if (auto actor = live.Ropes[i]->SimulatedRope(); actor && actor->Blueprint()) {
+                // The length it was made with: a matched rope has been reeled in since.
+                spec.Length = 0.0;
+                for (float l : RopeSim::BlueprintRestLengths(*actor->Blueprint())) spec.Length += l;
+            }
+        plan.Ropes.push_back(spec);
+        for (const auto& end : rope.Ends)
+            if (end.Rod >= 0 && end.Rod < static_cast<int>(slots.size())) slots[static_cast<size_t>(end.Rod)].push_back({end.Slot, rope.Index});
+    }
+    for (size_t r = 0; r < slots.size(); ++r) {
+        std::sort(slots[r].begin(), slots[r].end());
+        for (const auto& [slot, id] : slots[r]) plan.Stacks[r].push_back(id);
+    }
+    if (std::string bad = plan.Validate(); !bad.empty()) {
+        why = desc.File + ": the stage does not fit the planning model: " + bad;
+        return std::nullopt;
+    }
+    return plan;
+}
+
+bool SameStacks(const BoardState& a, const BoardState& b) { return a.Count == b.Count && a.Slot == b.Slot; }
+
+}  // namespace
+
+void HintAdvisor::Awake() {
+    if (Instance && Instance != RefTo<HintAdvisor>()) return;
+    Instance = RefTo<HintAdvisor>();
+}
+
+void HintAdvisor::OnDestroy() {
+    if (Instance == RefTo<HintAdvisor>()) Instance = {};
+}
+
+void HintAdvisor::Update() {
+    GamePlay* gp = GamePlay::Instance.Get();
+    if (!gp || gp->Stage != m_stage) {
+        m_stage = gp ? gp->Stage : Engine::Ref<::Stage>{};
+        m_shown.reset();
+        m_count = 0;
+        return;
+    }
+    if (!m_shown) return;
+    // The arrow goes when its time is up or when the player lifts a handle.
+    const RopeHandle* h = gp->CurrentRopeHandle.Get();
+    if (GetWorld().UnscaledTime() - m_shownAt >= ShowSeconds || (h && h->IsMovingUp)) m_shown.reset();
+}
+
+float HintAdvisor::ShownAlpha() const {
+    if (!m_shown) return 0.0f;
+    const double age = GetWorld().UnscaledTime() - m_shownAt;
+    // Full for the first half, then fading out.
+    const double f = age <= ShowSeconds * 0.5 ? 1.0 : 1.0 - (age - ShowSeconds * 0.5) / (ShowSeconds * 0.5);
+    return static_cast<float>(f < 0.0 ? 0.0 : f > 1.0 ? 1.0 : f);
+}
+
+std::optional<HintAdvisor::Hint> HintAdvisor::Find(std::string& why) const {
+    const GamePlay* gp = GamePlay::Instance.Get();
+    const ::Stage* stage = gp ? gp->Stage.Get() : nullptr;
+    if (!stage) {
+        why = "no level is being played";
+        return std::nullopt;
+    }
+    if (gp->GameState != GameState::Gaming) {
+        why = "the level is over";
+        return std::nullopt;
+    }
+    if (gp->IsMatching) {
+        why = "a rope is being matched";
+        return std::nullopt;
+    }
+    Knotwork::StageDesc desc;
+    std::string error;
+    if (!Knotwork::StageTemplate::Load(gp->StageResourcePath(), desc, error)) {
+        why = error;
+        return std::nullopt;
+    }
+    std::optional<LevelTools::Stage> parsedPlan = PlanOf(desc, *stage, why);
+    if (!parsedPlan) return std::nullopt;
+    const LevelTools::Stage& plan = *parsedPlan;
+    const LevelTools::StageRules rules(plan, LevelTools::ModelParams{});
+
+    // The model's own state after the player's moves, when every one was a move it offers.
+    BoardState state = rules.Start();
+    bool replayed = true;
+    if (const MoveHistory* history = MoveHistory::Instance.Get()) {
+        for (const auto& m : history->Moves()) {
+            const LevelTools::Move move{static_cast<std::uint8_t>(m.From), static_cast<std::uint8_t>(m.To)};
+            if (m.From < 0 || m.To < 0 || !rules.IsLegal(state, move)) {
+                replayed = false;
+                break;
+            }
+            rules.Apply(state, move);
+        }
+    }
+    BoardState live = state;
+    if (!LiveStacks(*stage, plan, live)) {
+        why = "the stacks on screen do not fit the stage's plan";
+        return std::nullopt;
+    }
+    if (!replayed || !SameStacks(state, live)) {
+        // Unknown history: pairs lie as a template lays them (no known fold source).
+        live.Fold.fill(BoardState::NoRod);
+    }
+    if (live.Solved()) {
+        why = "every rope is matched";
+        return std::nullopt;
+    }
+    // Still on the stage's recorded solution (proven in the game at several paces when the stage
+    // was made): its next move. It is a shortest one in the model too.
+    if (replayed && SameStacks(state, live)) {
+        const auto& played = MoveHistory::Instance ? MoveHistory::Instance->Moves() : std::vector<MoveHistory::MoveRecord>{};
+        bool onLine = played.size() < desc.Solution.size();
+        for (size_t i = 0; onLine && i < played.size(); ++i)
+            onLine = desc.Solution[i] == std::to_string(played[i].From) + ">" + std::to_string(played[i].To);
+        int from = -1, to = -1;
+        if (onLine && std::sscanf(desc.Solution[played.size()].c_str(), "%d>%d", &from, &to) == 2 && from >= 0 &&
+            to >= 0 && from < static_cast<int>(stage->Rods.size()) && to < static_cast<int>(stage->Rods.size())) {
+            Hint hint;
+            hint.From = from;
+            hint.To = to;
+            hint.MovesLeft = static_cast<int>(desc.Solution.size() - played.size());
+            return hint;
+        }
+    }
+    const auto result = LevelTools::AStarSearch::Run(rules, live, MaxExpansions);
+    if (result.Outcome != LevelTools::AStarSearch::Status::Found || result.Solution.empty()) {
+        why = result.Outcome == LevelTools::AStarSearch::Status::GaveUp ? "the search ran out of budget"
+                                                                        : "no winning line from here";
+        return std::nullopt;
+    }
+    Hint hint;
+    hint.From = result.Solution.front().From;
+    hint.To = result.Solution.front().To;
+    hint.MovesLeft = static_cast<int>(result.Solution.size());
+    return hint;
+}
+
+std::string HintAdvisor::ShowHint() {
+    if (!PlayAidSettings::Current().Hint) return "hints are switched off";
+    std::string why;
+    auto hint = Find(why);
+    if (!hint) return why;
+    m_shown = hint;
+    m_shownAt = GetWorld().UnscaledTime();
+    ++m_count;
+    if (GAWrapper* ga = GAWrapper::Instance.Get())
+        if (const GamePlay* gp = GamePlay::Instance.Get()) ga->DE_Hint(gp->CurrentLevel);
+    return {};
+}

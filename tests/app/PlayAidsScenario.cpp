@@ -1,0 +1,218 @@
+// The play aids driven the way a player (or a script) uses them, on the real game in-process:
+// undo puts the stacks, the handles and the rope solver back exactly; a match cannot be taken
+// back; hints followed from the start and from states off the recorded line win.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/Autoplay.h"
+#include "app/GameSession.h"
+#include "framework/PlayAidSettings.h"
+#include "platform/Preferences.h"
+#include "platform/Resources.h"
+#include "platform/RopePhysics.h"
+#include "puzzle/GamePlay.h"
+#include "puzzle/HintAdvisor.h"
+#include "puzzle/MoveHistory.h"
+#include "puzzle/Rod.h"
+#include "puzzle/Rope.h"
+#include "puzzle/RopeHandle.h"
+#include "puzzle/Stage.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+struct Session {
+    KwTest::TempDir Data;
+    std::unique_ptr<App::GameSession> Game;
+    explicit Session(int level) {
+        Engine::Preferences::Install(std::make_shared<Engine::MemoryPreferences>());
+        Engine::Resources::SetRoot(KW_RESOURCES_DIR);
+        App::Options opts;
+        opts.Headless = true;
+        opts.Level = level;
+        opts.Seed = 1;
+        App::Platform where{KW_RESOURCES_DIR, Data.Path(), false};
+        Game = std::make_unique<App::GameSession>(opts, where);
+        auto err = Game->Start();
+        EXPECT_FALSE(err) << (err ? err->Message : "");
+        Game->RunFrames(2);
+    }
+    ::Stage& StageNow() const { return *GamePlay::Instance->Stage; }
+    App::AutoplayReport Move(int from, int to) { return App::Autoplay::Play(*Game, {{from, to}}); }
+};
+
+// Everything a player could notice of the puzzle, and the solver's own hash.
+struct Picture {
+    std::vector<std::vector<int>> Stacks;
+    std::vector<glm::vec3> Handles;
+    std::vector<bool> Waiting;
+    uint64_t SolverHash = 0;
+    bool operator==(const Picture&) const = default;
+};
+
+Picture Take(const ::Stage& stage) {
+    Picture p;
+    for (const auto& rod : stage.Rods) {
+        std::vector<int> s;
+        for (const auto& h : rod->Handles()) s.push_back(h->Rope->RopeIndex);
+        p.Stacks.push_back(s);
+        p.Waiting.push_back(rod->IsWaitingForMatch());
+    }
+    for (const auto& rope : stage.Ropes)
+        for (const auto& end : rope->Handles) p.Handles.push_back(end->GetTransform().Position());
+    p.SolverHash = Engine::RopeSolver::Find(GamePlay::Instance->GetWorld())->Sim()->StateHash();
+    return p;
+}
+
+TEST(Undo, PutsStacksHandlesAndRopesBackExactly) {
+    // Three moves off the recorded line of a stage with six ropes (none of them matches), then
+    // all three taken back one by one: each undo shows exactly the picture before its move.
+    Session s(12);
+    const std::vector<std::pair<int, int>> moves{{0, 1}, {2, 0}, {1, 4}};
+    std::vector<Picture> before;
+    for (auto [from, to] : moves) {
+        before.push_back(Take(s.StageNow()));
+        const auto r = s.Move(from, to);
+        ASSERT_TRUE(!r.Moves.empty() && r.Moves.back().Landed) << from << ">" << to << ": " << r.Problem;
+    }
+    ASSERT_EQ(MoveHistory::Instance->Depth(), 3);
+    EXPECT_NE(Take(s.StageNow()), before.back());
+    for (int k = 2; k >= 0; --k) {
+        ASSERT_EQ(MoveHistory::Instance->Undo(), "");
+        EXPECT_EQ(Take(s.StageNow()), before[static_cast<size_t>(k)]) << "undo of move " << k + 1;
+        s.Game->RunFrames(30);  // the ropes settle from there like they did the first time
+    }
+    EXPECT_EQ(MoveHistory::Instance->Depth(), 0);
+    EXPECT_EQ(MoveHistory::Instance->Undo(), "there is no move to take back");
+}
+
+TEST(Undo, ARedoneMoveSimulatesLikeTheFirstTime) {
+    // The solver state after undo is the saved one bit for bit, so the same move from it gives
+    // the same ropes as the first time.
+    Session s(12);
+    s.Move(0, 1);
+    const Picture afterFirst = Take(s.StageNow());
+    ASSERT_EQ(MoveHistory::Instance->Undo(), "");
+    s.Move(0, 1);
+    EXPECT_EQ(Take(s.StageNow()), afterFirst);
+}
+
+TEST(Undo, AMatchCannotBeTakenBack) {
+    Session s(1);
+    s.Game->RunFrames(2);
+    // Level 1: one rope; 1>0 pairs it and wins. Neither the match nor the move before it return.
+    const auto r = s.Move(1, 0);
+    EXPECT_TRUE(r.Won);
+    EXPECT_NE(MoveHistory::Instance->Undo(), "");
+    EXPECT_TRUE(s.StageNow().Ropes[0]->IsMatched);
+}
+
+TEST(Undo, WhileAHandleIsUpPutsItDownWithTheMoveBefore) {
+    Session s(12);
+    const Picture start = Take(s.StageNow());
+    s.Move(0, 1);
+    App::ScriptCommand lift;
+    lift.Op = App::ScriptOp::TapRod;
+    lift.A = 2;
+    s.Game->Execute(lift);
+    s.Game->RunFrames(12);
+    ASSERT_TRUE(GamePlay::Instance->CurrentRopeHandle && GamePlay::Instance->CurrentRopeHandle->IsUp);
+    ASSERT_EQ(MoveHistory::Instance->Undo(), "");
+    EXPECT_FALSE(GamePlay::Instance->CurrentRopeHandle);
+    EXPECT_EQ(Take(s.StageNow()), start);
+    // The game goes on from there as usual.
+    EXPECT_TRUE(s.Move(2, 0).Moves.back().Landed);
+}
+
+// Plays hints until the level is won (or a hint is missing, or far too many moves).
+::testing::AssertionResult FollowHints(Session& s, int level, const std::string& from) {
+    for (int n = 0; n < 40; ++n) {
+        std::string why;
+        const auto hint = HintAdvisor::Instance->Find(why);
+        if (!hint) return ::testing::AssertionFailure() << "level " << level << " " << from << ": no hint after " << n << " moves: " << why;
+        const auto r = s.Move(hint->From, hint->To);
+        if (r.Won) return ::testing::AssertionSuccess();
+        // A single move played is never a won level; only a move that did not land is a fault.
+        if (r.Moves.empty() || !r.Moves.back().Landed)
+            return ::testing::AssertionFailure() << "level " << level << " " << from << ": hint " << hint->Text()
+                                                 << ": " << r.Problem;
+    }
+    return ::testing::AssertionFailure() << "level " << level << " " << from << ": not won after 40 hinted moves";
+}
+
+class HintsWin : public ::testing::TestWithParam<int> {};
+
+TEST(HintsWinHandMadeStage, FromTheStart) {
+    // Stage 3 is made by hand (no plan): the hints follow its recorded solution.
+    Session s(3);
+    EXPECT_TRUE(FollowHints(s, 3, "from the start"));
+}
+
+TEST_P(HintsWin, FromTheStart) {
+    Session s(GetParam());
+    EXPECT_TRUE(FollowHints(s, GetParam(), "from the start"));
+}
+
+TEST_P(HintsWin, AfterMovesOffTheLine) {
+    // A few moves a player might make (the first legal ones by a fixed stride), then hints.
+    for (int stride : {1, 2, 3}) {
+        Session s(GetParam());
+        const int rods = static_cast<int>(s.StageNow().Rods.size());
+        int made = 0;
+        for (int k = 0; k < 40 && made < 2; ++k) {
+            const int a = (k * stride) % rods, b = (k * stride + 1 + k % 2) % rods;
+            const auto& ra = *s.StageNow().Rods[static_cast<size_t>(a)];
+            const auto& rb = *s.StageNow().Rods[static_cast<size_t>(b)];
+            if (a == b || !ra.HasHandle() || rb.Full()) continue;
+            const auto r = s.Move(a, b);
+            if (r.Won) break;
+            made += r.Moves.back().Landed ? 1 : 0;
+        }
+        if (GamePlay::Instance->GameState == GameState::Result) continue;
+        EXPECT_TRUE(FollowHints(s, GetParam(), "after stride " + std::to_string(stride)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, HintsWin, ::testing::Values(5, 12, 24, 30, 41, 50));
+
+TEST(Hint, ScriptCommandShowsTheMoveInTheTrace) {
+    Session s(12);
+    App::ScriptCommand hint;
+    hint.Op = App::ScriptOp::Hint;
+    ASSERT_EQ(s.Game->Execute(hint), "");
+    const auto line = s.Game->TraceLine();
+    ASSERT_TRUE(line.contains("hint")) << line.dump();
+    EXPECT_TRUE(line["hint"]["move"].is_string()) << line["hint"].dump();
+    EXPECT_FALSE(s.Game->TraceLine().contains("hint")) << "a hint shows in one trace line";
+    bool event = false;
+    for (const auto& a : line["analytics"]) event = event || a["name"] == "gamePage:hint:level_12";
+    EXPECT_TRUE(event) << line["analytics"].dump();
+    ASSERT_TRUE(HintAdvisor::Instance->Shown());
+    s.Game->RunFrames(static_cast<int>(HintAdvisor::ShowSeconds * 60) + 2);
+    EXPECT_FALSE(HintAdvisor::Instance->Shown()) << "the arrow fades after its time";
+}
+
+TEST(PlayAidSettings, SwitchesAreReadAndBadOnesNamed) {
+    struct Case {
+        const char* Json;
+        bool Undo, Hint, Daily;
+        const char* Error;
+    } cases[] = {
+        {R"({"store": {}})", true, true, true, ""},
+        {R"({"playAids": {"undo": false}})", false, true, true, ""},
+        {R"({"playAids": {"hint": "yes", "daily": false}})", true, true, false, "\"playAids.hint\" must be true or false"},
+        {R"({"playAids": []})", true, true, true, "\"playAids\" must be an object"},
+        {"not json", true, true, true, "not a JSON object"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const PlayAidSettings s = PlayAidSettings::Parse(c.Json, error);
+        EXPECT_EQ(s.Undo, c.Undo) << c.Json;
+        EXPECT_EQ(s.Hint, c.Hint) << c.Json;
+        EXPECT_EQ(s.Daily, c.Daily) << c.Json;
+        EXPECT_EQ(error, c.Error) << c.Json;
+    }
+}
+
+}  // namespace
