@@ -9,9 +9,11 @@
 //                      SDL and OpenGL
 //   platform (headers) the game's one door: anything under platform/
 //   framework          the game's own library: itself and the platform headers
-//   player ads analytics puzzle ui haptics   the game: each other, framework
-//                      and the platform headers, never a header inside
-//                      platform/'s folders
+//   player ads analytics puzzle ui haptics   the game: each other, framework,
+//                      the stage model and the platform headers, never a header
+//                      inside platform/'s folders
+//   tools/leveltools   the level tools' stage model (rules, solver): itself and the
+//                      standard library; the game plans its hints on it
 //   app                anything but tools, tests, benchmarks and fuzzers
 //   tools              anything but tests, benchmarks and fuzzers
 //   tests bench fuzz   anything
@@ -39,6 +41,7 @@ std::string LayerOf(const std::string& path) {
     const size_t a = path.find('/');
     if (a == std::string::npos) return "";
     const std::string first = path.substr(0, a);
+    if (path.rfind("tools/leveltools/", 0) == 0) return "tools/leveltools";
     if (first != "platform") return first;
     const size_t b = path.find('/', a + 1);
     return b == std::string::npos ? "platform" : path.substr(0, b);
@@ -48,6 +51,7 @@ bool MaySee(const std::string& from, const std::string& to) {
     if (from == to) return true;
     if (from == "tests" || from == "bench" || from == "fuzz") return true;
     if (from == "tools") return to != "tests" && to != "bench" && to != "fuzz";
+    if (from == "tools/leveltools") return false;
     if (from == "app") return to != "tools" && to != "tests" && to != "bench" && to != "fuzz";
     if (from == "platform") return to == "platform" || kPlatformDirs.count(to) > 0;
     if (from == "platform/physics") return false;
@@ -55,7 +59,7 @@ bool MaySee(const std::string& from, const std::string& to) {
     if (from == "platform/rope") return to == "platform" || to == "platform/engine" || to == "platform/physics";
     if (from == "platform/local" || from == "platform/desktop") return to == "platform" || to == "platform/engine";
     if (from == "framework") return to == "platform";
-    if (kGame.count(from)) return to == "platform" || kGame.count(to) > 0;
+    if (kGame.count(from)) return to == "platform" || to == "tools/leveltools" || kGame.count(to) > 0;
     return false;
 }
 
@@ -131,11 +135,14 @@ TEST(Layer, TheCheckFindsEachKindOfFault) {
     write("ui/Screen.cpp", "#include <SDL2/SDL.h>\n#include \"ads/AdTask.h\"\n");
     write("platform/engine/Time.cpp", "#include \"app/Main.h\"\n");
     write("app/Main.h", "#pragma once\n");
+    write("tools/leveltools/Stage.h", "#pragma once\n#include \"platform/Log.h\"\n");
+    write("puzzle/Hint.cpp", "#include \"tools/leveltools/Stage.h\"\n");
     const auto found = CheckRepository(root);
     std::set<std::string> where;
     for (const Finding& f : found) where.insert(f.File + ":" + std::to_string(f.Line));
     EXPECT_EQ(where, (std::set<std::string>{"platform/physics/Solver.h:3", "ads/AdTask.h:3", "framework/CUtils.h:2",
-                                            "ui/Screen.cpp:1", "platform/engine/Time.cpp:1"}));
+                                            "ui/Screen.cpp:1", "platform/engine/Time.cpp:1",
+                                            "tools/leveltools/Stage.h:2"}));
     fs::remove_all(root);
 }
 
