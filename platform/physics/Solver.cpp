@@ -52,6 +52,10 @@ Solver::Solver(const SolverSettings& settings) : m_settings(settings)
           "a finite number >= 0");
     check(s.BendLimitCos, defaults.BendLimitCos, Finite(s.BendLimitCos) && std::fabs(s.BendLimitCos) <= 1.0f,
           "BendLimitCos", "within -1 .. 1");
+    check(s.NewtonTolerance, defaults.NewtonTolerance, nonNegative(s.NewtonTolerance), "NewtonTolerance",
+          "a finite number >= 0");
+    s.MaxNewtonPasses = std::clamp(s.MaxNewtonPasses, 1, 16);
+    check(s.NewtonMotion, defaults.NewtonMotion, nonNegative(s.NewtonMotion), "NewtonMotion", "a finite number >= 0");
     check(s.HiddenSlack, defaults.HiddenSlack, nonNegative(s.HiddenSlack) && s.HiddenSlack < 0.5f, "HiddenSlack",
           "within 0 .. 0.5");
     check(s.HiddenSlackRate, defaults.HiddenSlackRate, nonNegative(s.HiddenSlackRate), "HiddenSlackRate",
@@ -96,6 +100,8 @@ Solver::Solver(const SolverSettings& settings) : m_settings(settings)
     m_hitColPen.reserve(n * 4);
     m_hitColNormal.reserve(n * 4);
     m_awake.reserve(size_t(s.MaxRopes));
+    m_redo.reserve(size_t(s.MaxRopes));
+    m_chainNext.reserve(size_t(s.MaxRopes));
     m_particleContacts.reserve(n * 8);
     m_colliderContacts.reserve(n * 2);
     m_substeps = s.MinSubsteps;
@@ -295,6 +301,7 @@ Result<ActorId> Solver::AddRope(const RopeBlueprint& b)
     m_ropeOrder.insert(std::lower_bound(m_ropeOrder.begin(), m_ropeOrder.end(), slot), slot);
     RefreshRope(slot);
     r.BlueprintLength = ChainSum(r, true);
+    r.MinBlueprintRest = rest.empty() ? 1e30f : *std::min_element(rest.begin(), rest.end());
     UpdateSubstepCount();
     ResizeGrid();
     m_pairsValid = false;
@@ -433,6 +440,9 @@ void Solver::RefreshRope(uint32_t slot)
         const bool held = anchored || (m_flags[i] & FlagConsumed) || r.Asleep || r.Faulted;
         m_w[i] = held ? 0.0f : m_w0[i];
     }
+    r.MinRest = 1e30f;
+    for (int s = first; s < last; ++s)
+        if (m_rest[s] > 0.0f) r.MinRest = std::min(r.MinRest, m_rest[s]);
     r.AnchorRest = 0.0f;
     for (int s = r.AnchorA; s >= 0 && s < r.AnchorB; ++s) r.AnchorRest += m_rest[s];
     if (c >= 0) {
@@ -462,16 +472,23 @@ void Solver::WakeRope(uint32_t slot)
 
 void Solver::UpdateSubstepCount()
 {
-    float rMin = 1e30f;
-    for (uint32_t slot : m_ropeOrder) rMin = std::min(rMin, m_ropes[slot].MinRadius);
+    float rMin = 1e30f, lMin = 1e30f;
+    for (uint32_t slot : m_ropeOrder) {
+        rMin = std::min(rMin, m_ropes[slot].MinRadius);
+        lMin = std::min(lMin, m_ropes[slot].MinBlueprintRest);
+    }
     int n = m_settings.MinSubsteps;
     if (rMin < 1e30f && m_settings.MaxHandleSpeed > 0.0f) {
-        // A pin may move at most 0.35 r per substep so that nothing it drags tunnels.
-        const float perSubstep = 0.35f * rMin;
+        // A pin may move at most 0.35 r per substep so that nothing it drags tunnels, and at
+        // most half the shortest element, so that one Newton step on a chain of fine elements
+        // still converges (a substep's motion of about an element left a 512-particle rope at
+        // twice its length). The game's ropes, coarser than their diameter, need only the first.
+        const float perSubstep = std::min(0.35f * rMin, 0.5f * lMin);
         const float need = std::ceil(m_settings.MaxHandleSpeed * m_settings.TimeStep / perSubstep);
         if (need > float(n)) n = need > 256.0f ? 256 : int(need);
     }
     m_substeps = std::clamp(n, m_settings.MinSubsteps, m_settings.MaxSubsteps);
+    m_minRadius = rMin;
 }
 
 void Solver::ResizeGrid()

@@ -146,8 +146,11 @@ public:
     // One fixed step. Messages raised during it (a faulted rope) reach OnError after the step
     // has finished, so the callback may call anything, RemoveRope included.
     void Step();
-    int Substeps() const { return m_substeps; }
+    // Substeps of the last Step(): the count that covers MaxHandleSpeed, more if a pin moved
+    // faster (before the first step, the former).
+    int Substeps() const { return m_stepSubsteps > 0 ? m_stepSubsteps : m_substeps; }
     uint64_t PairBuildCount() const { return m_pairBuilds; }  // broad-phase builds so far
+    uint64_t ExtraNewtonPasses() const { return m_newtonPasses; }  // ropes given a further Newton step, so far
     size_t PairCount() const { return m_pairI.size(); }            // particle pairs in the list
     size_t ColliderPairCount() const { return m_colPairP.size(); } // particle-collider pairs
     std::span<const ParticleContact> ParticleContacts() const { return m_particleContacts; }
@@ -206,6 +209,9 @@ private:
         int AnchorA = -1;           // first and last held particle (pin or zero inverse mass)
         int AnchorB = -1;
         float AnchorRest = 0.0f;    // ordered rest sum between them
+        float MinRest = 0.0f;       // shortest element that is not consumed
+        float MinBlueprintRest = 1e30f;  // shortest element of the blueprint
+        bool Fast = false;          // this step moves it far for its elements: Newton steps may repeat
     };
     struct PinSlot {
         uint32_t Generation = 1;
@@ -240,9 +246,13 @@ private:
     void ComputeHiddenSlack(float h);
     void SolveBend(float h);
     void SolveStretch(float h);
+    void ChainSystem(uint32_t rope, float alpha);                 // rows of one rope's chain
+    void SolveChainSystems(const std::vector<uint32_t>& ropes);  // eliminate, substitute, move
     void SolveTethers();
-    void SolveParticleContacts();
-    void SolveColliderContacts();
+    void SolveParticleContacts(bool again);
+    void SolveColliderContacts(bool again);
+    void MarkFastRopes(int substeps);
+    bool ExtraNewtonPass(float h);  // false: no rope needed one
     void UpdateVelocities(float h);
     void ApplyFriction(float h);
     void CopyConsumed();
@@ -267,7 +277,9 @@ private:
     SolverSettings m_settings;
     bool m_inStep = false;
     mutable std::vector<std::string> m_pendingMessages;  // raised inside Step(), told after it
-    int m_substeps = 8;
+    int m_substeps = 8;       // for pins at up to MaxHandleSpeed
+    int m_stepSubsteps = 0;   // used by the last step
+    float m_minRadius = 1e30f;  // thinnest rope's radius
     uint64_t m_stepCount = 0;
 
     // Particle pools (structure of arrays), capacity Settings().MaxParticles.
@@ -305,6 +317,9 @@ private:
     std::vector<float> m_hitPairPen, m_hitColPen;  // and the depth each resolved
     std::vector<glm::vec3> m_hitColNormal;          // and the collider's normal there
     std::vector<uint32_t> m_awake;                // ropes simulated in this step, by slot
+    std::vector<uint32_t> m_redo;                 // ropes that take another Newton step
+    std::vector<float> m_chainNext;               // per rope of a chain solve: the last multiplier
+    uint64_t m_newtonPasses = 0;                  // extra Newton steps so far (rope count)
     bool m_pairsValid = false;
     uint64_t m_pairBuilds = 0;
 

@@ -27,6 +27,10 @@ constexpr int kLengthSweeps = 4;
 // Relative pivot below which a chain row counts as dependent (a few ulps of its diagonal).
 constexpr float kDependentPivot = 1.0f / 4194304.0f;  // 2^-22
 
+// Pins moving up to this many times MaxHandleSpeed are drags that get substeps and Newton steps
+// for their pace; farther in one step is a jump, solved like a drag at MaxHandleSpeed.
+constexpr float DragSpeedFactor = 3.0f;
+
 inline bool Finite(float v) { return std::isfinite(v); }
 inline bool Finite(glm::vec3 v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
 

@@ -163,6 +163,16 @@ namespace {
         for (int s = first + 1; s < end; ++s) coup[s] = ea[s] == eb[s - 1] ? -w[ea[s]] * dot(s) : 0.0f;
     }
 }
+// Whether any element of first..end-1 is longer than its target by more than tol times its rest
+// (rhs = target - length, from ChainDirections). No early exit, so that the loop vectorises.
+[[gnu::noinline]] bool AnyLonger(int first, int end, float tol, const float* __restrict rest,
+                                 const float* __restrict rhs)
+{
+    int any = 0;
+    for (int s = first; s < end; ++s) any |= int(-rhs[s] > tol * rest[s]);
+    return any != 0;
+}
+
 // The step passes whole axis groups; the loops above take one restrict pointer per array, which
 // is what lets the compiler vectorise them (it does not trust restrict on struct members).
 inline void ChainDirections(int first, int end, float f, const int32_t* ea, const int32_t* eb, ConstAxisPtrs pos,
@@ -256,8 +266,24 @@ void Solver::StepOnce()
         std::memcpy(&m_start.z[f], &m_pos.z[f], n * sizeof(float));
     }
     if (!m_pairsValid) BuildPairs();
+    // The substep count covers MaxHandleSpeed (UpdateSubstepCount). With AdaptToPinPace a pin
+    // dragged faster (up to DragSpeedFactor times that) still gets substeps enough for its
+    // motion to stay within 0.35 r of the thinnest rope per substep, so that nothing it drags
+    // tunnels. A pin moved farther in one step jumps (the match animation snaps both handles to
+    // the rod's middle): no substep count makes a jump a drag, and it is solved as before.
+    const float dragLimit = DragSpeedFactor * m_settings.MaxHandleSpeed * m_settings.TimeStep;
+    float pinMove = 0.0f;
+    for (const PinSlot& p : m_pins) {
+        if (!p.Alive || m_ropes[p.Rope].Asleep || m_ropes[p.Rope].Faulted) continue;
+        const float move = glm::length(p.End - p.Start);
+        if (move <= dragLimit) pinMove = std::max(pinMove, move);
+    }
+    int steps = m_substeps;
+    if (m_settings.AdaptToPinPace && m_minRadius < 1e30f && pinMove > float(steps) * 0.35f * m_minRadius)
+        steps = std::min(m_settings.MaxSubsteps, int(std::ceil(pinMove / (0.35f * m_minRadius))));
+    m_stepSubsteps = steps;
+    MarkFastRopes(steps);
 
-    const int steps = m_substeps;
     const float h = m_settings.TimeStep / float(steps);
     for (int s = 0; s < steps; ++s) {
         const bool last = s + 1 == steps;
@@ -270,8 +296,14 @@ void Solver::StepOnce()
         SolveBend(h);
         SolveStretch(h);
         SolveTethers();
-        SolveParticleContacts();
-        SolveColliderContacts();
+        SolveParticleContacts(false);
+        SolveColliderContacts(false);
+        // Ropes still too long get further Newton steps, each followed by the contacts again so
+        // that contacts stay last: a harder pull must not drag a rope through another.
+        for (int pass = 1; pass < m_settings.MaxNewtonPasses && ExtraNewtonPass(h); ++pass) {
+            SolveParticleContacts(true);
+            SolveColliderContacts(true);
+        }
         CopyConsumed();
         UpdateVelocities(h);
         ApplyFriction(h);
@@ -440,30 +472,87 @@ void Solver::SolveStretch(float h)
     // set, sits on the diagonal). The matrix is weakly diagonally dominant
     // (|J_e W J_e+1^T| <= w of the shared particle), so the elimination needs no pivoting.
     const float alpha = m_settings.CompressionCompliance / (h * h);
-    int maxElements = 0;
+    for (uint32_t slot : m_awake) ChainSystem(slot, alpha);
+    SolveChainSystems(m_awake);
 
-    // 1. Per rope: directions, violations, diagonals and the coupling -w_p (n_e-1 . n_e) of each
-    //    element with the one before it through their shared particle p. ChainDirections and
-    //    ChainRows are branch-free, so for an uncut rope their square roots and divisions
-    //    vectorise (IEEE exact: the same bits as scalar code). Rows that must be neutral
-    //    (consumed or fully held elements, zero-length ones) get (1, rhs 0) and a zero
-    //    direction, which also cuts their couplings.
+}
+
+void Solver::MarkFastRopes(int steps)
+{
+    // One Newton step leaves a visible linearisation error when a substep moves a rope by a
+    // sizeable part of its elements. Ropes whose elements are shorter than their radius (a fine
+    // rope: its particles overlap by more than half) move that far under gravity alone; with
+    // AdaptToPinPace, so do ropes a pin moves more than NewtonMotion of their shortest element
+    // a substep (a quick hand). Such ropes may take more Newton steps (ExtraNewtonPass); the
+    // others are solved exactly as with one.
+    for (uint32_t slot : m_awake) {
+        RopeSlot& r = m_ropes[slot];
+        r.Fast = m_settings.MaxNewtonPasses > 1 && r.MinRest < r.MinRadius;
+    }
+    if (m_settings.MaxNewtonPasses <= 1 || !m_settings.AdaptToPinPace) return;
+    const float limit = m_settings.NewtonMotion * float(steps);
+    const float dragLimit = DragSpeedFactor * m_settings.MaxHandleSpeed * m_settings.TimeStep;
+    for (const PinSlot& p : m_pins) {
+        if (!p.Alive) continue;
+        RopeSlot& r = m_ropes[p.Rope];
+        if (r.Asleep || r.Faulted) continue;
+        const float move = glm::length(p.End - p.Start);
+        r.Fast = r.Fast || (move > limit * r.MinRest && move <= dragLimit);  // a jump is no drag
+    }
+}
+
+bool Solver::ExtraNewtonPass(float h)
+{
+    // The linearisation error grows with the substep's motion over the element length: fine
+    // elements or fast ends can leave a rope visibly longer after one Newton step. Fast ropes
+    // (MarkFastRopes) that still have an element more than NewtonTolerance too long (and that
+    // could be shorter: the pins within reach) get one more.
+    const float alpha = m_settings.CompressionCompliance / (h * h);
+    const float tol = m_settings.NewtonTolerance;
+    m_redo.clear();
     for (uint32_t slot : m_awake) {
         const RopeSlot& r = m_ropes[slot];
-        maxElements = std::max(maxElements, r.Count - 1);
-        const float f = r.HiddenFactor;
+        if (!r.Fast || r.Count < 3 || r.HiddenFactor >= 1.0f - LengthMargin) continue;  // taut: no cure
         const int first = r.First, end = r.First + r.Count - 1;
-        const int32_t* table = r.CursorParticle < 0 ? nullptr : m_ea.data();  // uncut: s joins s, s + 1
-        ChainDirections(first, end, f, table, m_eb.data(), std::as_const(m_pos).Ptr(), m_rest.data(), m_dir.Ptr(),
-                        m_erhs.data());
+        const int32_t* table = r.CursorParticle < 0 ? nullptr : m_ea.data();
+        ChainDirections(first, end, r.HiddenFactor, table, m_eb.data(), std::as_const(m_pos).Ptr(), m_rest.data(),
+                        m_dir.Ptr(), m_erhs.data());
+        if (!AnyLonger(first, end, tol * r.HiddenFactor, m_rest.data(), m_erhs.data())) continue;
         ChainRows(first, end, alpha, table, m_eb.data(), m_w.data(), m_dir.Ptr(), m_erhs.data(), m_ediag.data(),
                   m_ecoup.data());
+        m_redo.push_back(slot);
     }
-    // 2. Forward elimination; m_ediag becomes the eliminated super-diagonal c'_e and m_erhs d'_e.
+    if (m_redo.empty()) return false;
+    m_newtonPasses += m_redo.size();
+    SolveChainSystems(m_redo);
+    return true;
+}
+
+void Solver::ChainSystem(uint32_t slot, float alpha)
+{
+    // Directions, violations, diagonals and the coupling -w_p (n_e-1 . n_e) of each element with
+    // the one before it through their shared particle p. ChainDirections and ChainRows are
+    // branch-free, so for an uncut rope their square roots and divisions vectorise (IEEE exact:
+    // the same bits as scalar code). Rows that must be neutral (consumed or fully held elements,
+    // zero-length ones) get (1, rhs 0) and a zero direction, which also cuts their couplings.
+    const RopeSlot& r = m_ropes[slot];
+    const int first = r.First, end = r.First + r.Count - 1;
+    const int32_t* table = r.CursorParticle < 0 ? nullptr : m_ea.data();  // uncut: s joins s, s + 1
+    ChainDirections(first, end, r.HiddenFactor, table, m_eb.data(), std::as_const(m_pos).Ptr(), m_rest.data(),
+                    m_dir.Ptr(), m_erhs.data());
+    ChainRows(first, end, alpha, table, m_eb.data(), m_w.data(), m_dir.Ptr(), m_erhs.data(), m_ediag.data(),
+              m_ecoup.data());
+}
+
+void Solver::SolveChainSystems(const std::vector<uint32_t>& ropes)
+{
+    int maxElements = 0;
+    for (uint32_t slot : ropes) maxElements = std::max(maxElements, m_ropes[slot].Count - 1);
+    // 1. Forward elimination; m_ediag becomes the eliminated super-diagonal c'_e and m_erhs d'_e.
     //    Each rope's chain of divisions is serial, so the ropes are interleaved element by
     //    element to overlap them.
     for (int e = 0; e < maxElements; ++e) {
-        for (uint32_t slot : m_awake) {
+        for (uint32_t slot : ropes) {
             const RopeSlot& r = m_ropes[slot];
             const int elements = r.Count - 1;
             if (e >= elements) continue;
@@ -484,14 +573,19 @@ void Solver::SolveStretch(float h)
             m_erhs[s] = rhs * invDiag;
         }
     }
-    // 3. Per rope, back substitution, applying each multiplier to its two particles as it is
-    //    found: dx_i -= w_i n lambda, dx_j += w_j n lambda.
-    for (uint32_t slot : m_awake) {
-        const RopeSlot& r = m_ropes[slot];
-        float next = 0.0f;
-        for (int s = r.First + r.Count - 2; s >= r.First; --s) {
-            const float lambda = m_erhs[s] - m_ediag[s] * next;
-            next = lambda;
+    // 2. Back substitution from each rope's last element, applying each multiplier to its two
+    //    particles as it is found: dx_i -= w_i n lambda, dx_j += w_j n lambda. Interleaved
+    //    across ropes like the elimination (each rope's multipliers form one serial chain);
+    //    ropes share no particle, so every particle sees its updates in the same order as a
+    //    rope-by-rope loop gives them: the same bits.
+    m_chainNext.assign(ropes.size(), 0.0f);
+    for (int e = maxElements - 1; e >= 0; --e) {
+        for (size_t k = 0; k < ropes.size(); ++k) {
+            const RopeSlot& r = m_ropes[ropes[k]];
+            if (e >= r.Count - 1) continue;
+            const int s = r.First + e;
+            const float lambda = m_erhs[s] - m_ediag[s] * m_chainNext[k];
+            m_chainNext[k] = lambda;
             const int i = m_ea[s], j = m_eb[s];
             const float li = m_w[i] * lambda, lj = m_w[j] * lambda;
             m_pos.x[i] -= li * m_dir.x[s];
@@ -529,11 +623,15 @@ void Solver::SolveTethers()
     }
 }
 
-void Solver::SolveParticleContacts()
+void Solver::SolveParticleContacts(bool again)
 {
+    // Again (after a further Newton step): the hits add to the substep's list, so friction sees
+    // the whole normal correction of the substep.
     const size_t n = m_pairI.size();
-    m_hitPair.clear();
-    m_hitPairPen.clear();
+    if (!again) {
+        m_hitPair.clear();
+        m_hitPairPen.clear();
+    }
     for (size_t p = 0; p < n; ++p) {
         const int i = m_pairI[p], j = m_pairJ[p];
         const float wi = m_w[i], wj = m_w[j];
@@ -563,12 +661,14 @@ void Solver::SolveParticleContacts()
     }
 }
 
-void Solver::SolveColliderContacts()
+void Solver::SolveColliderContacts(bool again)
 {
     const size_t n = m_colPairP.size();
-    m_hitCol.clear();
-    m_hitColPen.clear();
-    m_hitColNormal.clear();
+    if (!again) {
+        m_hitCol.clear();
+        m_hitColPen.clear();
+        m_hitColNormal.clear();
+    }
     for (size_t q = 0; q < n; ++q) {
         const int i = m_colPairP[q];
         if (m_w[i] == 0.0f) continue;

@@ -108,6 +108,17 @@ struct SolverSettings {
     float CompressionCompliance = 0.0f;   // > 0 lets elements give in compression (tension stays hard)
     float BendCompliance = 1e-4f;
     float BendLimitCos = 0.70710678f;     // cos(max bend / 2): hard limit against folding (90 deg)
+    // A fine rope (elements shorter than its radius) that still has an element longer than its
+    // target by more than NewtonTolerance (of its rest) after a substep's Newton step on its
+    // chain gets another (then the contacts again), up to MaxNewtonPasses in all.
+    // AdaptToPinPace extends that to ropes one of whose pins moves more than NewtonMotion of
+    // their shortest element a substep, and adds substeps for a step whose pins move faster than
+    // MaxHandleSpeed (up to 3x; farther is a jump). Off by default: the game's handles move at up
+    // to ~25 u/s over its coarse ropes, and its stages are proven without it.
+    bool AdaptToPinPace = false;
+    float NewtonMotion = 0.25f;
+    float NewtonTolerance = 0.005f;
+    int MaxNewtonPasses = 4;
     float HiddenSlack = 0.02f;            // a slack rope is solved this much shorter than rest
     float HiddenSlackRate = 0.1f;         // per second: how fast that shortening may set in
     bool Sleep = true;

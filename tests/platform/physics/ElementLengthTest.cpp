@@ -77,6 +77,66 @@ TEST(ElementLength, ALongRopeSwingingFromOneEndKeepsItsLength)
     EXPECT_LT(s.Position(s.FirstParticle(rope) + 95).y, 2.0f) << "the rope did swing down";
 }
 
+// Ropes that a substep count made for the radius alone leaves long: elements far shorter than
+// the particles (the crossing layout with 256 particles a rope: its substeps follow the element
+// length), and, with AdaptToPinPace, an end dragged at twice MaxHandleSpeed across the others.
+struct FastCase {
+    const char* Name;
+    int Count;
+    float Speed;  // u/s of rope 0's end B from step 60, 0 = held
+    bool AdaptToPinPace;
+    float MaxStretch;
+};
+
+class FineOrFast : public ::testing::TestWithParam<FastCase> {};
+
+TEST_P(FineOrFast, ElementsStayWithinTheirRestAndCrossingsHold)
+{
+    const FastCase c = GetParam();
+    SolverSettings settings = ReferenceSettings();
+    settings.MaxParticles = 8 * c.Count + 64;
+    settings.AdaptToPinPace = c.AdaptToPinPace;
+    Solver s(settings);
+    AddGround(s);
+    std::vector<ActorId> ropes;
+    std::vector<PinId> ends;
+    const float offsets[] = {-0.6f, -0.2f, 0.2f, 0.6f};
+    for (int k = 0; k < 8; ++k) {
+        const bool alongX = k < 4;
+        const float o = offsets[k % 4], rest = alongX ? 2.52f : 2.36f;
+        const glm::vec3 a = alongX ? glm::vec3(-1, 0.6f, o) : glm::vec3(o, 0.6f, -1);
+        const glm::vec3 b = alongX ? glm::vec3(1, 0.6f, o) : glm::vec3(o, 0.6f, 1);
+        RopeBlueprint bp = MakePolylineRope(TrapezoidPath(a, b, alongX ? 0.15f : 0.25f, rest), c.Count, 0.02f, rest,
+                                            MakePhase(k + 1), glm::vec4(1.0f));
+        ropes.push_back(s.AddRope(bp).Value);
+        ASSERT_TRUE(s.Pin(ropes.back(), 0, a));
+        ends.push_back(s.Pin(ropes.back(), c.Count - 1, b).Value);
+    }
+    std::vector<std::vector<int>> order(8, std::vector<int>(8, 0));
+    for (int i = 0; i < 4; ++i)
+        for (int j = 4; j < 8; ++j) order[i][j] = CrossingOrder(RopePositions(s, ropes[i]), RopePositions(s, ropes[j]));
+    const glm::vec3 from{1, 0.6f, -0.6f};
+    float worst = -1.0f;
+    for (int step = 1; step <= 150; ++step) {
+        if (c.Speed > 0.0f) {
+            const float travelled = std::clamp(c.Speed * (float(step) - 60.0f) / 60.0f, 0.0f, 1.2f);
+            ASSERT_TRUE(s.SetPinTarget(ends[0], from + glm::vec3(0, -0.25f, 1.2f) * (travelled / 1.2247f)));
+        }
+        s.Step();
+        worst = std::max(worst, MaxElementStretch(s, ropes));
+    }
+    EXPECT_LT(worst, c.MaxStretch);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 4; j < 8; ++j)
+            EXPECT_EQ(CrossingOrder(RopePositions(s, ropes[i]), RopePositions(s, ropes[j])), order[i][j])
+                << "ropes " << i << " and " << j;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ropes, FineOrFast,
+                         ::testing::Values(FastCase{"Fine256", 256, 0.0f, false, 0.01f},
+                                           FastCase{"DraggedAtTenWithPinPace", 64, 10.0f, true, 0.02f}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(HiddenSlack, ARopeLaidOutAtFullLengthEasesIntoItsSlackWithoutAJolt)
 {
     Solver s(ReferenceSettings());
