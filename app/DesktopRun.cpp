@@ -346,6 +346,22 @@ void AddHintArrow(const GameSession& session, float dp, Desktop::UiDrawList& ui)
     }
 }
 
+// The rod the keys have selected: a ring round its top, where its handles stack.
+void AddSelectedRod(const GameSession& session, float dp, Desktop::UiDrawList& ui) {
+    const int rod = session.SelectedRod();
+    if (rod < 0) return;
+    const auto p = session.RodScreenPoint(rod);
+    if (!p) return;
+    const float r = 34.0f * dp;
+    Desktop::UiBox b;
+    b.Rect = {p->x - r, p->y - r, 2.0f * r, 2.0f * r};
+    b.Radii = glm::vec4(r);
+    b.Fill = {1.0f, 1.0f, 1.0f, 0.0f};
+    b.Border = {1.0f, 0.84f, 0.25f, 1.0f};
+    b.BorderWidth = 3.0f * dp;
+    ui.Add(b);
+}
+
 // ---- where things are, for the screenshot checks ----------------------------
 
 nlohmann::json Rect(const glm::vec4& r) { return nlohmann::json::array({r.x, r.y, r.z, r.w}); }
@@ -568,6 +584,10 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
     input.Callbacks.OnEscape = [&] {
         if (scriptDone) session.PressKey(GameSession::Key::Escape);
     };
+    input.Callbacks.OnPlayKey = [&](const char* name) {
+        if (!scriptDone) return;
+        if (auto k = GameSession::KeyFromName(name)) session.PressKey(*k);
+    };
     input.Callbacks.OnReset = [&] {
         if (scriptDone) session.PressKey(GameSession::Key::Reset);
     };
@@ -670,6 +690,7 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
         style.MeasureText = [&renderer](const std::string& t, float px, bool bold) { return renderer.MeasureText(t, px, bold); };
         Desktop::BuildUiDrawList(snapshot, style, uiList);
         const Local::HouseAdView adView = houseAds ? houseAds->View() : Local::HouseAdView{};
+        AddSelectedRod(session, dp, uiList);
         AddHintArrow(session, dp, uiList);
         adOverlay.Build(adView, glm::vec2(drawable), dp, renderer.Stats().Theme, uiList);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/TraceRecorder.h"
+#include "framework/PlayAidSettings.h"
 #include "framework/FrameworkComponents.h"
 #include "platform/Device.h"
 #include "platform/Preferences.h"
@@ -185,7 +186,102 @@ void GameSession::PressKey(Key key) {
             else if (GamePlay::Instance)
                 GamePlay::Instance->Restart();
             return;
+        default:
+            if (AdCardShown() || PausedScreen::Instance() || !Playing()) return;
+            PlayKey(key);
+            return;
     }
+}
+
+std::optional<GameSession::Key> GameSession::KeyFromName(std::string_view name) {
+    static const std::pair<std::string_view, Key> names[] = {
+        {"escape", Key::Escape}, {"r", Key::Reset},    {"u", Key::Undo},      {"ctrl+z", Key::Undo},
+        {"h", Key::Hint},        {"left", Key::Left},  {"right", Key::Right}, {"up", Key::Up},
+        {"down", Key::Down},     {"enter", Key::Enter}, {"1", Key::Rod1},     {"2", Key::Rod2},
+        {"3", Key::Rod3},        {"4", Key::Rod4},     {"5", Key::Rod5},      {"6", Key::Rod6},
+        {"7", Key::Rod7},        {"8", Key::Rod8},     {"9", Key::Rod9}};
+    for (const auto& [n, k] : names)
+        if (n == name) return k;
+    return std::nullopt;
+}
+
+int GameSession::SelectedRod() const {
+    const GamePlay* gp = GamePlay::Instance.Get();
+    return gp && gp->Stage && gp->Stage == m_selectedStage ? m_selected : -1;
+}
+
+void GameSession::PlayKey(Key key) {
+    const PlayAidSettings& aids = PlayAidSettings::Current();
+    UIManager* ui = UIManager::Instance.Get();
+    GameScreen* hud = ui ? ui->GameScreen.Get() : nullptr;
+    if (key == Key::Undo) {
+        if (hud) hud->OnClickUndo();
+        return;
+    }
+    if (key == Key::Hint) {
+        if (hud) hud->OnClickHint();
+        return;
+    }
+    if (!aids.Keyboard) return;
+    GamePlay* gp = GamePlay::Instance.Get();
+    if (!gp || !gp->Stage) return;
+    const int rods = static_cast<int>(gp->Stage->Rods.size());
+    int selected = SelectedRod();
+    auto tap = [&](int rod) {
+        if (auto p = RodScreenPoint(rod)) {
+            Pointer(0, *p);
+            Pointer(2, *p);
+        }
+    };
+    auto select = [&](int rod) {
+        m_selected = rod;
+        m_selectedStage = gp->Stage;
+    };
+    if (key >= Key::Rod1 && key <= Key::Rod9) {
+        const int rod = static_cast<int>(key) - static_cast<int>(Key::Rod1);
+        if (rod >= rods) return;
+        select(rod);
+        tap(rod);
+        return;
+    }
+    if (key == Key::Enter) {
+        if (selected < 0)
+            select(0);
+        else
+            tap(selected);
+        return;
+    }
+    // An arrow: from the selection (or the lifted handle's rod, or nothing), the rod on screen
+    // that lies most nearly that way, nearer ones first; the selection stays at the edge.
+    if (selected < 0) {
+        int start = 0;
+        if (const RopeHandle* h = gp->CurrentRopeHandle.Get())
+            for (int i = 0; i < rods; ++i)
+                if (gp->Stage->Rods[static_cast<size_t>(i)] == h->Rod) start = i;
+        select(start);
+        return;
+    }
+    const glm::vec2 dir = key == Key::Left ? glm::vec2(-1, 0) : key == Key::Right ? glm::vec2(1, 0)
+                        : key == Key::Up   ? glm::vec2(0, 1)
+                                           : glm::vec2(0, -1);
+    const auto from = RodScreenPoint(selected);
+    if (!from) return;
+    int best = -1;
+    float bestScore = 0.0f;
+    for (int i = 0; i < rods; ++i) {
+        const auto p = RodScreenPoint(i);
+        if (i == selected || !p) continue;
+        const glm::vec2 d = *p - *from;
+        const float along = glm::dot(d, dir);
+        if (along <= 1.0f) continue;
+        const float across = std::abs(d.x * dir.y - d.y * dir.x);
+        const float score = along + 2.0f * across;
+        if (best < 0 || score < bestScore) {
+            best = i;
+            bestScore = score;
+        }
+    }
+    if (best >= 0) select(best);
 }
 
 void GameSession::SetFocus(bool focused) {
@@ -282,7 +378,7 @@ std::string GameSession::Execute(const ScriptCommand& c) {
             return "nothing named '" + c.Text1 + "' is shown to click";
         }
         case ScriptOp::Key:
-            PressKey(c.Text1 == "escape" ? Key::Escape : Key::Reset);
+            if (auto k = KeyFromName(c.Text1)) PressKey(*k);
             Step();
             return {};
         case ScriptOp::Focus:
@@ -385,6 +481,7 @@ nlohmann::json GameSession::TraceLine() {
     for (SoundCue cue : m_heardForTrace) sounds.push_back(SoundCueName(cue));
     m_heardForTrace.clear();
     line["sounds"] = sounds;
+    if (const int selected = SelectedRod(); selected >= 0) line["selectedRod"] = selected;
     if (!m_hint.is_null()) {
         line["hint"] = m_hint;
         m_hint = nullptr;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/Bootstrap.h"
 #include "app/CommandLine.h"
@@ -13,6 +14,8 @@
 #include "app/LocalServices.h"
 #include "app/Script.h"
 #include "platform/Engine.h"
+
+class Stage;
 
 namespace App {
 
@@ -53,8 +56,20 @@ public:
     //   Focus lost: pauses a level being played, unless a card or the pause
     //           screen is already up. Regained: nothing; the pause waits for
     //           the player.
-    enum class Key { Escape, Reset };
+    // Keyboard play, for a game without a pointer (each key acts only while a level is played
+    // with nothing over it, and only while its switch in the settings file is on):
+    //   1..9:   taps rod 1..9 (stage order) and selects it, as a finger would tap it.
+    //   Arrows: move the selection to the nearest rod on screen that way (the first arrow
+    //           selects the rod of the lifted handle, or the first rod).
+    //   Enter:  taps the selected rod.
+    //   U, Ctrl+Z: the HUD's undo. H: the HUD's hint.
+    // The selected rod (outlined by the view) is forgotten when a new stage is built.
+    enum class Key { Escape, Reset, Undo, Hint, Left, Right, Up, Down, Enter, Rod1, Rod2, Rod3, Rod4, Rod5, Rod6, Rod7, Rod8, Rod9 };
+    // Script and window names: escape, r, u, ctrl+z, h, left, right, up, down, enter, 1..9.
+    static std::optional<Key> KeyFromName(std::string_view name);
     void PressKey(Key key);
+    // The rod the keys have selected on the stage on screen, or -1.
+    int SelectedRod() const;
     void SetFocus(bool focused);
     // The ad card's close button was hit: closes the card (true) if it may.
     bool CloseAdCard();
@@ -78,6 +93,7 @@ public:
 
 private:
     std::string Pointer(int phase, glm::vec2 pos);
+    void PlayKey(Key key);
     // The hint command: asks for a hint as the HUD button does; the next trace line shows it.
     std::string ShowHint();
     std::string Scrub(std::string text) const;
@@ -92,6 +108,8 @@ private:
     GameSounds m_sounds;
     std::vector<SoundCue> m_heard;          // for the view, until TakeSounds
     std::vector<SoundCue> m_heardForTrace;  // for the next trace line
+    int m_selected = -1;
+    Engine::Ref<::Stage> m_selectedStage;  // the stage the selection belongs to
     nlohmann::json m_hint;  // the last hint asked for, until a trace line takes it
     bool m_quit = false;
     bool m_started = false;

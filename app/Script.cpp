@@ -1,5 +1,7 @@
 #include "app/Script.h"
 
+#include "app/GameSession.h"
+
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -97,7 +99,8 @@ LineKind ParseLine(std::string line, ScriptCommand& c, std::string& problem) {
         c.Text2 = w[2];
     } else if (op == "key") {
         c.Op = ScriptOp::Key;
-        if (!need(1) || (w[1] != "escape" && w[1] != "r")) return fail("key takes escape or r");
+        if (!need(1) || !GameSession::KeyFromName(w[1]))
+            return fail("key takes escape, r, u, ctrl+z, h, left, right, up, down, enter or a digit 1 to 9");
         c.Text1 = w[1];
     } else if (op == "focus") {
         c.Op = ScriptOp::Focus;

@@ -14,6 +14,9 @@
 //   ad NETWORK EVENT    deliver an ad SDK event to the stand-in
 //   key NAME            a key of the window: escape (close the ad card, else the pause
 //                       screen, else pause) or r (reset the level, only while playing)
+//                       Keyboard play: 1..9 (tap that rod), left, right, up, down
+//                       (select a rod), enter (tap the selected rod), u or ctrl+z
+//                       (undo), h (hint)
 //   focus lost|gained   the window loses or regains focus (losing it pauses a level)
 //   undo                take the last move back (the HUD's undo)
 //   hint                ask for a hint (the HUD's hint); the next trace line shows it

@@ -72,7 +72,33 @@ void Input::Handle(const SDL_Event& e, Window& window) {
         if (e.key.repeat) break;
         const SDL_Keycode k = e.key.keysym.sym;
         const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
-        if (k == SDLK_ESCAPE) {
+        const char* play = nullptr;
+        if (k >= SDLK_1 && k <= SDLK_9 && !ctrl) {
+            static const char* digits[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+            play = digits[k - SDLK_1];
+        } else if (k >= SDLK_KP_1 && k <= SDLK_KP_9 && !ctrl) {
+            static const char* digits[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+            play = digits[k - SDLK_KP_1];
+        } else if (k == SDLK_LEFT) {
+            play = "left";
+        } else if (k == SDLK_RIGHT) {
+            play = "right";
+        } else if (k == SDLK_UP) {
+            play = "up";
+        } else if (k == SDLK_DOWN) {
+            play = "down";
+        } else if (k == SDLK_RETURN || k == SDLK_KP_ENTER) {
+            play = "enter";
+        } else if (k == SDLK_z && ctrl) {
+            play = "ctrl+z";
+        } else if (k == SDLK_u && !ctrl) {
+            play = "u";
+        } else if (k == SDLK_h && !ctrl) {
+            play = "h";
+        }
+        if (play) {
+            if (Callbacks.OnPlayKey) Callbacks.OnPlayKey(play);
+        } else if (k == SDLK_ESCAPE) {
             if (Callbacks.OnEscape) Callbacks.OnEscape();
         } else if (k == SDLK_q && ctrl) {
             if (Callbacks.OnQuit) Callbacks.OnQuit();

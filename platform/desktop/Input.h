@@ -24,6 +24,8 @@ struct InputCallbacks {
     std::function<void(const PointerEvent&)> OnPointer;
     std::function<void()> OnEscape;      // pause, or close the open popup
     std::function<void()> OnReset;       // R
+    // Keyboard play, by name: "1".."9", "left", "right", "up", "down", "enter", "u", "ctrl+z", "h".
+    std::function<void(const char*)> OnPlayKey;
     std::function<void()> OnFullscreen;  // F11 (the window toggles itself when unset)
     std::function<void()> OnQuit;        // Ctrl+Q or the window's close button
     std::function<void()> OnScreenshot;  // F12

@@ -216,3 +216,84 @@ TEST(PlayAidSettings, SwitchesAreReadAndBadOnesNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+App::ScriptCommand KeyCommand(const std::string& name) {
+    App::ScriptCommand c;
+    c.Op = App::ScriptOp::Key;
+    c.Text1 = name;
+    return c;
+}
+
+void Keys(Session& s, std::initializer_list<const char*> names, int framesBetween = 20) {
+    for (const char* n : names) {
+        ASSERT_EQ(s.Game->Execute(KeyCommand(n)), "") << n;
+        s.Game->RunFrames(framesBetween);
+    }
+}
+
+TEST(Keys, DigitsPlayALevelWithoutAPointer) {
+    // Level 1 by keys alone: 2 lifts the handle on the second rod, 1 sets it on the first.
+    Session s(1);
+    Keys(s, {"2", "1"});
+    s.Game->RunFrames(180);
+    EXPECT_EQ(GamePlay::Instance->GameState, GameState::Result);
+    EXPECT_EQ(s.Game->SelectedRod(), 0);
+    App::ScriptCommand next;
+    next.Op = App::ScriptOp::Click;
+    next.Text1 = "Next";
+    ASSERT_EQ(s.Game->Execute(next), "");
+    s.Game->RunFrames(30);
+    EXPECT_EQ(GamePlay::Instance->CurrentLevel, 2);
+    EXPECT_EQ(s.Game->SelectedRod(), -1) << "a new stage starts with nothing selected";
+}
+
+TEST(Keys, ArrowsMoveTheSelectionToTheNearestRodThatWayAndEnterTapsIt) {
+    // Stage 12's rods lie in two columns; the selection walks them on screen.
+    Session s(12);
+    EXPECT_EQ(s.Game->SelectedRod(), -1);
+    Keys(s, {"right"}, 1);
+    const int first = s.Game->SelectedRod();
+    ASSERT_GE(first, 0);
+    for (const char* dir : {"right", "down", "left", "up"}) {
+        const int before = s.Game->SelectedRod();
+        const glm::vec2 p0 = *s.Game->RodScreenPoint(before);
+        Keys(s, {dir}, 1);
+        const int after = s.Game->SelectedRod();
+        if (after == before) continue;  // nothing that way: the selection stays
+        const glm::vec2 p1 = *s.Game->RodScreenPoint(after);
+        const std::string d = dir;
+        if (d == "right") EXPECT_GT(p1.x, p0.x);
+        if (d == "left") EXPECT_LT(p1.x, p0.x);
+        if (d == "up") EXPECT_GT(p1.y, p0.y);
+        if (d == "down") EXPECT_LT(p1.y, p0.y);
+    }
+    // Enter lifts the selected rod's top handle, a digit sets it down elsewhere, u takes it back.
+    const Picture start = Take(s.StageNow());
+    int from = -1, to = -1;
+    for (int i = 0; i < static_cast<int>(s.StageNow().Rods.size()) && i < 9; ++i) {
+        if (from < 0 && s.StageNow().Rods[static_cast<size_t>(i)]->HasHandle()) from = i;
+        else if (to < 0 && i != from && !s.StageNow().Rods[static_cast<size_t>(i)]->Full()) to = i;
+    }
+    ASSERT_TRUE(from >= 0 && to >= 0);
+    Keys(s, {std::to_string(from + 1).c_str()}, 20);
+    ASSERT_TRUE(GamePlay::Instance->CurrentRopeHandle && GamePlay::Instance->CurrentRopeHandle->IsUp);
+    EXPECT_EQ(s.Game->SelectedRod(), from);
+    Keys(s, {std::to_string(to + 1).c_str()}, 60);
+    EXPECT_NE(Take(s.StageNow()).Stacks, start.Stacks);
+    ASSERT_EQ(MoveHistory::Instance->Depth(), 1);
+    Keys(s, {"ctrl+z"}, 0);
+    EXPECT_EQ(Take(s.StageNow()).Stacks, start.Stacks);
+    EXPECT_EQ(MoveHistory::Instance->Depth(), 0);
+}
+
+TEST(Keys, KeysDoNothingWhileThePauseScreenIsUp) {
+    Session s(12);
+    const Picture start = Take(s.StageNow());
+    Keys(s, {"escape", "1", "2"}, 30);
+    EXPECT_EQ(Take(s.StageNow()).Stacks, start.Stacks);
+    EXPECT_FALSE(GamePlay::Instance->CurrentRopeHandle);
+}
+
+}  // namespace
