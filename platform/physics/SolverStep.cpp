@@ -487,7 +487,7 @@ void Solver::MarkFastRopes(int steps)
     // others are solved exactly as with one.
     for (uint32_t slot : m_awake) {
         RopeSlot& r = m_ropes[slot];
-        r.Fast = m_settings.MaxNewtonPasses > 1 && r.MinRest < r.MinRadius;
+        r.Fast = m_settings.MaxNewtonPasses > 1 && r.MinBlueprintRest < r.MinRadius;  // not a cursor's shrinking element
     }
     if (m_settings.MaxNewtonPasses <= 1 || !m_settings.AdaptToPinPace) return;
     const float limit = m_settings.NewtonMotion * float(steps);
