@@ -317,13 +317,13 @@ void GamePlay::OnPointerDown(const Engine::PointerEventData& eventData) {
     m_pointerPosition = eventData.Position;
     m_lastHitCup = false;
     if (GameState != ::GameState::Gaming) return;
-    const RopeHandle* moving = CurrentRopeHandle.Get();
-    if (IsMatching || (moving && moving->IsMoving()) || !m_bufferedPresses.empty()) {
-        // Kept, not dropped: a tap swallowed while a match animates or the current handle is
-        // still rising or flying would leave a lifted handle hanging with no sign that the tap
-        // was seen. Four are kept (two moves, a lift and its target each), applied in order
-        // once nothing is in the way; a fifth pushes out the oldest. The rods' state is left
-        // alone until then.
+    if (IsMatching || !m_bufferedPresses.empty()) {
+        // Kept, not dropped: a tap swallowed while a match animates would leave a lifted handle
+        // hanging with no sign that the tap was seen. Four are kept (two moves, a lift and its
+        // target each), applied in order once the animation is over and each handle before has
+        // stopped; a fifth pushes out the oldest. The rods' state is left alone until then. A
+        // press while the current handle itself rises or flies is still ignored: one handle
+        // moves at a time, and its own motion is short enough to wait for.
         if (m_bufferedPresses.size() >= MaxBufferedPresses)
             m_bufferedPresses.erase(m_bufferedPresses.begin(), m_bufferedPresses.end() - (MaxBufferedPresses - 1));
         m_bufferedPresses.push_back({eventData.Position, false});
@@ -388,6 +388,18 @@ void GamePlay::ApplyBufferedPress() {
 void GamePlay::OnPointerUp(const Engine::PointerEventData& eventData) {
     m_pointerPosition = eventData.Position;
     if (!m_bufferedPresses.empty()) m_bufferedPresses.back().Released = true;
+    if (GetWorld().TimeScale() == 0.0) {
+        // The finger went up under the pause card: the board is not in play, so the drag is
+        // called off rather than dropped wherever the frozen handle hangs. A dragged handle
+        // heads home once the game resumes; one still over its own rod stays up.
+        m_isPressed = false;
+        m_lastHitCup = false;
+        ResetAllLights();
+        RopeHandle* handle = CurrentRopeHandle.Get();
+        if (handle && !handle->IsMoving() && handle->NeedGoBack)
+            handle->MoveToRod(handle->Rod, RopeHandle::MoveToRodDuration);
+        return;
+    }
     OnMoveEnd();
 }
 

@@ -97,7 +97,7 @@ public:
     // Reset and skip ask this first: while the level is won they do nothing, and the log says
     // so, naming `what`.
     bool RefusesLevelChange(const std::string& what) const;
-    // Presses that came during a match animation or while the current handle moved, kept to
+    // Presses that came during a match animation (or while kept ones are being played), kept to
     // be applied in order once it is over (at most four: two lifts and where they go).
     static constexpr size_t MaxBufferedPresses = 4;
     bool HasBufferedPress() const { return !m_bufferedPresses.empty(); }

@@ -1,7 +1,7 @@
 // Rules of play that only show across several frames, pinned through play scripts on the real
 // binary: no handle is ever lost to a rod that is pulling its matched rope away, a press during
-// that animation is kept until it ends, and a won level cannot be reset or skipped under its
-// own success screen.
+// that animation is kept until it ends, a won level cannot be reset or skipped under its own
+// success screen, and a drag let go under the pause card drops nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,7 +65,7 @@ TEST(PlayRules, AHandleDroppedOnARodWhileItsMatchAnimatesGoesBackToItsOwnRod) {
     EXPECT_EQ(last["state"], "Gaming");
 }
 
-TEST(PlayRules, TapsDuringAMatchOrAMotionAreAppliedInOrderWhenItEnds) {
+TEST(PlayRules, TapsDuringAMatchAreAppliedInOrderWhenItEnds) {
     StageResources res({{3, kTwoPairs}});
     KwTest::TempDir data;
     // Red lands on rod 0 and matches at once. During its 0.5 s animation one game taps blue's
@@ -92,15 +92,16 @@ TEST(PlayRules, TapsDuringAMatchOrAMotionAreAppliedInOrderWhenItEnds) {
     EXPECT_EQ(two.Lines[2]["state"], "Result") << "blue was lifted, went to rod 3 and matched: the level is won";
     for (auto& line : two.Lines) ExpectNoHandleLost(line);
 
-    // Quicker than the handle: the target tapped while the end still rises, the next end
-    // lifted while the first still flies. Nothing is lost, and both moves are made.
+    // Quicker than the handle, with no match running: a tap on the target while the end
+    // still rises is ignored, so the end stays up over its own rod and nothing is lost.
     KwTest::TempDir data3;
-    PlayResult quick = Play("frames 30\ntap-rod 1\nframes 2\ntap-rod 0\nframes 2\ntap-rod 3\nframes 2\ntap-rod 2\n"
-                            "seconds 3\ndump\n",
-                            data3.Path(), "--level 3", res.Path());
+    PlayResult quick = Play("frames 30\ntap-rod 1\nframes 2\ntap-rod 0\nseconds 1\ndump\n", data3.Path(), "--level 3",
+                            res.Path());
     ASSERT_EQ(quick.Status, 0) << quick.Err;
     ASSERT_EQ(quick.Lines.size(), 1u);
-    EXPECT_EQ(quick.Lines[0]["state"], "Result") << quick.Lines[0]["rods"].dump();
+    EXPECT_EQ(quick.Lines[0]["lifted"]["rope"], 1) << quick.Lines[0]["rods"].dump();
+    EXPECT_TRUE(quick.Lines[0]["lifted"]["up"]);
+    ExpectNoHandleLost(quick.Lines[0]);
 }
 
 TEST(PlayRules, ResetAndSkipDoNothingFromTheLastMatchUntilTheNextLevelIsBuilt) {
@@ -149,6 +150,28 @@ TEST(PlayRules, ASkipRewardThatArrivesAfterTheWinSkipsNothing) {
     EXPECT_EQ(last["state"], "Result");
     EXPECT_EQ(last["profileLevel"], 4) << "the win stored level 4; the late reward must not add one more";
     EXPECT_TRUE(Refused(last, "skip", 3)) << last["log"].dump();
+}
+
+TEST(PlayRules, ADragLetGoUnderThePauseCardDropsNothingAndGoesHomeOnResume) {
+    StageResources res({{3, kTwoPairs}});
+    KwTest::TempDir data;
+    // Red's end is dragged over rod 1, where its other end waits; the game is paused mid-drag
+    // and the finger goes up under the card. Dropped there, red would match on a paused board.
+    PlayResult r = Play(
+        "frames 30\npress-rod 0\nframes 13\nmove-rod 1\nframes 40\nkey escape\nframes 5\nrelease-rod 1\n"
+        "frames 10\ndump\nkey escape\nseconds 2\ndump\n",
+        data.Path(), "--level 3", res.Path());
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(r.Lines.size(), 2u);
+    const auto& paused = r.Lines[0];
+    EXPECT_EQ(Stacks(paused), (std::vector<std::vector<int>>{{1}, {1}, {2}, {2}})) << "nothing was dropped on rod 1";
+    EXPECT_FALSE(paused["ropes"][0]["matched"]);
+    const auto& resumed = r.Lines[1];
+    EXPECT_EQ(Stacks(resumed), (std::vector<std::vector<int>>{{1}, {1}, {2}, {2}}));
+    EXPECT_FALSE(resumed["ropes"][0]["matched"]) << "red went home instead of matching on rod 1";
+    EXPECT_EQ(resumed["lifted"], nullptr) << "the called-off drag sent the handle home";
+    EXPECT_EQ(resumed["state"], "Gaming");
+    for (auto& line : r.Lines) ExpectNoHandleLost(line);
 }
 
 }  // namespace
