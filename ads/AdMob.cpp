@@ -2,21 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
 #include "framework/CUtils.h"
 #include "platform/AdNetworks.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
+#include "platform/NumberText.h"
 
 namespace {
 
-template <class T>
-std::string ShortestText(T value) {
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    return ec == std::errc{} ? std::string(buf, end) : std::string("?");
-}
+using Engine::ShortestText;
 
 }  // namespace
 

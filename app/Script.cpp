@@ -6,6 +6,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/NumberText.h"
+
 namespace App {
 
 const char* ScriptOpName(ScriptOp op) {
@@ -35,10 +37,10 @@ const char* ScriptOpName(ScriptOp op) {
 namespace {
 
 bool ToNumber(const std::string& s, double& out) {
-    const char* b = s.data();
-    const char* e = b + s.size();
-    auto [p, ec] = std::from_chars(b, e, out);
-    return ec == std::errc() && p == e && std::isfinite(out);
+    const std::optional<double> v = Engine::ParseDouble(s);
+    if (!v || !std::isfinite(*v)) return false;
+    out = *v;
+    return true;
 }
 
 bool ToInt(const std::string& s, long lo, long hi, double& out) {

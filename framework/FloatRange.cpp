@@ -1,10 +1,10 @@
 #include "framework/FloatRange.h"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 
 #include "platform/Log.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -19,9 +19,8 @@ std::optional<float> ReadNumber(std::string_view part) {
     part = Trim(part);
     if (!part.empty() && part.front() == '+') part.remove_prefix(1);
     if (part.empty()) return std::nullopt;
-    float value = 0.0f;
-    const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-    if (ec != std::errc() || end != part.data() + part.size() || !std::isfinite(value)) return std::nullopt;
+    const std::optional<float> value = Engine::ParseFloat(part);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
 
