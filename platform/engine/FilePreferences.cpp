@@ -330,8 +330,13 @@ bool SyncDirectory(const fs::path& dir, std::string& failure) {
 
 // Renames from to to unless to exists. Returns 0 or an errno value.
 int RenameNoReplace(const fs::path& from, const fs::path& to) {
+#if defined(__EMSCRIPTEN__)
+    // The browser's file system has no renameat2: take the checked path below.
+    int err = ENOSYS;
+#else
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     int err = errno;
+#endif
     if (err != EINVAL && err != ENOSYS) return err;
     // The file system cannot refuse to replace; check first instead (one
     // process owns the data directory, so nothing races us here).

@@ -10,7 +10,7 @@
 // The Routine object is move-only: one owner resumes it. Write routines as
 // member functions or free functions taking their arguments by value; never
 // as capturing lambdas (the captures die before the routine does).
-#include <coroutine>
+#include "platform/engine/Coroutine.h"
 #include <cstdint>
 #include <exception>
 #include <functional>
