@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -15,7 +16,12 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#endif
 
 #include "app/GameSession.h"
 #include "app/Script.h"
@@ -23,6 +29,7 @@
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/UI.h"
+#include "platform/engine/Coroutine.h"
 #include "platform/desktop/Audio.h"
 #include "platform/desktop/DynamicResolution.h"
 #include "platform/desktop/Input.h"
@@ -424,6 +431,42 @@ nlohmann::json Sidecar(const Engine::UISnapshot& ui, glm::ivec2 size, float dp, 
     return j;
 }
 
+// The window's frame loop as a coroutine: its body plays one frame and
+// suspends, and the platform resumes it when the next frame is due. On the
+// desktop that is a plain loop; in a browser page, which must not block, the
+// browser's animation frames resume it, so every local lives on in the
+// coroutine's frame between them.
+class FrameLoop {
+public:
+    struct promise_type {
+        int Result = ExitOk;
+        std::exception_ptr Failure;
+        FrameLoop get_return_object() { return FrameLoop(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        std::suspend_never initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_value(int status) noexcept { Result = status; }
+        void unhandled_exception() noexcept { Failure = std::current_exception(); }
+    };
+    using NextFrame = std::suspend_always;
+
+    FrameLoop(FrameLoop&& o) noexcept : m_handle(std::exchange(o.m_handle, {})) {}
+    FrameLoop& operator=(FrameLoop&&) = delete;
+    ~FrameLoop() {
+        if (m_handle) m_handle.destroy();
+    }
+    bool Done() const { return m_handle.done(); }
+    void Resume() { m_handle.resume(); }
+    // The exit status; a failure inside the loop is thrown again here.
+    int Result() const {
+        if (m_handle.promise().Failure) std::rethrow_exception(m_handle.promise().Failure);
+        return m_handle.promise().Result;
+    }
+
+private:
+    explicit FrameLoop(std::coroutine_handle<promise_type> h) : m_handle(h) {}
+    std::coroutine_handle<promise_type> m_handle;
+};
+
 double ResidentMb(const char* field) {
     std::ifstream f("/proc/self/status");
     std::string line;
@@ -479,10 +522,13 @@ std::string TakeDesktopOptions(std::vector<std::string>& args, DesktopOptions& o
     return {};
 }
 
-int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& where) {
+namespace {
+
+// Takes its arguments by value: in a page they outlive the caller.
+FrameLoop DesktopLoop(const Options opts, const DesktopOptions desk, const Platform where) {
     LoadedScript script;
     TraceWriter trace;
-    if (auto stop = PrepareScriptRun(opts.Script, opts.Trace, "knotwork-desktop", script, trace)) return *stop;
+    if (auto stop = PrepareScriptRun(opts.Script, opts.Trace, "knotwork-desktop", script, trace)) co_return *stop;
     const std::string& scriptName = script.Name();
 
     // A batch run (screenshot or a frame count) ends by itself and runs on
@@ -498,7 +544,7 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
     if (!window) {
         std::fprintf(stderr, "knotwork-desktop: %s; without a display run knotwork --headless --script FILE --trace -\n",
                      error.c_str());
-        return ExitFailure;
+        co_return ExitFailure;
     }
     glm::ivec2 drawable = window->DrawableSize();
     // Picking, the UI layout and the camera framing all use the drawable's
@@ -508,7 +554,7 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
     Desktop::Renderer renderer;
     if (!renderer.Init(error)) {
         std::fprintf(stderr, "knotwork-desktop: %s\n", error.c_str());
-        return ExitFailure;
+        co_return ExitFailure;
     }
     renderer.SetViewport(drawable);
     renderer.Options.PixelsPerDp = window->PixelsPerDp();
@@ -534,7 +580,7 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
     GameSession session(opts, where);
     if (auto err = session.Start()) {
         std::fprintf(stderr, "knotwork-desktop: %s\n", err->Message.c_str());
-        return err->ExitStatus;
+        co_return err->ExitStatus;
     }
     Engine::World& world = session.World();
     Local::HouseAds* houseAds = session.Services().HouseAds.get();
@@ -645,7 +691,7 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
                     if (!script.Error().empty()) {
                         std::fprintf(stderr, "knotwork-desktop: %s\n", script.Error().c_str());
                         if (trace.Enabled()) trace.Write(session.TraceLine());
-                        return ExitUsage;
+                        co_return ExitUsage;
                     }
                     finishScript();
                     break;
@@ -663,7 +709,7 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
                     if (!problem.empty()) {
                         std::fprintf(stderr, "knotwork-desktop: %s:%d: %s\n", scriptName.c_str(), c.Line, problem.c_str());
                         if (trace.Enabled()) trace.Write(session.TraceLine());
-                        return ExitUsage;
+                        co_return ExitUsage;
                     }
                     if (session.QuitRequested()) finishScript();
                 }
@@ -722,14 +768,14 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
                 glm::ivec2 size;
                 if (!renderer.ReadPixels(px, size) || !Desktop::WritePng(*opts.Screenshot, size.x, size.y, px, error)) {
                     std::fprintf(stderr, "knotwork-desktop: %s\n", error.empty() ? "cannot read the frame back" : error.c_str());
-                    return ExitFailure;
+                    co_return ExitFailure;
                 }
                 if (desk.Sidecar) {
                     std::ofstream side(*desk.Sidecar, std::ios::binary | std::ios::trunc);
                     side << Sidecar(snapshot, size, dp, renderer.Stats().Theme, adOverlay, adView).dump(1) << '\n';
                     if (!side) {
                         std::fprintf(stderr, "knotwork-desktop: cannot write the sidecar %s\n", desk.Sidecar->c_str());
-                        return ExitFailure;
+                        co_return ExitFailure;
                     }
                 }
             }
@@ -756,6 +802,10 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
             if (!firstDrawn) {
                 firstDrawn = true;
                 firstFrameMs = Ms(frameEnd - desk.ProcessStart);
+#if defined(__EMSCRIPTEN__)
+                // The page takes its loading screen down and times the start.
+                EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
+#endif
             } else {
                 frameMs.push_back(ms);
             }
@@ -777,8 +827,12 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
         // does not wait for the display.
         // So does a person's game where the swap does not wait (no vsync, as
         // under Xvfb): a frame a display refresh, not as many as the CPU can.
+#if !defined(__EMSCRIPTEN__)
         if (!batch && (!scriptDone || !window->VSyncActive()))
             std::this_thread::sleep_until(frameStart + std::chrono::microseconds(16667));
+#endif
+        // One frame done: the platform says when the next one comes.
+        co_await FrameLoop::NextFrame{};
     }
 
     if (desk.Stats) {
@@ -817,7 +871,40 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
         std::fprintf(stderr, "resident_peak %.1f MB\n", ResidentMb("VmHWM:"));
         std::fprintf(stderr, "draw_calls %d\ntriangles %d\nrope_triangles %d\n", s.DrawCalls, s.Triangles, s.RopeTriangles);
     }
-    return exitStatus;
+    co_return exitStatus;
+}
+
+}  // namespace
+
+int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& where) {
+    FrameLoop loop = DesktopLoop(opts, desk, where);
+#if defined(__EMSCRIPTEN__)
+    if (!loop.Done()) {
+        // The browser paces the frames: main returns to the page and the
+        // loop lives on there (no blocking loop, so no ASYNCIFY either).
+        static FrameLoop* running = new FrameLoop(std::move(loop));
+        emscripten_set_main_loop_arg(
+            [](void*) {
+                int status = ExitFailure;
+                try {
+                    running->Resume();
+                    if (!running->Done()) return;
+                    status = running->Result();
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "knotwork: %s\n", e.what());
+                }
+                emscripten_cancel_main_loop();
+                std::fflush(stdout);
+                std::fflush(stderr);
+                EM_ASM({ if (Module.onGameExit) Module.onGameExit($0); }, status);
+            },
+            nullptr, 0, 0);
+        return ExitOk;
+    }
+#else
+    while (!loop.Done()) loop.Resume();
+#endif
+    return loop.Result();
 }
 
 }  // namespace App
