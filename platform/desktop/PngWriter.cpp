@@ -1,5 +1,17 @@
 #include "platform/desktop/PngWriter.h"
 
+#if defined(__EMSCRIPTEN__)
+
+// A page has no file to write a picture to: the browser takes screenshots.
+namespace Desktop {
+bool WritePng(const std::string& path, int, int, const std::vector<uint8_t>&, std::string& error) {
+    error = "the browser build writes no PNG files (" + path + ")";
+    return false;
+}
+}  // namespace Desktop
+
+#else
+
 #include <png.h>
 
 #include <cstdio>
@@ -45,3 +57,5 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
 }
 
 }  // namespace Desktop
+
+#endif

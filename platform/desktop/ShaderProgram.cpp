@@ -47,7 +47,12 @@ ShaderProgram& ShaderProgram::operator=(ShaderProgram&& o) noexcept {
 
 bool ShaderProgram::Build(const std::string& name, const char* vertex, const char* fragment,
                           const std::vector<std::string>& defines, std::string& error) {
+#if defined(__EMSCRIPTEN__)
+    // WebGL2: the same GLSL in its ES dialect, which wants precisions said.
+    std::string header = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+#else
     std::string header = "#version 330 core\n";
+#endif
     std::string list;
     for (const auto& d : defines) {
         header += "#define " + d + "\n";

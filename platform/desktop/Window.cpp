@@ -1,6 +1,9 @@
 #include "platform/desktop/Window.h"
 
 #include <SDL.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +15,13 @@
 #include "platform/desktop/Input.h"
 
 namespace Desktop {
+
+#if defined(__EMSCRIPTEN__)
+namespace {
+int PageWidth() { return EM_ASM_INT({ return window.innerWidth | 0; }); }
+int PageHeight() { return EM_ASM_INT({ return window.innerHeight | 0; }); }
+}  // namespace
+#endif
 
 std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string& error) {
 #if defined(__linux__)
@@ -42,15 +52,30 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     }
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+#if defined(__EMSCRIPTEN__)
+    // WebGL2, which SDL asks for as OpenGL ES 3.0.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
 
     int w = std::max(64, options.Width), h = std::max(64, options.Height);
+#if defined(__EMSCRIPTEN__)
+    // In a page the window is the canvas, and it fills the page's viewport
+    // (in CSS pixels; SDL makes the backing store device pixels).
+    if (!options.ExplicitSize) {
+        w = std::max(64, PageWidth());
+        h = std::max(64, PageHeight());
+    }
+#endif
     float ddpi = 0.0f;
     SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr);
     if (!options.ExplicitSize) {
@@ -75,11 +100,14 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
         error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
         return nullptr;
     }
+#if !defined(__EMSCRIPTEN__)
     if (epoxy_gl_version() < 33) {
         error = "OpenGL 3.3 is needed, the driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
                 std::to_string(epoxy_gl_version() % 10);
         return nullptr;
     }
+#endif
+    win->m_explicitSize = options.ExplicitSize;
     win->SetVSync(options.VSync);
     Engine::Log::Info("Window " + std::to_string(w) + "x" + std::to_string(h) + ", drawable " +
                       std::to_string(win->DrawableSize().x) + "x" + std::to_string(win->DrawableSize().y) + ", " +
@@ -129,7 +157,17 @@ bool Window::IsSoftwareRenderer() const {
 
 void Window::PumpEvents(Input& input, double waitSeconds) {
     SDL_Event e;
+#if defined(__EMSCRIPTEN__)
+    // The browser calls us once a frame; waiting here would stall the page.
+    (void)waitSeconds;
+    if (!m_explicitSize) {
+        // The page was resized or turned: the canvas follows the viewport.
+        const glm::ivec2 page{std::max(64, PageWidth()), std::max(64, PageHeight())};
+        if (page != WindowSize()) SDL_SetWindowSize(m_window, page.x, page.y);
+    }
+#else
     if (waitSeconds > 0.0 && SDL_WaitEventTimeout(&e, int(waitSeconds * 1000.0))) input.Handle(e, *this);
+#endif
     while (SDL_PollEvent(&e)) input.Handle(e, *this);
 }
 

@@ -56,6 +56,7 @@ private:
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
     float m_ddpi = 0.0f;
+    bool m_explicitSize = false;  // --screen given: the size stays as asked
 };
 
 }  // namespace Desktop
