@@ -19,7 +19,10 @@ target_link_libraries(kw_web_sdl INTERFACE
 
 # The game throws and catches (bad files, bad scripts); wasm SIMD for the
 # rope solver's loops (the same results: no fast-math, no contraction).
-add_compile_options(-fexceptions -msimd128)
+add_compile_options(-fexceptions -msimd128
+  # Routines reach the coroutine types through std::experimental (see
+  # platform/engine/Coroutine.h); EM_ASM blocks name their arguments $0, $1.
+  -Wno-deprecated-experimental-coroutine -Wno-dollar-in-identifier-extension)
 add_link_options(-fexceptions)
 
 set(KW_WEB_DIR ${CMAKE_SOURCE_DIR}/platform/web)
