@@ -195,6 +195,31 @@ try {
     check(pixels.distinct > 50 && pixels.spread > 20,
           `the screenshot is a picture, not a flat colour (${pixels.distinct} colours, luminance spread ${pixels.spread.toFixed(1)}, canvas ${stats.w}x${stats.h})`);
   }
+  // 5. A player's page: the canvas fills the viewport in device pixels and
+  // follows it when the window changes; the first tap unlocks the sound.
+  await page.setViewport({ width: 360, height: 640, deviceScaleFactor: 2 });
+  await page.goto(pageUrl('frames 2\n', []), { waitUntil: 'load' });
+  if (await waitFor(page, () => Module.kwFirstFrameMs !== undefined && Module.kwTrace !== undefined,
+                    'the player\'s page draws its first frame', 60)) {
+    const canvasSize = () => page.evaluate(() => [Module.canvas.width, Module.canvas.height].join('x'));
+    check(await canvasSize() === '720x1280', 'the canvas is the viewport in device pixels (360x640 at 2x)',
+          `canvas ${await canvasSize()}`);
+    await page.setViewport({ width: 500, height: 400, deviceScaleFactor: 2 });
+    const followed = await page.waitForFunction(() => Module.canvas.width === 1000 && Module.canvas.height === 800,
+                                                { timeout: 10000, polling: 50 }).then(() => true, () => false);
+    check(followed, 'the canvas follows the viewport when it changes (500x400 at 2x)', `canvas ${await canvasSize()}`);
+    const audio = () => page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
+    const before = await audio();
+    await page.touchscreen.tap(250, 200);
+    await page.mouse.click(250, 200);
+    const unlocked = await page.waitForFunction(
+      () => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state === 'running',
+      { timeout: 10000, polling: 50 }).then(() => true, () => false);
+    // (Headless Chromium lets a page's audio start without a tap; a phone's
+    // browser holds it until one, which the page's resume-on-tap covers.)
+    check(unlocked, 'the sound plays after the first tap', `before ${before}, after ${await audio()}`);
+  }
+
   check(pageErrors.length === 0, 'no script errors in the page', pageErrors.join('; '));
 
   // 4. The rope solver in the page against native, on the same scenes.
