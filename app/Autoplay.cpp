@@ -172,7 +172,7 @@ AutoplayReport Autoplay::Play(GameSession& session, const std::vector<AutoplayMo
 
 AutoplayReport Autoplay::PlayChosen(GameSession& session, const MoveChooser& next,
                                     const std::function<void(const AutoplayMoveReport&)>& onMove,
-                                    const AutoplayPace& pace) {
+                                    const AutoplayPace& pace, bool stopOnMiss) {
     AutoplayReport report;
     report.Pace = pace.Name();
     Engine::World& world = session.World();
@@ -372,7 +372,7 @@ AutoplayReport Autoplay::PlayChosen(GameSession& session, const MoveChooser& nex
             report.WonEarly = next(m + 1).has_value();
             break;
         }
-        if (!mr.Landed) {
+        if (!mr.Landed && stopOnMiss) {
             report.Problem = "move " + std::to_string(m + 1) + " (" + mr.Move.Text() + "): the handle of rope " +
                              std::to_string(mr.LiftedRope) + " did not come down on rod " + std::to_string(mr.Move.To);
             break;

@@ -90,9 +90,11 @@ public:
     // is asked once the board is quiet (at the bot's own pace) or the pace's time has passed, and
     // may look at the game. Asked once more after a win to tell a win before the last move.
     using MoveChooser = std::function<std::optional<AutoplayMove>(size_t index)>;
+    // With `stopOnMiss` false a move whose handle does not come down where it was carried (a
+    // drag that stretched its rope and went home) does not end the run: the chooser goes on.
     static AutoplayReport PlayChosen(GameSession& session, const MoveChooser& next,
                                      const std::function<void(const AutoplayMoveReport&)>& onMove = {},
-                                     const AutoplayPace& pace = {});
+                                     const AutoplayPace& pace = {}, bool stopOnMiss = true);
 
     // The moves recorded with the stage now on screen; false with the reason when it has none.
     static bool StoredSolution(GameSession& session, std::vector<AutoplayMove>& out, std::string& error);

@@ -24,6 +24,7 @@ void Usage()
                  "  --ropes N            number of ropes (default 4)\n"
                  "  --min-crossings N    crossing band, lower end (default 0)\n"
                  "  --max-crossings N    crossing band, upper end (default 99)\n"
+                 "  --kappa K            fold reach factor of the model (default 1)\n"
                  "  --cross-bias P       deal a rope across an earlier one with chance P (default 0)\n"
                  "  --min-blocking N     crossings that hold a match whichever end pairs (default 0)\n"
                  "  --slack A-B          the stage's own rope slack, length over span (default: 1.2, 0.25 u steps)\n"
@@ -103,6 +104,12 @@ int main(int argc, char** argv)
                 return Bad(arg + " takes 0 to 1000");
             }
             options.MinBlocking = static_cast<int>(n);
+        } else if (arg == "--kappa") {
+            const auto v = hasValue ? CliArgs::Double(argv[++i]) : std::nullopt;
+            if (!v || !(*v > 0.0 && *v <= 4.0)) {
+                return Bad("--kappa takes a number above 0 and at most 4");
+            }
+            options.Params.Kappa = *v;
         } else if (arg == "--cross-bias") {
             const auto v = hasValue ? CliArgs::Double(argv[++i]) : std::nullopt;
             if (!v || !(*v >= 0.0 && *v <= 1.0)) {

@@ -118,17 +118,18 @@ std::string SolverBot::WithGame(const std::string& resourcesRoot, std::uint32_t 
 }
 
 App::AutoplayReport SolverBot::PlayInGame(const std::string& resourcesRoot, std::uint32_t seed, int level,
-                                          const App::Autoplay::MoveChooser& next, const App::AutoplayPace& pace) {
+                                          const App::Autoplay::MoveChooser& next, const App::AutoplayPace& pace,
+                                          bool stopOnMiss) {
     App::AutoplayReport report;
     const std::string problem = WithGame(resourcesRoot, seed, level, [&](App::GameSession& session) {
-        report = App::Autoplay::PlayChosen(session, next, {}, pace);
+        report = App::Autoplay::PlayChosen(session, next, {}, pace, stopOnMiss);
     });
     if (!problem.empty()) report.Problem = problem;
     return report;
 }
 
 PaceProof SolverBot::ProveAtPaces(const std::string& resourcesRoot, int level,
-                                  const std::vector<App::AutoplayMove>& moves, bool faultsFail) {
+                                  const std::vector<App::AutoplayMove>& moves, bool faultsFail, bool stopAtFirstLoss) {
     PaceProof out;
     out.AllWon = true;
     for (const App::AutoplayPace& pace : App::AutoplayPace::ProofPaces()) {
@@ -138,6 +139,7 @@ PaceProof SolverBot::ProveAtPaces(const std::string& resourcesRoot, int level,
         if (!r.Won || (faultsFail && r.FaultedRopes > 0)) {
             out.AllWon = false;
             out.Lost.push_back(pace.Name() + ": " + (r.Problem.empty() ? "not won" : r.Problem));
+            if (stopAtFirstLoss) break;
         } else if (r.WonEarly) {
             out.WonEarly.push_back(pace.Name());
         }
@@ -174,10 +176,12 @@ std::vector<std::string> SolverBot::StretchedByLift(const std::string& resources
     return out;
 }
 
-GreedyRun SolverBot::PlayGreedy(const std::string& resourcesRoot, int level, std::uint64_t seed, int budget) {
+GreedyRun SolverBot::PlayGreedy(const std::string& resourcesRoot, int level, std::uint64_t seed, int budget,
+                                bool careful) {
     GreedyRun run;
     run.Seed = seed;
-    LevelTools::Rng rng(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull);
+    LevelTools::Rng rng(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull + (careful ? 1 : 0));
+    App::AutoplayMove last{-1, -1};
     auto choose = [&](size_t index) -> std::optional<App::AutoplayMove> {
         if (static_cast<int>(index) >= budget) return std::nullopt;
         auto gp = GamePlay::Instance;
@@ -193,32 +197,47 @@ GreedyRun SolverBot::PlayGreedy(const std::string& resourcesRoot, int level, std
             for (size_t t = 0; t < rods.size(); ++t) {
                 if (t == s || !rods[t] || rods[t]->Full()) continue;
                 const App::AutoplayMove m{static_cast<int>(s), static_cast<int>(t)};
-                legal.push_back(m);
+                // Within reach: the rope's other end to the target, with room for the handle's
+                // height; a move further than that only a stretched rope (a tap) could make.
+                if (auto sim = rope->SimulatedRope(); sim && sim->IsLoaded()) {
+                    glm::vec2 other = rods[s]->XZ();
+                    for (const auto& rod : rods)
+                        if (rod)
+                            for (const auto& h : rod->Handles())
+                                if (h && h.Get() != top.Get() && h->Rope.Get() == rope.Get()) other = rod->XZ();
+                    if (glm::length(rods[t]->XZ() - other) > sim->RestLength() - ReachMargin) continue;
+                }
                 const auto& there = rods[t]->Handles();
-                if (there.size() == 1 && there[0] && there[0]->Rope.Get() == rope.Get() &&
-                    !(cm && cm->CheckColliding(rope)))
-                    completing.push_back(m);
+                const bool pairs = there.size() == 1 && there[0] && there[0]->Rope.Get() == rope.Get();
+                const bool touching = cm && cm->CheckColliding(rope);
+                if (pairs && !touching) completing.push_back(m);
+                if (careful && pairs && touching) continue;
+                if (careful && m.From == last.To && m.To == last.From) continue;
+                legal.push_back(m);
             }
         }
         const auto& pool = completing.empty() ? legal : completing;
         if (pool.empty()) return std::nullopt;
-        return pool[rng.Below(static_cast<std::uint32_t>(pool.size()))];
+        last = pool[rng.Below(static_cast<std::uint32_t>(pool.size()))];
+        return last;
     };
-    const App::AutoplayReport r = PlayInGame(resourcesRoot, 1, level, choose);
+    const App::AutoplayReport r = PlayInGame(resourcesRoot, 1, level, choose, {}, false);
     run.Won = r.Won;
     run.FaultedRopes = r.FaultedRopes;
     run.Problem = r.Problem;
+    // Only the moves that landed make the solution: one that went home changed nothing.
     for (const auto& m : r.Moves) {
-        run.Moves.push_back(m.Move.Text());
+        if (m.Landed) run.Moves.push_back(m.Move.Text());
         run.Stretched = run.Stretched || m.Stretched;
     }
     return run;
 }
 
-GreedyFigures SolverBot::MeasureGreedy(const std::string& resourcesRoot, int level, int runs, int budget) {
+GreedyFigures SolverBot::MeasureGreedy(const std::string& resourcesRoot, int level, int runs, int budget,
+                                       bool careful) {
     GreedyFigures f;
     for (int seed = 1; seed <= runs; ++seed) {
-        const GreedyRun r = PlayGreedy(resourcesRoot, level, static_cast<std::uint64_t>(seed), budget);
+        const GreedyRun r = PlayGreedy(resourcesRoot, level, static_cast<std::uint64_t>(seed), budget, careful);
         ++f.Runs;
         f.FaultedRopes += r.FaultedRopes;
         if (!r.Won) continue;
@@ -229,7 +248,7 @@ GreedyFigures SolverBot::MeasureGreedy(const std::string& resourcesRoot, int lev
             f.ShortestRuns.push_back(r.Moves);
         std::stable_sort(f.ShortestRuns.begin(), f.ShortestRuns.end(),
                          [](const auto& a, const auto& b) { return a.size() < b.size(); });
-        if (f.ShortestRuns.size() > 4) f.ShortestRuns.resize(4);
+        if (f.ShortestRuns.size() > 6) f.ShortestRuns.resize(6);
     }
     return f;
 }
@@ -266,12 +285,15 @@ StageProof SolverBot::Prove(int number) {
     } else if (p.Figures.Status == LevelTools::ModelStatus::ModelUnsolvable && desc.Solution.empty()) {
         p.Status = ProofStatus::ModelUnsolvable;
         p.Problem = "the model finds no win";
+        // The model is only a proposal: the game may still be won.
+        if (m_options.InGame) ProveInGame(p, desc.Solution);
         return p;
     } else if (!desc.Solution.empty() && StageModel::ParseMoves(desc.Solution, moves, error)) {
         p.SolutionSource = "stored";
     } else {
         p.Status = ProofStatus::Unknown;
         p.Problem = "no solution to replay";
+        if (m_options.InGame) ProveInGame(p, desc.Solution);
         return p;
     }
     p.Solution = StageModel::MoveTexts(moves);
@@ -302,6 +324,7 @@ StageProof SolverBot::Prove(int number) {
     if (!p.Replay.Won) {
         p.Status = ProofStatus::ReplayFailed;
         p.Problem = p.Replay.Problem.empty() ? "the level was not won" : p.Replay.Problem;
+        if (m_options.InGame) ProveInGame(p, desc.Solution);
         return p;
     }
     bool diverged = fellBack || p.Replay.WonEarly || p.Replay.Moves.size() != moves.size();
@@ -310,12 +333,11 @@ StageProof SolverBot::Prove(int number) {
         if (p.Replay.Moves[i].Stacks != predicted[i]) diverged = true;
     p.Status = diverged ? ProofStatus::ReplayWonDiverged : ProofStatus::ReplayWon;
     p.ModelAgrees = !diverged;
-    if (m_options.InGame) ProveInGame(p, StageModel::MoveTexts(moves));
+    if (m_options.InGame) ProveInGame(p, desc.Solution);
     return p;
 }
 
-void SolverBot::ProveInGame(StageProof& p, const std::vector<std::string>& modelSolution) {
-    (void)modelSolution;
+void SolverBot::ProveInGame(StageProof& p, const std::vector<std::string>& stored) {
     const auto t0 = std::chrono::steady_clock::now();
     const std::string& root = m_options.ResourcesRoot;
     auto toMoves = [](const std::vector<std::string>& texts) {
@@ -345,11 +367,17 @@ void SolverBot::ProveInGame(StageProof& p, const std::vector<std::string>& model
     size_t basis = candidates.empty() ? std::max<size_t>(p.Solution.size(), 10) : candidates.front().size();
     p.Greedy = MeasureGreedy(root, p.Stage, m_options.GreedyRuns, static_cast<int>(3 * basis));
     for (const auto& run : p.Greedy.ShortestRuns) add(run);
+    if (m_options.StoredOnly) {
+        // A re-bake proves the solution the stage ships with, nothing else.
+        candidates.clear();
+        add(stored);
+    }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const auto& a, const auto& b) { return a.size() < b.size(); });
     std::vector<std::string> shipped;
-    for (const auto& c : candidates) {
-        const PaceProof proof = ProveAtPaces(root, p.Stage, toMoves(c), m_options.FaultsFail);
+    for (size_t ci = 0; ci < candidates.size(); ++ci) {
+        const auto c = candidates[ci];
+        const PaceProof proof = ProveAtPaces(root, p.Stage, toMoves(c), m_options.FaultsFail, true);
         if (proof.AllWon && (!m_options.FaultsFail || proof.FaultedRopes == 0)) {
             shipped = c;
             p.Paces = proof;
@@ -359,6 +387,15 @@ void SolverBot::ProveInGame(StageProof& p, const std::vector<std::string>& model
         if (proof.FaultedRopes) why += (why.empty() ? "" : "; ") + std::to_string(proof.FaultedRopes) + " faulted ropes";
         p.Tried.push_back(std::to_string(c.size()) + " moves: " + why);
         p.Paces.FaultedRopes += proof.FaultedRopes;
+        // Nothing left that holds: the careful population searches further, for stages random
+        // play rarely wins, and its wins are tried in turn.
+        if (ci + 1 == candidates.size() && !m_options.StoredOnly && p.Careful.Runs == 0 && m_options.CarefulRuns > 0) {
+            p.Careful = MeasureGreedy(root, p.Stage, m_options.CarefulRuns,
+                                      static_cast<int>(std::max<size_t>(5 * basis, 40)), true);
+            for (const auto& run : p.Careful.ShortestRuns) add(run);
+            std::stable_sort(candidates.begin() + static_cast<std::ptrdiff_t>(ci) + 1, candidates.end(),
+                             [](const auto& a, const auto& b) { return a.size() < b.size(); });
+        }
     }
     if (shipped.empty()) {
         p.Status = ProofStatus::ReplayFailed;
@@ -368,6 +405,7 @@ void SolverBot::ProveInGame(StageProof& p, const std::vector<std::string>& model
         return;
     }
     // The greedy budget follows the shipped solution.
+    p.Paces.FaultedRopes += p.Careful.FaultedRopes;
     if (shipped.size() != basis) {
         const int faults = p.Greedy.FaultedRopes;
         GreedyFigures again = MeasureGreedy(root, p.Stage, m_options.GreedyRuns, static_cast<int>(3 * shipped.size()));
@@ -383,6 +421,7 @@ void SolverBot::ProveInGame(StageProof& p, const std::vector<std::string>& model
     p.Solution = shipped;
     p.Replay = ReplayInGame(root, m_options.Seed, p.Stage, toMoves(shipped));
     p.Status = p.Replay.Won ? ProofStatus::ReplayWon : ProofStatus::ReplayFailed;
+    p.Problem = p.Replay.Won ? "" : p.Replay.Problem;
     p.GameSeconds = Since(t0);
 }
 
@@ -415,6 +454,8 @@ nlohmann::json SolverBot::ToJson(const StageProof& p) {
             {"greedyRuns", p.Greedy.Runs},
             {"greedyWins", p.Greedy.Wins},
             {"greedyShortest", p.Greedy.ShortestWin},
+            {"carefulRuns", p.Careful.Runs},
+            {"carefulWins", p.Careful.Wins},
             {"faultedRopes", p.Paces.FaultedRopes + p.Greedy.FaultedRopes + p.Replay.FaultedRopes},
             {"pacesWon", p.Paces.AllWon},
             {"pacesLost", p.Paces.Lost},

@@ -29,7 +29,7 @@ bool IsShippable(ProofStatus status);
 
 // One run of the greedy random player through the game: a move that completes a rope lying free
 // of every other rope if there is one, else any legal move, each picked at random; at most
-// `Budget` moves.
+// `Budget` moves, each within reach (SolverBot::ReachMargin).
 struct GreedyRun {
     std::uint64_t Seed = 0;
     bool Won = false;
@@ -77,6 +77,7 @@ struct StageProof {
     PaceProof Paces;
     std::vector<std::string> LiftStretches;  // StretchedByLift
     GreedyFigures Greedy;             // measured with a budget of 3x the shipped solution
+    GreedyFigures Careful;            // the careful population, searching for solutions
     std::vector<std::string> Tried;   // candidates tried and why each was not shipped
     double GameSeconds = 0.0;
 };
@@ -87,7 +88,9 @@ struct BotOptions {
     std::uint32_t Seed = 1;
     bool InGame = false;      // prove at every pace and measure the greedy player (see StageProof)
     int GreedyRuns = 40;
+    int CarefulRuns = 40;
     bool FaultsFail = true;   // a faulted rope fails a proof (only exploration turns this off)
+    bool StoredOnly = false;  // prove only the solution the stage carries (a re-bake)
 };
 
 // Plays `moves` on level `level` of the game and tells what happened; the default runs the
@@ -109,26 +112,36 @@ public:
                                             const App::AutoplayPace& pace = {});
     // The same game with each move chosen as it is played.
     static App::AutoplayReport PlayInGame(const std::string& resourcesRoot, std::uint32_t seed, int level,
-                                          const App::Autoplay::MoveChooser& next, const App::AutoplayPace& pace = {});
+                                          const App::Autoplay::MoveChooser& next, const App::AutoplayPace& pace = {},
+                                          bool stopOnMiss = true);
+    // The players' reach: a move is theirs only if the rope's other end lies within its rest
+    // length less this of the target (the lifted handle rides about a unit up), so their wins
+    // are made of moves a drag can repeat; the drag paces of the proof check it.
+    static constexpr float ReachMargin = 0.6f;
 
     // `moves` at every pace of AutoplayPace::ProofPaces().
     static PaceProof ProveAtPaces(const std::string& resourcesRoot, int level, const std::vector<App::AutoplayMove>& moves,
-                                  bool faultsFail = true);
+                                  bool faultsFail = true, bool stopAtFirstLoss = false);
 
     // Every handle the stage starts with on top of a rod, lifted by a press: the ropes that the
     // lift alone stretches (a drag of that end would drop at once), as "rod R: rope N".
     static std::vector<std::string> StretchedByLift(const std::string& resourcesRoot, int level);
 
     // The greedy random player, one run, and `runs` runs with seeds 1..runs.
-    static GreedyRun PlayGreedy(const std::string& resourcesRoot, int level, std::uint64_t seed, int budget);
-    static GreedyFigures MeasureGreedy(const std::string& resourcesRoot, int level, int runs, int budget);
+    // `careful` is a second, smarter population: it never pairs a rope that lies on another (the
+    // pair would only wait) and never takes back its last move while it has another; the bot uses
+    // its wins as candidate solutions, not as the difficulty figure.
+    static GreedyRun PlayGreedy(const std::string& resourcesRoot, int level, std::uint64_t seed, int budget,
+                                bool careful = false);
+    static GreedyFigures MeasureGreedy(const std::string& resourcesRoot, int level, int runs, int budget,
+                                       bool careful = false);
 
 private:
     // A fresh game on a fresh profile, level on screen and settled, handed to `body`; what kept
     // the game from starting, or nothing.
     static std::string WithGame(const std::string& resourcesRoot, std::uint32_t seed, int level,
                                 const std::function<void(App::GameSession&)>& body);
-    void ProveInGame(StageProof& p, const std::vector<std::string>& modelSolution);
+    void ProveInGame(StageProof& p, const std::vector<std::string>& stored);
     BotOptions m_options;
     ReplayFunction m_replay;
 };

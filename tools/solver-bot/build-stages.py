@@ -211,7 +211,7 @@ def measure_one(build, key, entry, slot):
         if b.returncode != 0:
             return key, {"ok": False, "problem": "baker: " + (b.stderr.strip().splitlines() or ["?"])[-1]}
         p = run([tool(build, "solverbot"), "--resources", res, "--stages", str(slot), "--json", "--max-states",
-                 "400000", "--in-game", "--greedy-runs", str(GREEDY_RUNS)])
+                 "400000", "--in-game", "--greedy-runs", str(GREEDY_RUNS), "--careful-runs", "20"])
         line = p.stdout.strip().splitlines()[-1] if p.stdout.strip() else "{}"
         proof = json.loads(line)
         ok = proof.get("status") == "replay-won" and proof.get("faultedRopes", 1) == 0
@@ -227,7 +227,10 @@ def measure_all(build, only=None):
     plans = json.load(open(os.path.join(content_dir(build), "plans.json")))
     path = os.path.join(content_dir(build), "measured.json")
     measured = json.load(open(path)) if (only and os.path.exists(path)) else {}
-    keys = [k for k in sorted(plans) if not only or k in only]
+    # Resume an interrupted run (same solver): keys already measured are kept.
+    if not only and os.path.exists(path + ".part") and os.environ.get("KW_RESUME"):
+        measured = json.load(open(path + ".part"))
+    keys = [k for k in sorted(plans) if (not only or k in only) and k not in measured]
 
     def one(key):
         e = plans[key]
@@ -237,6 +240,7 @@ def measure_all(build, only=None):
     with ThreadPoolExecutor(max_workers=JOBS) as pool:
         for key, r in pool.map(one, keys):
             measured[key] = r
+            json.dump(measured, open(path + ".part", "w"), sort_keys=True)
             p = r.get("proof", {})
             print("measure %s: %s win %.2f shortest %s faults %s %s" % (
                 key, "ok" if r["ok"] else "NOT ok", p.get("winRate", 0), p.get("shortestWin"),
@@ -434,7 +438,7 @@ def rebake(build, wanted):
         if b.returncode != 0:
             return n, None, "baker: " + (b.stderr.strip().splitlines() or ["?"])[-1]
         p = run([tool(build, "solverbot"), "--resources", res, "--stages", str(n), "--json", "--max-states", "400000",
-                 "--in-game", "--greedy-runs", str(GREEDY_RUNS)])
+                 "--in-game", "--greedy-runs", str(GREEDY_RUNS), "--careful-runs", "20"])
         proof = json.loads(p.stdout.strip().splitlines()[-1] if p.stdout.strip() else "{}")
         if proof.get("status") != "replay-won" or proof.get("faultedRopes", 1):
             return n, None, "%s %s" % (proof.get("status"), proof.get("problem"))

@@ -45,6 +45,12 @@ int main(int argc, char** argv) {
             options.InGame = true;
         } else if (a == "--greedy-runs" && hasValue) {
             options.GreedyRuns = std::stoi(argv[++i]);
+        } else if (a == "--stored-only") {
+            options.StoredOnly = true;
+        } else if (a == "--careful-runs" && hasValue) {
+            options.CarefulRuns = std::stoi(argv[++i]);
+        } else if (a == "--kappa" && hasValue) {
+            options.Measure.Params.Kappa = std::stod(argv[++i]);
         } else if (a == "--faults-ok") {
             options.FaultsFail = false;
         } else if (a == "--json") {
