@@ -5,6 +5,7 @@
   tools/solver-bot/build-stages.py measure BUILD_DIR     # bake every plan, prove and measure it in the game
   tools/solver-bot/build-stages.py select BUILD_DIR      # choose and order fifty, write stages, table, figures
   tools/solver-bot/build-stages.py all BUILD_DIR         # the three in turn
+  tools/solver-bot/build-stages.py final BUILD_DIR SOURCE_BUILD_DIR # re-bake and re-prove SOURCE's choice here, select again
   tools/solver-bot/build-stages.py --rebake BUILD_DIR [STAGE ...]   # re-bake and re-prove shipped stages
   tools/solver-bot/build-stages.py --table-only BUILD_DIR
 
@@ -193,8 +194,9 @@ FIGURE_KEYS = ("status", "moves", "ropes", "crossings", "rods", "freeSlots", "ex
                "greedyRuns", "greedyWins", "modelAgrees", "solutionSource")
 
 
-def measure_one(build, key, entry, slot):
-    """Bakes the entry's plan into stage `slot` of a scratch resource root and proves it there."""
+def measure_one(build, key, entry, slot, solution=None):
+    """Bakes the entry's plan into stage `slot` of a scratch resource root and proves it there;
+    with `solution`, only that solution is proven (a re-bake of a chosen stage)."""
     res = scratch_resources()
     try:
         name = "Stage_%03d" % slot
@@ -210,8 +212,14 @@ def measure_one(build, key, entry, slot):
                      "--out", target])
         if b.returncode != 0:
             return key, {"ok": False, "problem": "baker: " + (b.stderr.strip().splitlines() or ["?"])[-1]}
+        extra = []
+        if solution:
+            stage = json.load(open(target))
+            stage["solution"] = solution
+            open(target, "w").write(json.dumps(stage, indent=1, sort_keys=True) + "\n")
+            extra = ["--stored-only"]
         p = run([tool(build, "solverbot"), "--resources", res, "--stages", str(slot), "--json", "--max-states",
-                 "400000", "--in-game", "--greedy-runs", str(GREEDY_RUNS), "--careful-runs", "20"])
+                 "400000", "--in-game", "--greedy-runs", str(GREEDY_RUNS), "--careful-runs", "20"] + extra)
         line = p.stdout.strip().splitlines()[-1] if p.stdout.strip() else "{}"
         proof = json.loads(line)
         ok = proof.get("status") == "replay-won" and proof.get("faultedRopes", 1) == 0
@@ -221,6 +229,40 @@ def measure_one(build, key, entry, slot):
         return key, {"ok": ok, "problem": proof.get("problem", ""), "proof": proof, "stage": stage}
     finally:
         shutil.rmtree(res, ignore_errors=True)
+
+
+def final(build, source):
+    """Re-bakes the stages chosen from `source` (a measured pool, as select left chosen.json there)
+    and their spares in this build's solver, proves each stored solution again (searching anew
+    where it no longer holds), and selects again: what a change of the solver or the game needs."""
+    plans = json.load(open(os.path.join(source, "content", "plans.json")))
+    measured = json.load(open(os.path.join(source, "content", "measured.json")))
+    chosen = json.load(open(os.path.join(source, "content", "chosen.json")))
+    keys = [r["key"] for r in chosen]
+    spares = sorted((k for k, r in measured.items() if r["ok"] and k not in keys and plans[k]["kind"] == "band"),
+                    key=lambda k: measured[k]["proof"]["winRate"])
+    keys += spares[:int(os.environ.get("KW_SPARES", "12"))]
+    json.dump(plans, open(os.path.join(content_dir(build), "plans.json"), "w"), indent=1, sort_keys=True)
+
+    def one(key):
+        e = plans[key]
+        slot = e["where"] if e["kind"] == "lesson" else 20
+        k, r = measure_one(build, key, e, slot, measured[key]["proof"]["solution"])
+        if not r["ok"]:
+            print("final %s: stored solution no longer holds (%s); searching again" % (key, r.get("problem")), flush=True)
+            k, r = measure_one(build, key, e, slot)
+        return k, r
+
+    out = {}
+    with ThreadPoolExecutor(max_workers=JOBS) as pool:
+        for key, r in pool.map(one, keys):
+            out[key] = r
+            p = r.get("proof", {})
+            print("final %s: %s win %.2f shortest %s faults %s %s" % (
+                key, "ok" if r["ok"] else "NOT ok", p.get("winRate", 0), p.get("shortestWin"), p.get("faultedRopes"),
+                "" if r["ok"] else r.get("problem", "")), flush=True)
+    json.dump(out, open(os.path.join(content_dir(build), "measured.json"), "w"), indent=1, sort_keys=True)
+    return select(build)
 
 
 def measure_all(build, only=None):
@@ -413,6 +455,26 @@ def write_content(build, plans, measured, chosen):
                      "breather": level > 10 and (level - 1) % 10 == 4})
     json.dump(rows, open(os.path.join(content_dir(build), "chosen.json"), "w"), indent=1)
     write_table(build)
+    write_markdown(build, rows)
+
+
+def write_markdown(build, rows):
+    """The table of fifty and the band means, as docs/stages.md shows them."""
+    out = ["| level | layout | rods | ropes | crossings | blocking | shortest win | win rate | lesson / note |",
+           "|---|---|---|---|---|---|---|---|---|"]
+    for r in rows:
+        note = LESSONS[r["level"]][0] if r["level"] in LESSONS else ("breather" if r["breather"] else "")
+        out.append("| %d | %s | %d | %d | %d | %d | %d | %.0f %% (%d runs) | %s |" % (
+            r["level"], r["layout"], r["rods"], r["ropes"], r["crossings"], r["blocking"], r["moves"],
+            100 * r["win"], r["runs"], note))
+    out.append("")
+    out.append("| levels | mean win rate | stages with >= 4 crossings, >= 2 blocking |")
+    out.append("|---|---|---|")
+    for b in range(5):
+        band = rows[10 * b:10 * b + 10]
+        out.append("| %d-%d | %.1f %% | %d of 10 |" % (1 + 10 * b, 10 + 10 * b, 100 * sum(r["win"] for r in band) / 10,
+                                                   sum(1 for r in band if r["crossings"] >= 4 and r["blocking"] >= 2)))
+    open(os.path.join(content_dir(build), "stages-table.md"), "w").write("\n".join(out) + "\n")
 
 
 def layout_of(entry):
@@ -506,6 +568,8 @@ def main():
         return measure_all(build, set(rest) or None)
     if cmd == "select":
         return select(build)
+    if cmd == "final":
+        return final(build, os.path.abspath(rest[0]))
     if cmd == "all":
         return plan_all(build) or measure_all(build) or select(build)
     print(__doc__)
