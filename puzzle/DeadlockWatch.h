@@ -28,6 +28,9 @@ public:
 
     // The holds shown now, oldest first.
     const std::vector<Hold>& Holds() const { return m_holds; }
+    // Rope actor pairs in contact in the latest step (the closeness the match rule counts), each
+    // pair once, lower id first.
+    const std::vector<std::pair<Engine::SlotId, Engine::SlotId>>& TouchingPairs() const { return m_touching; }
 
 protected:
     void OnEnable() override;

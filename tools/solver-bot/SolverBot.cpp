@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/GameSession.h"
 #include "platform/Resources.h"
+#include "puzzle/DeadlockWatch.h"
 #include "puzzle/GamePlay.h"
 #include "puzzle/Rod.h"
 #include "puzzle/Rope.h"
@@ -187,7 +188,29 @@ GreedyRun SolverBot::PlayGreedy(const std::string& resourcesRoot, int level, std
         auto gp = GamePlay::Instance;
         if (!gp || !gp->Stage) return std::nullopt;
         const auto& rods = gp->Stage->Rods;
-        auto cm = gp->RopeCollisionManager;
+        auto watch = gp->GetWorld().FindComponent<DeadlockWatch>();
+        // Free: lying across no other rope. Ropes whose ends share a rod touch there, which is
+        // no crossing, so only contacts with ropes on other rods count.
+        auto lyingFree = [&](const Knotwork::Rope* rope) {
+            auto actor = rope->SimulatedRope();
+            if (!actor || !watch) return false;
+            std::vector<const Knotwork::Rod*> mine;
+            for (const auto& rod : rods)
+                if (rod)
+                    for (const auto& h : rod->Handles())
+                        if (h && h->Rope.Get() == rope) mine.push_back(rod.Get());
+            for (const auto& [a, b] : watch->TouchingPairs()) {
+                if (a != actor.Id() && b != actor.Id()) continue;
+                const Engine::SlotId other = a == actor.Id() ? b : a;
+                bool sharesRod = false;
+                for (const Knotwork::Rod* rod : mine)
+                    for (const auto& h : rod->Handles())
+                        if (h && h->Rope && h->Rope->SimulatedRope() && h->Rope->SimulatedRope().Id() == other)
+                            sharesRod = true;
+                if (!sharesRod) return false;
+            }
+            return true;
+        };
         std::vector<App::AutoplayMove> completing, legal;
         for (size_t s = 0; s < rods.size(); ++s) {
             if (!rods[s] || !rods[s]->HasHandle()) continue;
@@ -209,7 +232,7 @@ GreedyRun SolverBot::PlayGreedy(const std::string& resourcesRoot, int level, std
                 }
                 const auto& there = rods[t]->Handles();
                 const bool pairs = there.size() == 1 && there[0] && there[0]->Rope.Get() == rope.Get();
-                const bool touching = cm && cm->CheckColliding(rope);
+                const bool touching = pairs && !lyingFree(rope.Get());
                 if (pairs && !touching) completing.push_back(m);
                 if (careful && pairs && touching) continue;
                 if (careful && m.From == last.To && m.To == last.From) continue;

@@ -94,7 +94,7 @@ def run(cmd, **kw):
 
 
 def content_dir(build):
-    d = os.path.join(build, "content")
+    d = os.environ.get("KW_CONTENT_DIR") or os.path.join(build, "content")
     os.makedirs(d, exist_ok=True)
     return d
 
@@ -202,8 +202,9 @@ def measure_one(build, key, entry, slot, solution=None):
         name = "Stage_%03d" % slot
         target = os.path.join(res, "Stages", name + ".json")
         os.remove(target)
-        if entry["plan"] == "hand":
-            shutil.copy(os.path.join(ROOT, "resources", "Stages", entry["file"] + ".json"), target)
+        if entry.get("file"):
+            shutil.copy(entry["file"] if os.path.isabs(entry["file"]) else
+                        os.path.join(ROOT, "resources", "Stages", entry["file"] + ".json"), target)
             b = run([tool(build, "baker"), target, "--in-place"])
         else:
             plan = os.path.join(res, "plan.stage")
@@ -242,13 +243,24 @@ def final(build, source):
     spares = sorted((k for k, r in measured.items() if r["ok"] and k not in keys and plans[k]["kind"] == "band"),
                     key=lambda k: measured[k]["proof"]["winRate"])
     keys += spares[:int(os.environ.get("KW_SPARES", "12"))]
+    # The stages shipped before are candidates too, each with the solution it carries.
+    old = {}
+    if os.environ.get("KW_OLD_STAGES"):
+        for n in range(11, 51):
+            path = os.path.join(os.environ["KW_OLD_STAGES"], "Stage_%03d.json" % n)
+            st = json.load(open(path))
+            key = "old-%02d" % n
+            plans[key] = {"kind": "band", "where": "old", "plan": st["plan"], "file": path, "notes": st.get("notes", ""),
+                          "recipe": [st["plan"].split()[1].split("-")[1] if st["plan"] != "hand" else "hand"]}
+            old[key] = st["solution"]
+            keys.append(key)
     json.dump(plans, open(os.path.join(content_dir(build), "plans.json"), "w"), indent=1, sort_keys=True)
 
     def one(key):
         e = plans[key]
         slot = e["where"] if e["kind"] == "lesson" else 20
-        k, r = measure_one(build, key, e, slot, measured[key]["proof"]["solution"])
-        if not r["ok"]:
+        k, r = measure_one(build, key, e, slot, old.get(key) or measured[key]["proof"]["solution"])
+        if not r["ok"] and key not in old:
             print("final %s: stored solution no longer holds (%s); searching again" % (key, r.get("problem")), flush=True)
             k, r = measure_one(build, key, e, slot)
         return k, r
