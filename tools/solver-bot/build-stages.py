@@ -238,8 +238,11 @@ def final(build, source):
     where it no longer holds), and selects again: what a change of the solver or the game needs."""
     plans = json.load(open(os.path.join(source, "content", "plans.json")))
     measured = json.load(open(os.path.join(source, "content", "measured.json")))
-    chosen = json.load(open(os.path.join(source, "content", "chosen.json")))
-    keys = [r["key"] for r in chosen]
+    chosen_path = os.path.join(source, "content", "chosen.json")
+    if os.path.exists(chosen_path):
+        keys = [r["key"] for r in json.load(open(chosen_path))]
+    else:  # no choice made yet: every proven candidate
+        keys = sorted(k for k, r in measured.items() if r["ok"])
     spares = sorted((k for k, r in measured.items() if r["ok"] and k not in keys and plans[k]["kind"] == "band"),
                     key=lambda k: measured[k]["proof"]["winRate"])
     keys += spares[:int(os.environ.get("KW_SPARES", "12"))]
