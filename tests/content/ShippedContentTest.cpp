@@ -1,5 +1,7 @@
 // Every shipped stage is baked, loads calm, and is won through the real game, headless, by the
-// solution recorded in its file; the level table maps every level to a shipped stage.
+// solution recorded in its file, at the bot's pace and at every player pace, with no rope
+// faulting; no two stages are the same puzzle; the level table maps every level to a shipped
+// stage.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +12,8 @@
 #include "player/LevelManager.h"
 #include "puzzle/StageTemplate.h"
 #include "tools/baker/Baker.h"
+#include "tools/baker/StageModel.h"
+#include "tools/leveltools/StageIdentity.h"
 #include "tools/solver-bot/SolverBot.h"
 
 namespace {
@@ -48,10 +52,40 @@ TEST_P(ShippedStage, IsBakedCalmAndWonThroughTheGame) {
     ASSERT_TRUE(App::Autoplay::ParseMoves(desc.Solution, moves, error)) << error;
     const App::AutoplayReport a = Content::SolverBot::ReplayInGame(KW_TEST_RESOURCES_DIR, 1, n, moves);
     EXPECT_TRUE(a.Won) << path << ": " << a.Problem;
+    EXPECT_FALSE(a.WonEarly) << path << ": the game is won before the stored solution ends";
+    EXPECT_EQ(a.FaultedRopes, 0) << path;
     EXPECT_EQ(a.Stage, path);
     // The same moves give the same game, frame for frame.
     const App::AutoplayReport b = Content::SolverBot::ReplayInGame(KW_TEST_RESOURCES_DIR, 1, n, moves);
     EXPECT_EQ(a.TraceHash, b.TraceHash);
+
+    // A player's pace: taps 0.15-1 s apart with 1-3 s between moves, drags held 0.5-2 s over the
+    // target. Every one wins, and no rope faults on the way.
+    const Content::PaceProof paces = Content::SolverBot::ProveAtPaces(KW_TEST_RESOURCES_DIR, n, moves);
+    EXPECT_TRUE(paces.AllWon) << path << ": " << (paces.Lost.empty() ? "" : paces.Lost.front());
+    EXPECT_EQ(paces.FaultedRopes, 0) << path;
+    EXPECT_TRUE(paces.WonEarly.empty()) << path << ": won before the last move at " << paces.WonEarly.front();
+}
+
+// No two shipped stages are the same puzzle: turned, mirrored, moved, recoloured or one rope
+// length apart, read from the stages as the game lays them out.
+TEST(ShippedStages, AreFiftyDifferentPuzzles) {
+    Engine::Resources::SetRoot(KW_TEST_RESOURCES_DIR);
+    std::vector<LevelTools::Stage> stages;
+    for (int n = 1; n <= 50; ++n) {
+        Knotwork::StageDesc desc;
+        std::string error;
+        ASSERT_TRUE(Knotwork::StageTemplate::Load(Knotwork::StageTemplate::ResourcePathOf(n - 1), desc, error)) << error;
+        LevelTools::Stage plan;
+        ASSERT_TRUE(Content::StageModel::ToModel(desc, plan, error)) << n << ": " << error;
+        stages.push_back(plan);
+    }
+    for (size_t a = 0; a < stages.size(); ++a)
+        for (size_t b = a + 1; b < stages.size(); ++b) {
+            std::string why;
+            EXPECT_FALSE(LevelTools::StageIdentity::SamePuzzle(stages[a], stages[b], &why))
+                << "stages " << a + 1 << " and " << b + 1 << " are the same puzzle (" << why << ")";
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, ShippedStage, ::testing::Range(1, 51));
