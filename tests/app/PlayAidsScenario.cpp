@@ -109,7 +109,8 @@ TEST(Undo, AMatchCannotBeTakenBack) {
 }
 
 TEST(Undo, WhileAHandleIsUpPutsItDownWithTheMoveBefore) {
-    Session s(12);
+    // Level 13: rods 0, 1 and 2 each hold one handle of three different ropes.
+    Session s(13);
     const Picture start = Take(s.StageNow());
     s.Move(0, 1);
     App::ScriptCommand lift;
@@ -174,7 +175,7 @@ TEST_P(HintsWin, AfterMovesOffTheLine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, HintsWin, ::testing::Values(5, 12, 24, 30, 41, 50));
+INSTANTIATE_TEST_SUITE_P(Stages, HintsWin, ::testing::Values(5, 12, 24, 28, 41, 50));
 
 TEST(Hint, ScriptCommandShowsTheMoveInTheTrace) {
     Session s(12);
