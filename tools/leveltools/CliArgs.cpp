@@ -4,17 +4,42 @@
 #include <fstream>
 #include <sstream>
 
+
+#if defined(__EMSCRIPTEN__)
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+// emscripten's libc++ has no floating-point from_chars/to_chars; the
+// browser build reads and writes these numbers through the C library.
+namespace {
+[[maybe_unused]] bool WebReadDouble(std::string_view s, double& out)
+{
+    const std::string copy(s);
+    char* e = nullptr;
+    out = std::strtod(copy.c_str(), &e);
+    return !copy.empty() && e == copy.c_str() + copy.size() && copy[0] != ' ' && copy[0] != '+';
+}
+}  // namespace
+#endif
+
 namespace LevelTools {
 
 std::optional<double> CliArgs::Double(const std::string& text)
 {
     double v = 0.0;
+#if defined(__EMSCRIPTEN__)
+    if (!WebReadDouble(text, v)) {
+        return std::nullopt;
+    }
+    return v;
+#else
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, v);
     if (text.empty() || ec != std::errc() || ptr != end) {
         return std::nullopt;
     }
     return v;
+#endif
 }
 
 std::optional<std::uint64_t> CliArgs::Unsigned(const std::string& text)

@@ -1,9 +1,28 @@
 #include "tools/leveltools/LevelTable.h"
 
 #include <charconv>
+#include <type_traits>
 #include <cctype>
 #include <cmath>
 #include <vector>
+
+
+#if defined(__EMSCRIPTEN__)
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+// emscripten's libc++ has no floating-point from_chars/to_chars; the
+// browser build reads and writes these numbers through the C library.
+namespace {
+[[maybe_unused]] bool WebReadDouble(std::string_view s, double& out)
+{
+    const std::string copy(s);
+    char* e = nullptr;
+    out = std::strtod(copy.c_str(), &e);
+    return !copy.empty() && e == copy.c_str() + copy.size() && copy[0] != ' ' && copy[0] != '+';
+}
+}  // namespace
+#endif
 
 namespace LevelTools {
 
@@ -24,9 +43,20 @@ template <typename T>
 bool ReadCell(std::string_view cell, T& out)
 {
     cell = Trim(cell);
+#if defined(__EMSCRIPTEN__)
+    if constexpr (std::is_floating_point_v<T>) {
+        double v = 0.0;
+        const bool ok = WebReadDouble(cell, v);
+        out = T(v);
+        return ok;
+    } else {
+#endif
     const char* end = cell.data() + cell.size();
     auto [ptr, ec] = std::from_chars(cell.data(), end, out);
     return !cell.empty() && ec == std::errc() && ptr == end;
+#if defined(__EMSCRIPTEN__)
+    }
+#endif
 }
 
 }  // namespace

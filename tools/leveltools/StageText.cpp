@@ -4,6 +4,24 @@
 #include <cctype>
 #include <vector>
 
+
+#if defined(__EMSCRIPTEN__)
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+// emscripten's libc++ has no floating-point from_chars/to_chars; the
+// browser build reads and writes these numbers through the C library.
+namespace {
+[[maybe_unused]] bool WebReadDouble(std::string_view s, double& out)
+{
+    const std::string copy(s);
+    char* e = nullptr;
+    out = std::strtod(copy.c_str(), &e);
+    return !copy.empty() && e == copy.c_str() + copy.size() && copy[0] != ' ' && copy[0] != '+';
+}
+}  // namespace
+#endif
+
 namespace LevelTools {
 
 namespace {
@@ -25,9 +43,13 @@ bool ReadDouble(std::string_view s, double& out)
     if (s.empty()) {
         return false;
     }
+#if defined(__EMSCRIPTEN__)
+    return WebReadDouble(s, out);
+#else
     const char* end = s.data() + s.size();
     auto [ptr, ec] = std::from_chars(s.data(), end, out);
     return ec == std::errc() && ptr == end;
+#endif
 }
 
 bool ReadInt(std::string_view s, int& out)
@@ -89,11 +111,16 @@ std::string Bracketed(std::string_view s, char open, char close, std::vector<std
 std::string StageText::Number(double value)
 {
     char buffer[64];
+#if defined(__EMSCRIPTEN__)
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    std::string out(buffer);
+#else
     auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     if (ec != std::errc()) {
         return "0";
     }
     std::string out(buffer, ptr);
+#endif
     if (out == "-0") {
         out = "0";
     }
