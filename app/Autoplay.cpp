@@ -84,7 +84,8 @@ void Observe(const GamePlay& gp, AutoplayMoveReport& out) {
 }
 
 bool Won(const GamePlay& gp, int profileLevelAtStart) {
-    return gp.GameState == GameState::Result && GGame::Game::User().LevelNum() > profileLevelAtStart;
+    return gp.GameState == GameState::Result &&
+           (GGame::Game::User().LevelNum() > profileLevelAtStart || gp.ReplayWon());
 }
 
 std::string Ints(const std::vector<int>& v) {

@@ -396,6 +396,12 @@ std::string GameSession::Execute(const ScriptCommand& c) {
             return {};
         }
         case ScriptOp::Hint: return ShowHint();
+        case ScriptOp::Replay: {
+            GamePlay* gp = GamePlay::Instance.Get();
+            const std::string why = gp ? gp->Replay(static_cast<int>(c.A)) : "no level is being played";
+            if (why.empty()) Step();
+            return why;
+        }
         case ScriptOp::Dump: return {};
         case ScriptOp::Quit: m_quit = true; return {};
     }

@@ -28,6 +28,7 @@ const char* ScriptOpName(ScriptOp op) {
         case ScriptOp::Focus: return "focus";
         case ScriptOp::Undo: return "undo";
         case ScriptOp::Hint: return "hint";
+        case ScriptOp::Replay: return "replay";
         case ScriptOp::Dump: return "dump";
         case ScriptOp::Quit: return "quit";
     }
@@ -111,6 +112,9 @@ LineKind ParseLine(std::string line, ScriptCommand& c, std::string& problem) {
     } else if (op == "undo" || op == "hint") {
         c.Op = op == "undo" ? ScriptOp::Undo : ScriptOp::Hint;
         if (!need(0)) return fail(op + " takes nothing");
+    } else if (op == "replay") {
+        c.Op = ScriptOp::Replay;
+        if (!need(1) || !ToInt(w[1], 1, 1000000000, c.A)) return fail("replay takes a level number, 1 or more");
     } else if (op == "dump" || op == "quit") {
         c.Op = op == "dump" ? ScriptOp::Dump : ScriptOp::Quit;
         if (!need(0)) return fail(op + " takes nothing");

@@ -20,6 +20,8 @@
 //   focus lost|gained   the window loses or regains focus (losing it pauses a level)
 //   undo                take the last move back (the HUD's undo)
 //   hint                ask for a hint (the HUD's hint); the next trace line shows it
+//   replay N            play level N again (1 up to the stored level); its win leaves
+//                       the stored level where it is
 //   dump                write a trace line now
 //   quit                end the run
 // A line that is not one of these stops the run with its line number (exit
@@ -34,7 +36,7 @@
 
 namespace App {
 
-enum class ScriptOp { Frames, Seconds, Press, Move, Release, PressRod, MoveRod, ReleaseRod, TapRod, Click, Remote, Ad, Key, Focus, Undo, Hint, Dump, Quit };
+enum class ScriptOp { Frames, Seconds, Press, Move, Release, PressRod, MoveRod, ReleaseRod, TapRod, Click, Remote, Ad, Key, Focus, Undo, Hint, Replay, Dump, Quit };
 
 const char* ScriptOpName(ScriptOp op);
 

@@ -8,8 +8,11 @@
 #include "analytics/GAWrapper.h"
 #include "haptics/Vibrator.h"
 #include "platform/Tweening.h"
+#include "framework/PlayAidSettings.h"
 #include "player/Game.h"
+#include "player/LevelRecords.h"
 #include "puzzle/IGameUI.h"
+#include "puzzle/MoveHistory.h"
 #include "puzzle/PuzzleComponents.h"
 #include "puzzle/Rod.h"
 #include "puzzle/Rope.h"
@@ -133,10 +136,11 @@ void GamePlay::ResetGame(bool) {
     CurrentRopeHandle = {};
     GetWorld().SetTimeScale(1.0);
     User& user = GGame::Game::User();
-    CurrentLevel = user.LevelNum();
+    m_replayWon = false;
+    CurrentLevel = m_replayLevel > 0 ? m_replayLevel : user.LevelNum();
     SetProgress(0.0f);
     if (auto cm = CollisionManager()) cm->InitializeCollisionData();
-    StageInfo = GGame::Game::LevelManager().GetStageInfo(user.LevelNum());
+    StageInfo = GGame::Game::LevelManager().GetStageInfo(CurrentLevel);
     const int levelIdx = GGame::Game::LevelManager().GetLevelIdx(CurrentLevel);
     if (Stage) {
         // Switched off first so its ropes leave the solver now, not at the end of the frame
@@ -222,6 +226,19 @@ void GamePlay::NextLevel() {
     EnterGameState();
 }
 
+std::string GamePlay::Replay(int level) {
+    if (!PlayAidSettings::Current().LevelSelect) return "level select is switched off";
+    const int reached = GGame::Game::User().LevelNum();
+    if (level < 1 || level > reached)
+        return "level " + std::to_string(level) + " is not reached yet (1 to " + std::to_string(reached) + ")";
+    if (RefusesLevelChange("replay")) return "the level is won and the next one is not built yet";
+    // The stored level itself is played the usual way, so its win still raises it.
+    m_replayLevel = level < reached ? level : 0;
+    ResetGame(false);
+    EnterGameState();
+    return {};
+}
+
 bool GamePlay::IsLevelWon() const {
     const ::Stage* stage = Stage.Get();
     if (!stage || stage->Ropes.empty()) return false;
@@ -283,7 +300,20 @@ Engine::Routine GamePlay::GameSuccessCo() {
     if (GAWrapper* ga = GAWrapper::Instance.Get()) ga->PE_ResetClickCount(CurrentLevel, ResetCount);
     ResetCount = 0;
     User& user = GGame::Game::User();
-    user.SetLevelNum(user.LevelNum() + 1);
+    if (PlayAidSettings::Current().LevelSelect) {
+        if (const ::Stage* stage = Stage.Get()) {
+            // The moves that stand (taken-back ones do not count); without a history, every move.
+            const MoveHistory* history = MoveHistory::Instance.Get();
+            const int moves = history ? static_cast<int>(history->Moves().size()) : stage->Moves;
+            LevelRecords::NoteWin(CurrentLevel, moves, stage->FewestMoves);
+        }
+    }
+    // A replayed level is below the stored one: its win leaves the stored level alone, and the
+    // next level played is the stored one.
+    if (m_replayLevel > 0) {
+        m_replayLevel = 0;
+        m_replayWon = true;
+    } else user.SetLevelNum(user.LevelNum() + 1);
     if (IGameUI* ui = IGameUI::Current()) ui->ShowSuccScreen();
     if (GAWrapper* ga = GAWrapper::Instance.Get()) ga->OnProgressionComplete(CurrentLevel);
     Engine::Log::Info("Pass Level :" + std::to_string(CurrentLevel));

@@ -68,6 +68,17 @@ public:
     void Play();
     void Restart();
     void NextLevel();
+    // Plays an earlier level again (1 up to the stored level). Its win writes its record but
+    // leaves the stored level where it is; the next level after it is the stored one. Returns
+    // what stopped it (nothing changed then), or an empty text.
+    std::string Replay(int level);
+    // The level being replayed, or 0 while the stored level is played.
+    int ReplayLevel() const { return m_replayLevel; }
+    // The replay on screen was won and its success stored (the stored level did not move, so
+    // this is how a driver tells a replayed win from the stage still being on its way there).
+    bool ReplayWon() const { return m_replayWon; }
+    // Stops replaying: the next level built is the stored one.
+    void LeaveReplay() { m_replayLevel = 0; }
     void CheckSuccess();
     void GameSuccess();
     void GameFail();
@@ -135,4 +146,6 @@ private:
     };
     std::vector<BufferedPress> m_bufferedPresses;  // oldest first
     std::string m_stageResourcePath;
+    int m_replayLevel = 0;
+    bool m_replayWon = false;
 };

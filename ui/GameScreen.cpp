@@ -68,9 +68,15 @@ void GameScreen::OnSkipVideoFinished(bool isReqSucc, bool isRewarded) {
     if (!isReqSucc || !isRewarded) return;
     // A level won while the video played has stored its successor already.
     if (const GamePlay* g = GamePlay::Instance.Get(); g && g->RefusesLevelChange("skip")) return;
-    User& user = GGame::Game::User();
-    user.SetLevelNum(user.LevelNum() + 1);
-    if (GamePlay* game = GamePlay::Instance.Get()) game->NextLevel();
+    GamePlay* game = GamePlay::Instance.Get();
+    // Skipping a replayed level goes back to the stored level; only a skip of that one raises it.
+    if (game && game->ReplayLevel() > 0) {
+        game->LeaveReplay();
+    } else {
+        User& user = GGame::Game::User();
+        user.SetLevelNum(user.LevelNum() + 1);
+    }
+    if (game) game->NextLevel();
 }
 
 void GameScreen::OnClickPause() {

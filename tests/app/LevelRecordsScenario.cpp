@@ -1,0 +1,145 @@
+// Records per level and replaying earlier levels, on the real game in-process: a win writes the
+// fewest moves and the shortest-solution mark; a replayed win keeps the stored level; damaged
+// record entries read as none and the next win writes sound ones.
+#include <gtest/gtest.h>
+
+#include "app/Autoplay.h"
+#include "app/GameSession.h"
+#include "platform/Preferences.h"
+#include "platform/Resources.h"
+#include "player/Game.h"
+#include "player/LevelRecords.h"
+#include "player/User.h"
+#include "puzzle/GamePlay.h"
+#include "puzzle/Stage.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+struct Session {
+    KwTest::TempDir Data;
+    std::shared_ptr<Engine::MemoryPreferences> Store = std::make_shared<Engine::MemoryPreferences>();
+    std::unique_ptr<App::GameSession> Game;
+    explicit Session(int level) {
+        Engine::Preferences::Install(Store);
+        Engine::Resources::SetRoot(KW_RESOURCES_DIR);
+        App::Options opts;
+        opts.Headless = true;
+        opts.Level = level;
+        opts.Seed = 1;
+        App::Platform where{KW_RESOURCES_DIR, Data.Path(), false};
+        Game = std::make_unique<App::GameSession>(opts, where);
+        auto err = Game->Start();
+        EXPECT_FALSE(err) << (err ? err->Message : "");
+        Game->RunFrames(2);
+    }
+    std::string Run(App::ScriptOp op, double a = 0, const std::string& text = {}) {
+        App::ScriptCommand c;
+        c.Op = op;
+        c.A = a;
+        c.Text1 = text;
+        return Game->Execute(c);
+    }
+    // Level 1 holds one rope: the handle on rod 1 set on rod 0 pairs it and wins.
+    void WinLevelOne() {
+        ASSERT_EQ(GamePlay::Instance->CurrentLevel, 1);
+        const auto r = App::Autoplay::Play(*Game, {{1, 0}});
+        ASSERT_TRUE(r.Won) << r.Problem;
+        Game->RunFrames(90);  // the success routine stores what the win earned
+        ASSERT_EQ(GamePlay::Instance->GameState, GameState::Result);
+    }
+};
+
+TEST(LevelRecords, AWinWritesTheFewestMovesAndTheShortestMark) {
+    Session s(1);
+    EXPECT_FALSE(LevelRecords::Get(1));
+    const int shortest = GamePlay::Instance->Stage->FewestMoves;
+    ASSERT_EQ(shortest, 1) << "level 1's recorded solution is one move";
+    s.WinLevelOne();
+    const auto r = LevelRecords::Get(1);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->FewestMoves, 1);
+    EXPECT_TRUE(r->Shortest);
+    EXPECT_EQ(Engine::Preferences::GetInt("LevelRecordMoves_1", 0), 1);
+    EXPECT_EQ(Engine::Preferences::GetInt("LevelRecordShortest_1", 0), 1);
+    EXPECT_EQ(GGame::Game::User().LevelNum(), 2) << "a first win raises the stored level as before";
+}
+
+TEST(LevelRecords, KeepTheFewestMovesAndTheMarkOnceEarned) {
+    Engine::Preferences::Install(std::make_shared<Engine::MemoryPreferences>());
+    struct Case {
+        int Moves, Shortest;
+        int WantMoves;
+        bool WantMark;
+    } wins[] = {
+        {7, 4, 7, false},  // first win, over the shortest
+        {9, 4, 7, false},  // worse: the record stands
+        {4, 4, 4, true},   // matched the shortest
+        {6, 4, 4, true},   // worse again: the mark stays
+        {3, 0, 3, true},   // no known shortest (a stage without a solution): fewer still counts
+    };
+    for (const auto& w : wins) {
+        const auto r = LevelRecords::NoteWin(5, w.Moves, w.Shortest);
+        EXPECT_EQ(r.FewestMoves, w.WantMoves) << w.Moves;
+        EXPECT_EQ(r.Shortest, w.WantMark) << w.Moves;
+        ASSERT_TRUE(LevelRecords::Get(5));
+        EXPECT_EQ(LevelRecords::Get(5)->FewestMoves, w.WantMoves);
+    }
+    EXPECT_FALSE(LevelRecords::Get(6)) << "records are per level";
+}
+
+TEST(LevelRecords, DamagedEntriesReadAsNoneAndTheNextWinWritesSoundOnes) {
+    struct Case {
+        const char* What;
+        void (*Spoil)();
+    } cases[] = {
+        {"text for the count", [] { Engine::Preferences::SetString("LevelRecordMoves_1", "lots"); }},
+        {"count below one", [] { Engine::Preferences::SetInt("LevelRecordMoves_1", -3); }},
+        {"mark not 0/1", [] {
+             Engine::Preferences::SetInt("LevelRecordMoves_1", 2);
+             Engine::Preferences::SetInt("LevelRecordShortest_1", 7);
+         }},
+    };
+    for (const auto& c : cases) {
+        Session s(1);
+        c.Spoil();
+        EXPECT_FALSE(LevelRecords::Get(1)) << c.What;
+        s.WinLevelOne();
+        const auto r = LevelRecords::Get(1);
+        ASSERT_TRUE(r) << c.What;
+        EXPECT_EQ(r->FewestMoves, 1) << c.What;
+        EXPECT_TRUE(r->Shortest) << c.What;
+        EXPECT_EQ(GGame::Game::User().LevelNum(), 2) << c.What << ": the profile is untouched";
+    }
+}
+
+TEST(Replay, AWonReplayKeepsTheStoredLevelAndNextPlaysIt) {
+    Session s(3);
+    ASSERT_EQ(s.Run(App::ScriptOp::Replay, 1), "");
+    EXPECT_EQ(GamePlay::Instance->CurrentLevel, 1);
+    EXPECT_EQ(GamePlay::Instance->ReplayLevel(), 1);
+    s.WinLevelOne();
+    EXPECT_EQ(GGame::Game::User().LevelNum(), 3) << "a replayed win does not move the stored level";
+    EXPECT_EQ(Engine::Preferences::GetInt("LevelNum", 0), 3);
+    ASSERT_TRUE(LevelRecords::Get(1)) << "a replayed win still writes its record";
+    ASSERT_EQ(s.Run(App::ScriptOp::Click, 0, "Next"), "");
+    s.Game->RunFrames(30);
+    EXPECT_EQ(GamePlay::Instance->CurrentLevel, 3) << "after a replay the stored level is played";
+    EXPECT_EQ(GamePlay::Instance->ReplayLevel(), 0);
+}
+
+TEST(Replay, ALevelNotReachedIsRefusedAndNothingChanges) {
+    Session s(3);
+    const std::string why = s.Run(App::ScriptOp::Replay, 4);
+    EXPECT_NE(why.find("level 4 is not reached"), std::string::npos) << why;
+    EXPECT_EQ(GamePlay::Instance->CurrentLevel, 3);
+    EXPECT_EQ(GGame::Game::User().LevelNum(), 3);
+}
+
+TEST(Replay, ScriptLineIsCheckedWhole) {
+    EXPECT_EQ(App::ParseScript("replay 2").Commands.at(0).Op, App::ScriptOp::Replay);
+    for (const char* bad : {"replay", "replay 0", "replay two", "replay 1 2"})
+        EXPECT_NE(App::ParseScript(bad).Error.find("replay takes a level number"), std::string::npos) << bad;
+}
+
+}  // namespace
