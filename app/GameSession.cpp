@@ -13,6 +13,7 @@
 #include "player/User.h"
 #include "puzzle/DeadlockWatch.h"
 #include "puzzle/GamePlay.h"
+#include "ui/MainScreen.h"
 #include "puzzle/HintAdvisor.h"
 #include "puzzle/MoveHistory.h"
 #include "puzzle/PuzzleComponents.h"
@@ -196,7 +197,7 @@ void GameSession::PressKey(Key key) {
 std::optional<GameSession::Key> GameSession::KeyFromName(std::string_view name) {
     static const std::pair<std::string_view, Key> names[] = {
         {"escape", Key::Escape}, {"r", Key::Reset},    {"u", Key::Undo},      {"ctrl+z", Key::Undo},
-        {"h", Key::Hint},        {"left", Key::Left},  {"right", Key::Right}, {"up", Key::Up},
+        {"h", Key::Hint}, {"l", Key::Levels},        {"left", Key::Left},  {"right", Key::Right}, {"up", Key::Up},
         {"down", Key::Down},     {"enter", Key::Enter}, {"1", Key::Rod1},     {"2", Key::Rod2},
         {"3", Key::Rod3},        {"4", Key::Rod4},     {"5", Key::Rod5},      {"6", Key::Rod6},
         {"7", Key::Rod7},        {"8", Key::Rod8},     {"9", Key::Rod9}};
@@ -220,6 +221,12 @@ void GameSession::PlayKey(Key key) {
     }
     if (key == Key::Hint) {
         if (hud) hud->OnClickHint();
+        return;
+    }
+    if (key == Key::Levels) {
+        if (!aids.LevelSelect || !ui) return;
+        ui->ShowHallUI();
+        if (ui->MainScreen) ui->MainScreen->OpenLevels();
         return;
     }
     if (!aids.Keyboard) return;

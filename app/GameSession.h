@@ -63,9 +63,10 @@ public:
     //           selects the rod of the lifted handle, or the first rod).
     //   Enter:  taps the selected rod.
     //   U, Ctrl+Z: the HUD's undo. H: the HUD's hint.
+    //   L:      leaves the level for the hall with its level select open (its own switch).
     // The selected rod (outlined by the view) is forgotten when a new stage is built.
-    enum class Key { Escape, Reset, Undo, Hint, Left, Right, Up, Down, Enter, Rod1, Rod2, Rod3, Rod4, Rod5, Rod6, Rod7, Rod8, Rod9 };
-    // Script and window names: escape, r, u, ctrl+z, h, left, right, up, down, enter, 1..9.
+    enum class Key { Escape, Reset, Undo, Hint, Levels, Left, Right, Up, Down, Enter, Rod1, Rod2, Rod3, Rod4, Rod5, Rod6, Rod7, Rod8, Rod9 };
+    // Script and window names: escape, r, u, ctrl+z, h, l, left, right, up, down, enter, 1..9.
     static std::optional<Key> KeyFromName(std::string_view name);
     void PressKey(Key key);
     // The rod the keys have selected on the stage on screen, or -1.

@@ -3,6 +3,8 @@
 // and closes the settings panel with its animator's "Open" and "Close"
 // states, ignoring clicks while a panel animation runs. Showing or hiding
 // the screen shows the panel closed at once.
+#include <vector>
+
 #include "framework/AnimationEvent.h"
 #include "platform/UI.h"
 #include "ui/UIScreen.h"
@@ -11,6 +13,24 @@ class MainScreen : public UIScreen, public Engine::IPointerDownHandler {
 public:
     Engine::Ref<Engine::Animator> SettingAnimator;
     Engine::Ref<AnimationEvent> SettingAnimEvent;
+    // The level select (a play aid beside the hall's own flow, behind its switch): the button
+    // that opens it, the panel, and the node its grid of cells is built under.
+    Engine::ObjectRef LevelsButton;
+    Engine::ObjectRef LevelPanel;
+    Engine::ObjectRef LevelGrid;
+
+    // The most recent levels the grid shows (the stored level and those before it).
+    static constexpr int GridLevels = 30;
+    static constexpr int GridColumns = 5;
+
+    // Opens the grid of the levels reached, each cell "Level_N" with its number, its record
+    // (fewest moves, or "-") and, for a record that matched the shortest solution, a mark
+    // ("Level_N/Mark"). Closing it (a tap beside the cells) shows the hall again.
+    void OpenLevels();
+    void CloseLevels();
+    bool LevelsOpen() const;
+    // A cell was tapped: the stored level plays as usual, an earlier one is replayed.
+    void ChooseLevel(int level);
 
     void ClickSetting();
     void OnPointerDown(const Engine::PointerEventData& e) override;
@@ -28,6 +48,8 @@ protected:
 
 private:
     void CloseAtOnce();
+    void ClearGrid();
+    std::vector<Engine::ObjectRef> m_cells;
     void OnSettingAnimFinished();
 
     bool m_settingClose = true;

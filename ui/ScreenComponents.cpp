@@ -42,6 +42,8 @@ void RegisterScreenComponents() {
 
     using Engine::UIActions;
     UIActions::Register<MainScreen>("MainScreen.ClickSetting", &MainScreen::ClickSetting);
+    UIActions::Register<MainScreen>("MainScreen.OpenLevels", &MainScreen::OpenLevels);
+    UIActions::Register<MainScreen>("MainScreen.CloseLevels", &MainScreen::CloseLevels);
     UIActions::Register<GameScreen>("GameScreen.OnClickReset", &GameScreen::OnClickReset);
     UIActions::Register<GameScreen>("GameScreen.OnClickSkip", &GameScreen::OnClickSkip);
     UIActions::Register<GameScreen>("GameScreen.OnClickPause", &GameScreen::OnClickPause);

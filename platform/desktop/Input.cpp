@@ -95,6 +95,8 @@ void Input::Handle(const SDL_Event& e, Window& window) {
             play = "u";
         } else if (k == SDLK_h && !ctrl) {
             play = "h";
+        } else if (k == SDLK_l && !ctrl) {
+            play = "l";
         }
         if (play) {
             if (Callbacks.OnPlayKey) Callbacks.OnPlayKey(play);

@@ -12,6 +12,9 @@
 #include "player/User.h"
 #include "puzzle/GamePlay.h"
 #include "puzzle/Stage.h"
+#include "platform/engine/ui/UISnapshot.h"
+#include "ui/MainScreen.h"
+#include "ui/UIManager.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -140,6 +143,51 @@ TEST(Replay, ScriptLineIsCheckedWhole) {
     EXPECT_EQ(App::ParseScript("replay 2").Commands.at(0).Op, App::ScriptOp::Replay);
     for (const char* bad : {"replay", "replay 0", "replay two", "replay 1 2"})
         EXPECT_NE(App::ParseScript(bad).Error.find("replay takes a level number"), std::string::npos) << bad;
+}
+
+// What the screen shows under a cell of the hall's grid: a text, or "(none)".
+std::string CellText(App::GameSession& game, const std::string& cell, const std::string& child) {
+    const auto shot = Engine::UISnapshot::Take(game.World());
+    const auto* item = shot.Find(cell + "/" + child);
+    return item ? item->Text : "(none)";
+}
+bool CellMarked(App::GameSession& game, const std::string& cell) {
+    return Engine::UISnapshot::Take(game.World()).Find(cell + "/Mark") != nullptr;
+}
+
+TEST(LevelSelect, TheHallShowsEachReachedLevelWithItsRecordAndATapReplaysIt) {
+    Session s(4);
+    LevelRecords::NoteWin(1, 1, 1);  // matched the shortest
+    LevelRecords::NoteWin(2, 9, 4);  // won, the long way
+    ASSERT_EQ(s.Run(App::ScriptOp::Key, 0, "l"), "");
+    s.Game->RunFrames(5);
+    MainScreen* hall = UIManager::Instance->MainScreen.Get();
+    ASSERT_TRUE(hall && hall->Object().ActiveInHierarchy()) << "the key leaves play for the hall";
+    ASSERT_TRUE(hall->LevelsOpen());
+    struct Cell {
+        const char* Name;
+        const char* Record;
+        bool Mark;
+    } cells[] = {{"Level_1", "1 move", true}, {"Level_2", "9 moves", false}, {"Level_3", "-", false}, {"Level_4", "-", false}};
+    for (const auto& c : cells) {
+        EXPECT_EQ(CellText(*s.Game, c.Name, "Record"), c.Record) << c.Name;
+        EXPECT_EQ(CellMarked(*s.Game, c.Name), c.Mark) << c.Name;
+        EXPECT_EQ(CellText(*s.Game, c.Name, "Number"), std::string(c.Name).substr(6)) << c.Name;
+    }
+    EXPECT_EQ(CellText(*s.Game, "Level_5", "Number"), "(none)") << "a level not reached has no cell";
+    // A tap on level 2 replays it; the stored level stays.
+    ASSERT_EQ(s.Run(App::ScriptOp::Click, 0, "Level_2"), "");
+    s.Game->RunFrames(5);
+    EXPECT_EQ(GamePlay::Instance->CurrentLevel, 2);
+    EXPECT_EQ(GamePlay::Instance->ReplayLevel(), 2);
+    EXPECT_EQ(GGame::Game::User().LevelNum(), 4);
+    EXPECT_FALSE(hall->Object().ActiveInHierarchy()) << "the level is played, the hall is gone";
+    // From the hall again, the stored level's cell plays it the usual way.
+    ASSERT_EQ(s.Run(App::ScriptOp::Key, 0, "l"), "");
+    ASSERT_EQ(s.Run(App::ScriptOp::Click, 0, "Level_4"), "");
+    s.Game->RunFrames(5);
+    EXPECT_EQ(GamePlay::Instance->CurrentLevel, 4);
+    EXPECT_EQ(GamePlay::Instance->ReplayLevel(), 0);
 }
 
 }  // namespace
