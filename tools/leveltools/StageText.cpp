@@ -7,19 +7,8 @@
 
 #if defined(__EMSCRIPTEN__)
 #include <cstdio>
-#include <cstdlib>
-#include <string>
-// emscripten's libc++ has no floating-point from_chars/to_chars; the
-// browser build reads and writes these numbers through the C library.
-namespace {
-[[maybe_unused]] bool WebReadDouble(std::string_view s, double& out)
-{
-    const std::string copy(s);
-    char* e = nullptr;
-    out = std::strtod(copy.c_str(), &e);
-    return !copy.empty() && e == copy.c_str() + copy.size() && copy[0] != ' ' && copy[0] != '+';
-}
-}  // namespace
+
+#include "tools/leveltools/WebNumbers.h"
 #endif
 
 namespace LevelTools {
