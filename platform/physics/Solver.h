@@ -241,6 +241,7 @@ private:
     void WakeRope(uint32_t rope);
 
     void Quarantine();
+    bool RopeIsFinite(const RopeSlot& r) const;  // every position and velocity of the rope
     void Predict(float h);
     void PlacePins(float a, bool last);
     void ComputeHiddenSlack(float h);

@@ -316,12 +316,7 @@ void Solver::StepOnce()
     for (uint32_t slot : m_ropeOrder) {
         RopeSlot& r = m_ropes[slot];
         if (r.Asleep || r.Faulted) continue;
-        // Non-short-circuit on purpose: one branch-free pass over the rope.
-        int ok = 1;
-        for (int i = r.First; i < r.First + r.Count; ++i)
-            ok &= int(Finite(m_pos.x[i])) & int(Finite(m_pos.y[i])) & int(Finite(m_pos.z[i])) & int(Finite(m_vel.x[i])) &
-                  int(Finite(m_vel.y[i])) & int(Finite(m_vel.z[i]));
-        if (ok) continue;
+        if (RopeIsFinite(r)) continue;
         for (int i = r.First; i < r.First + r.Count; ++i) {
             m_pos.x[i] = m_prev.x[i] = m_start.x[i];
             m_pos.y[i] = m_prev.y[i] = m_start.y[i];
@@ -342,17 +337,22 @@ void Solver::StepOnce()
     for (PinSlot& p : m_pins) p.Start = p.End;
 }
 
+bool Solver::RopeIsFinite(const RopeSlot& r) const
+{
+    // Non-short-circuit on purpose: one branch-free pass over the rope.
+    int ok = 1;
+    for (int i = r.First; i < r.First + r.Count; ++i)
+        ok &= int(Finite(m_pos.x[i])) & int(Finite(m_pos.y[i])) & int(Finite(m_pos.z[i])) & int(Finite(m_vel.x[i])) &
+              int(Finite(m_vel.y[i])) & int(Finite(m_vel.z[i]));
+    return ok != 0;
+}
+
 void Solver::Quarantine()
 {
     for (uint32_t slot : m_ropeOrder) {
         RopeSlot& r = m_ropes[slot];
         if (r.Asleep || r.Faulted) continue;
-        // Non-short-circuit on purpose: one branch-free pass over the rope.
-        int ok = 1;
-        for (int i = r.First; i < r.First + r.Count; ++i)
-            ok &= int(Finite(m_pos.x[i])) & int(Finite(m_pos.y[i])) & int(Finite(m_pos.z[i])) & int(Finite(m_vel.x[i])) &
-                  int(Finite(m_vel.y[i])) & int(Finite(m_vel.z[i]));
-        if (ok) continue;
+        if (RopeIsFinite(r)) continue;
         r.Faulted = true;
         for (int i = r.First; i < r.First + r.Count; ++i) {
             m_vel.x[i] = m_vel.y[i] = m_vel.z[i] = 0.0f;
