@@ -61,17 +61,17 @@ std::optional<LevelTools::Stage> PlanOf(const Knotwork::StageDesc& desc, const S
     std::vector<std::vector<std::pair<int, int>>> slots(desc.Rods.size());  // (slot, rope id) per rod
     for (size_t i = 0; i < desc.Ropes.size(); ++i) {
         const auto& rope = desc.Ropes[i];
-        LevelTools::RopeSpec spec;
-        spec.Id = rope.Index;
-        spec.Colour = rope.Color == Knotwork::RopeColor::Blue ? 'B' : rope.Color == Knotwork::RopeColor::Yellow ? 'Y' : 'R';
-        spec.Length = rope.Length;
-        if (!(spec.Length > 0.0) && i < live.Ropes.size() && live.Ropes[i])
+        LevelTools::RopeSpec planned;
+        planned.Id = rope.Index;
+        planned.Colour = rope.Color == Knotwork::RopeColor::Blue ? 'B' : rope.Color == Knotwork::RopeColor::Yellow ? 'Y' : 'R';
+        planned.Length = rope.Length;
+        if (!(planned.Length > 0.0) && i < live.Ropes.size() && live.Ropes[i])
             if (auto actor = live.Ropes[i]->SimulatedRope(); actor && actor->Blueprint()) {
                 // The length it was made with: a matched rope has been reeled in since.
-                spec.Length = 0.0;
-                for (float l : RopeSim::BlueprintRestLengths(*actor->Blueprint())) spec.Length += l;
+                planned.Length = 0.0;
+                for (float l : RopeSim::BlueprintRestLengths(*actor->Blueprint())) planned.Length += l;
             }
-        plan.Ropes.push_back(spec);
+        plan.Ropes.push_back(planned);
         for (const auto& end : rope.Ends)
             if (end.Rod >= 0 && end.Rod < static_cast<int>(slots.size())) slots[static_cast<size_t>(end.Rod)].push_back({end.Slot, rope.Index});
     }
