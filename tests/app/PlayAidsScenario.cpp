@@ -265,10 +265,18 @@ TEST(Keys, ArrowsMoveTheSelectionToTheNearestRodThatWayAndEnterTapsIt) {
         if (after == before) continue;  // nothing that way: the selection stays
         const glm::vec2 p1 = *s.Game->RodScreenPoint(after);
         const std::string d = dir;
-        if (d == "right") EXPECT_GT(p1.x, p0.x);
-        if (d == "left") EXPECT_LT(p1.x, p0.x);
-        if (d == "up") EXPECT_GT(p1.y, p0.y);
-        if (d == "down") EXPECT_LT(p1.y, p0.y);
+        if (d == "right") {
+            EXPECT_GT(p1.x, p0.x);
+        }
+        if (d == "left") {
+            EXPECT_LT(p1.x, p0.x);
+        }
+        if (d == "up") {
+            EXPECT_GT(p1.y, p0.y);
+        }
+        if (d == "down") {
+            EXPECT_LT(p1.y, p0.y);
+        }
     }
     // Enter lifts the selected rod's top handle, a digit sets it down elsewhere, u takes it back.
     const Picture start = Take(s.StageNow());

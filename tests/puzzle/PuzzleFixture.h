@@ -187,7 +187,7 @@ public:
     }
 
     KwTest::TempDir m_dir{"knotwork-puzzle"};
-    KwTest::GameProcessState m_state{{.ScreenWidth = Width, .ScreenHeight = Height}};
+    KwTest::GameProcessState m_state{{.ScreenWidth = Width, .ScreenHeight = Height, .Resources = std::nullopt}};
     Engine::World W;
     std::shared_ptr<FakeUI> Ui;
     Engine::Ref<Engine::Camera> Camera;
