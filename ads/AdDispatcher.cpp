@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "platform/Log.h"
 #include "platform/Engine.h"
+#include "platform/Log.h"
 
 AdDispatcher::AdDispatcher(Engine::World& world) : m_world(&world), m_mainThread(std::this_thread::get_id()) {}
 

@@ -37,11 +37,12 @@ void AdMob::RequestInterstitial() {
     if (interstitial) interstitial->Destroy();
     interstitial = m_sdk->CreateInterstitial(unitid_interstitial);
     std::weak_ptr<AdMob> self = weak_from_this();
-    interstitial->SubscribeClosed([self, dispatcher = m_dispatcher](const std::string& sender, const std::string& args) {
-        Dispatch(dispatcher, "AdMob", [self, sender, args] {
-            if (auto me = self.lock()) me->HandleInterstitialClosed(sender, args);
+    interstitial->SubscribeClosed(
+        [self, dispatcher = m_dispatcher](const std::string& sender, const std::string& args) {
+            Dispatch(dispatcher, "AdMob", [self, sender, args] {
+                if (auto me = self.lock()) me->HandleInterstitialClosed(sender, args);
+            });
         });
-    });
     interstitial->Load(Engine::AdMobSdk::AdRequest{});
 }
 

@@ -43,7 +43,8 @@ public:
         for (auto& [name, value] : it->items()) {
             auto placement = ParseAdPlacement(name);
             if (!placement) {
-                Warn(path + key + "." + name, "is not a placement (ReviveReward, SkinReward, SkipReward, Parking, CoinReward)");
+                Warn(path + key + "." + name,
+                     "is not a placement (ReviveReward, SkinReward, SkipReward, Parking, CoinReward)");
                 continue;
             }
             if (!value.is_string() || value.get<std::string>().empty()) {

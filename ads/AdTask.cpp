@@ -4,8 +4,8 @@
 #include <string>
 
 #include "ads/Ads.h"
-#include "platform/Log.h"
 #include "platform/Engine.h"
+#include "platform/Log.h"
 
 AdTask::AdTask(::AdType type, std::shared_ptr<const AdBaseList> list, AdCallback callback)
     : AdType(type), Callback(std::move(callback)), AdList(std::move(list)), m_manager(Ads::Instance) {}

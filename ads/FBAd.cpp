@@ -68,7 +68,7 @@ void FBAd::InitRewardAdVideoAll() {
 }
 
 std::shared_ptr<Sdk::IRewardedVideoAd> FBAd::InitRewardedVideoOne(AdPlacement adsPos,
-                                                                   std::string rewardedvideo_placement_id) {
+                                                                  std::string rewardedvideo_placement_id) {
     auto video = m_sdk->CreateRewardedVideo(rewardedvideo_placement_id, m_host);
     std::weak_ptr<FBAd> self = weak_from_this();
     std::weak_ptr<Sdk::IRewardedVideoAd> weakVideo = video;

@@ -41,7 +41,7 @@ private:
     void LoadInterstitial();
     void InitRewardAdVideoAll();
     std::shared_ptr<Engine::AudienceSdk::IRewardedVideoAd> InitRewardedVideoOne(AdPlacement adsPos,
-                                                                                 std::string rewardedvideo_placement_id);
+                                                                                std::string rewardedvideo_placement_id);
 
     AdSettings::AudienceIds m_ids;
     Engine::ObjectRef m_host;

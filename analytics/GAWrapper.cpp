@@ -97,8 +97,9 @@ int GAWrapper::GetRemoteInt(const std::string& key, int defaultValue) {
     const std::string text = service.GetRemoteConfigValue(key, Num(defaultValue));
     if (const auto value = DecimalText::ParseInt32(text)) return *value;
     if (Reported().FirstTime(key, text))
-        Engine::Log::Warning("remote config: " + Engine::Log::Quote(key) + " has the value " + Engine::Log::Quote(text) +
-                             ", which is not a 32-bit integer; using the default " + Num(defaultValue));
+        Engine::Log::Warning("remote config: " + Engine::Log::Quote(key) + " has the value " +
+                             Engine::Log::Quote(text) + ", which is not a 32-bit integer; using the default " +
+                             Num(defaultValue));
     return defaultValue;
 }
 
@@ -127,8 +128,8 @@ void GAWrapper::SendProgression(ProgressionStatus status, const std::string& p1,
     Service().AddProgressionEvent(status, p1, p2, p3);
 }
 
-void GAWrapper::SendResource(ResourceFlow flow, const std::string& currency, float amount,
-                             const std::string& itemType, const std::string& itemId) {
+void GAWrapper::SendResource(ResourceFlow flow, const std::string& currency, float amount, const std::string& itemType,
+                             const std::string& itemId) {
     Service().AddResourceEvent(flow, currency, amount, itemType, itemId);
 }
 
@@ -214,9 +215,7 @@ void GAWrapper::PE_ParkClick(int level) {
 void GAWrapper::PE_GoldClick(int level, bool click) {
     SendProgression(ProgressionStatus::Complete, "gold_get", click ? "rewardVideo" : "no", Num(level));
 }
-void GAWrapper::PE_Skip(int level) {
-    SendProgression(ProgressionStatus::Complete, "skip_get", "videoAd", Num(level));
-}
+void GAWrapper::PE_Skip(int level) { SendProgression(ProgressionStatus::Complete, "skip_get", "videoAd", Num(level)); }
 void GAWrapper::PE_ReviveTimeClick(bool b, int level) {
     SendProgression(ProgressionStatus::Fail, "timePage", b ? "timevideo" : "no", Num(level));
 }
@@ -243,7 +242,7 @@ void GAWrapper::RE_VideoSkip() { SendResource(ResourceFlow::Source, "skip", 1, "
 
 // ---- business events ----
 
-void GAWrapper::NewBusinessEvent(const std::string&, int, const std::string&, const std::string&,
-                                 const std::string&, const std::string&, const std::string&) {}
-void GAWrapper::NewBusinessEvent(const std::string&, int, const std::string&, const std::string&,
+void GAWrapper::NewBusinessEvent(const std::string&, int, const std::string&, const std::string&, const std::string&,
                                  const std::string&, const std::string&) {}
+void GAWrapper::NewBusinessEvent(const std::string&, int, const std::string&, const std::string&, const std::string&,
+                                 const std::string&) {}

@@ -29,14 +29,14 @@ public:
     std::unique_ptr<::ABTest> ABTest;
 
     // ---- remote configuration (class-wide, read-only) ----
-    static bool ShowAd();                  // "show_ad", default 1; true when non-zero
-    static int InterstitialRuler();        // "in_ruler", default 1; non-zero: by levels, 0: by time
-    static int InterstitialStartLevel();   // "in_startlv", default 3
-    static int InterstitialInterval();     // "in_interval", default 25 (seconds)
-    static int InterstitialLevel();        // "in_played", default 1 (levels)
-    static int SkipStartLevel();           // "skip_lv", default 3
-    static int DoubleRewardStartLevel();   // "d_rw_lv", default 1
-    static int InterstitialOrderRuler();   // "in_order", default 0
+    static bool ShowAd();                 // "show_ad", default 1; true when non-zero
+    static int InterstitialRuler();       // "in_ruler", default 1; non-zero: by levels, 0: by time
+    static int InterstitialStartLevel();  // "in_startlv", default 3
+    static int InterstitialInterval();    // "in_interval", default 25 (seconds)
+    static int InterstitialLevel();       // "in_played", default 1 (levels)
+    static int SkipStartLevel();          // "skip_lv", default 3
+    static int DoubleRewardStartLevel();  // "d_rw_lv", default 1
+    static int InterstitialOrderRuler();  // "in_order", default 0
 
     // The remote value of key as a strict 32-bit integer, or defaultValue when
     // the configuration is not ready or the text is not such an integer (that
@@ -104,11 +104,10 @@ public:
 
     // ---- business events: accepted and not sent ----
     void NewBusinessEvent(const std::string& currency, int amount, const std::string& itemType,
-                          const std::string& productId, const std::string& cardType,
-                          const std::string& receipt, const std::string& signature);
+                          const std::string& productId, const std::string& cardType, const std::string& receipt,
+                          const std::string& signature);
     void NewBusinessEvent(const std::string& currency, int amount, const std::string& itemType,
-                          const std::string& productId, const std::string& cardType,
-                          const std::string& receipt);
+                          const std::string& productId, const std::string& cardType, const std::string& receipt);
 
     // For tests: forgets which bad remote texts were already reported.
     static void ResetWarningsForTests();

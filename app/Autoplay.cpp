@@ -160,8 +160,7 @@ std::vector<AutoplayPace> AutoplayPace::ProofPaces() {
 }
 
 AutoplayReport Autoplay::Play(GameSession& session, const std::vector<AutoplayMove>& moves,
-                              const std::function<void(const AutoplayMoveReport&)>& onMove,
-                              const AutoplayPace& pace) {
+                              const std::function<void(const AutoplayMoveReport&)>& onMove, const AutoplayPace& pace) {
     return PlayChosen(
         session,
         [&](size_t index) -> std::optional<AutoplayMove> {
@@ -200,7 +199,9 @@ AutoplayReport Autoplay::PlayChosen(GameSession& session, const MoveChooser& nex
     const int profileLevel = GGame::Game::User().LevelNum();
     const int rodCount = static_cast<int>(gp->Stage->Rods.size());
 
-    auto current = [&] { return GamePlay::Instance ? GamePlay::Instance->CurrentRopeHandle : Engine::Ref<RopeHandle>{}; };
+    auto current = [&] {
+        return GamePlay::Instance ? GamePlay::Instance->CurrentRopeHandle : Engine::Ref<RopeHandle>{};
+    };
     auto wonNow = [&] { return GamePlay::Instance && Won(*GamePlay::Instance, profileLevel); };
     bool stretched = false;
     auto step = [&] {
@@ -392,11 +393,11 @@ AutoplayReport Autoplay::PlayChosen(GameSession& session, const MoveChooser& nex
         if (!report.Won) {
             gp = GamePlay::Instance;
             const auto& last = report.Moves.empty() ? AutoplayMoveReport{} : report.Moves.back();
-            report.Problem = "every move was played but the level was not won: " +
-                             std::to_string(gp ? MatchedCount(*gp) : 0) + " of " + std::to_string(last.Ropes) +
-                             " ropes matched" +
-                             (last.WaitingRods.empty() ? "" : ", rods " + Ints(last.WaitingRods) + " waiting") +
-                             (last.Colliding.empty() ? "" : ", ropes " + Ints(last.Colliding) + " touching others");
+            report.Problem =
+                "every move was played but the level was not won: " + std::to_string(gp ? MatchedCount(*gp) : 0) +
+                " of " + std::to_string(last.Ropes) + " ropes matched" +
+                (last.WaitingRods.empty() ? "" : ", rods " + Ints(last.WaitingRods) + " waiting") +
+                (last.Colliding.empty() ? "" : ", ropes " + Ints(last.Colliding) + " touching others");
         }
     }
     report.Frames = static_cast<int>(world.FrameCount() - startFrame);
@@ -409,8 +410,8 @@ AutoplayReport Autoplay::PlayChosen(GameSession& session, const MoveChooser& nex
 }
 
 std::string Autoplay::DescribeMove(const AutoplayMoveReport& mr, int index, int count) {
-    std::string s = "autoplay: move " + std::to_string(index + 1) + "/" + std::to_string(count) + " " + mr.Move.Text() +
-                    ": ";
+    std::string s =
+        "autoplay: move " + std::to_string(index + 1) + "/" + std::to_string(count) + " " + mr.Move.Text() + ": ";
     if (!mr.Lifted) return s + "nothing lifted";
     s += "rope " + std::to_string(mr.LiftedRope) + (mr.Landed ? " landed" : " did not land");
     s += ", stacks ";
@@ -451,20 +452,20 @@ nlohmann::json Autoplay::ToJson(const AutoplayReport& r) {
                          {"stretched", m.Stretched}});
     char hash[24];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(r.TraceHash));
-    return {{"autoplay", {{"won", r.Won},
-                          {"wonEarly", r.WonEarly},
-                          {"stage", r.Stage},
-                          {"level", r.Level},
-                          {"frames", r.Frames},
-                          {"traceHash", hash},
-                          {"problem", r.Problem},
-                          {"pace", r.Pace},
-                          {"faultedRopes", r.FaultedRopes},
-                          {"moves", moves}}}};
+    return {{"autoplay",
+             {{"won", r.Won},
+              {"wonEarly", r.WonEarly},
+              {"stage", r.Stage},
+              {"level", r.Level},
+              {"frames", r.Frames},
+              {"traceHash", hash},
+              {"problem", r.Problem},
+              {"pace", r.Pace},
+              {"faultedRopes", r.FaultedRopes},
+              {"moves", moves}}}};
 }
 
-int Autoplay::Run(GameSession& session, const std::function<void(const nlohmann::json&)>& trace,
-                  bool traceOnStdout) {
+int Autoplay::Run(GameSession& session, const std::function<void(const nlohmann::json&)>& trace, bool traceOnStdout) {
     std::FILE* out = traceOnStdout ? stderr : stdout;
     // The level is built on the controller's first frame and the rods gather their handles on
     // theirs; the rest lets the ropes come to rest before the first tap.

@@ -33,7 +33,7 @@ struct AutoplayPace {
     double Hold = 0.0;           // drag: seconds the finger rests over the target before it lifts
     double BetweenMoves = -1.0;  // seconds from the drop to the next lift; < 0: once everything is quiet
     bool Quiet() const { return !Drag && LiftToDrop < 0.0 && BetweenMoves < 0.0; }
-    std::string Name() const;    // "quiet", "tap 0.15/1", "drag 0.5/2"
+    std::string Name() const;  // "quiet", "tap 0.15/1", "drag 0.5/2"
     // The paces every shipped stage is proven at: taps 0.15-1 s between lift and drop with 1-3 s
     // between moves, and drags held 0.5-2 s over the target.
     static std::vector<AutoplayPace> ProofPaces();
@@ -41,30 +41,30 @@ struct AutoplayPace {
 
 struct AutoplayMoveReport {
     AutoplayMove Move;
-    bool Lifted = false;           // the handle of rod From rose
-    bool Landed = false;           // it came down on rod To
-    int LiftedRope = 0;            // RopeIndex of the lifted handle, 0 if none
-    int Frames = 0;                // frames the move took, waits included
-    int Matched = 0;               // ropes matched after the move
+    bool Lifted = false;  // the handle of rod From rose
+    bool Landed = false;  // it came down on rod To
+    int LiftedRope = 0;   // RopeIndex of the lifted handle, 0 if none
+    int Frames = 0;       // frames the move took, waits included
+    int Matched = 0;      // ropes matched after the move
     int Ropes = 0;
     std::vector<std::vector<int>> Stacks;  // per rod, RopeIndex bottom first
-    std::vector<int> WaitingRods;  // rods whose pair waits for its rope to be free
-    std::vector<int> Colliding;    // unmatched ropes touching another
-    bool TimedOut = false;         // not quiet within the cap
-    bool Stretched = false;        // the rope reached its full length while the handle was up
+    std::vector<int> WaitingRods;          // rods whose pair waits for its rope to be free
+    std::vector<int> Colliding;            // unmatched ropes touching another
+    bool TimedOut = false;                 // not quiet within the cap
+    bool Stretched = false;                // the rope reached its full length while the handle was up
 };
 
 struct AutoplayReport {
-    bool Won = false;        // the controller entered its result through success
-    bool WonEarly = false;   // won before the last move was played
-    std::string Stage;       // resource path of the stage played
+    bool Won = false;       // the controller entered its result through success
+    bool WonEarly = false;  // won before the last move was played
+    std::string Stage;      // resource path of the stage played
     int Level = 0;
     int Frames = 0;
     std::uint64_t TraceHash = 0;  // over the per-move state, FNV-1a; equal runs give equal hashes
     std::vector<AutoplayMoveReport> Moves;
-    std::string Problem;     // why it was not won, when it was not
-    int FaultedRopes = 0;    // ropes the solver froze as faulted (non-finite) during the run
-    std::string Pace;        // AutoplayPace::Name() of the run
+    std::string Problem;   // why it was not won, when it was not
+    int FaultedRopes = 0;  // ropes the solver froze as faulted (non-finite) during the run
+    std::string Pace;      // AutoplayPace::Name() of the run
 };
 
 class Autoplay {
@@ -107,8 +107,7 @@ public:
     // `knotwork --headless --autoplay`: plays the stored solution of the level's stage, prints the
     // reports (and writes trace lines when `trace` is set) on standard output, or on standard
     // error when the trace takes standard output; 0 only when the level was won.
-    static int Run(GameSession& session, const std::function<void(const nlohmann::json&)>& trace,
-                   bool traceOnStdout);
+    static int Run(GameSession& session, const std::function<void(const nlohmann::json&)>& trace, bool traceOnStdout);
 };
 
 }  // namespace App

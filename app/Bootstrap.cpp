@@ -24,8 +24,8 @@ BootstrapResult Bootstrap(const Options& opts, const std::filesystem::path& exeP
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec || exe.empty()) exe = std::filesystem::weakly_canonical(exePath, ec);
     const std::filesystem::path exeDir = exe.parent_path();
-    r.Where.ResourcesRoot = opts.ResourcesDir ? std::filesystem::path(*opts.ResourcesDir)
-                                              : Engine::Resources::FindDefaultRoot(exeDir);
+    r.Where.ResourcesRoot =
+        opts.ResourcesDir ? std::filesystem::path(*opts.ResourcesDir) : Engine::Resources::FindDefaultRoot(exeDir);
     if (!std::filesystem::is_directory(r.Where.ResourcesRoot, ec)) {
         r.Error = "resources folder not found: " + r.Where.ResourcesRoot.string() + " (use --resources DIR)";
         return r;

@@ -81,13 +81,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.Seed = static_cast<uint32_t>(n);
         } else if (arg == "--frames") {
             int64_t n;
-            if (!value(v) || !ParseInt(v, 1, 100000000, n)) return fail("--frames: expected a positive integer, got '" + v + "'");
+            if (!value(v) || !ParseInt(v, 1, 100000000, n))
+                return fail("--frames: expected a positive integer, got '" + v + "'");
             o.Frames = static_cast<int>(n);
         } else if (arg == "--screen") {
             if (!value(v)) return fail("--screen: expected WxH, for example 1080x1920");
             const auto x = v.find('x');
             int64_t w, h;
-            if (x == std::string::npos || !ParseInt(v.substr(0, x), 16, 16384, w) || !ParseInt(v.substr(x + 1), 16, 16384, h))
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), 16, 16384, w) ||
+                !ParseInt(v.substr(x + 1), 16, 16384, h))
                 return fail("--screen: expected WxH with sides from 16 to 16384, got '" + v + "'");
             o.ScreenWidth = static_cast<int>(w);
             o.ScreenHeight = static_cast<int>(h);

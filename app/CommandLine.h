@@ -17,8 +17,8 @@ struct Options {
     bool Headless = false;
     std::optional<std::string> DataDir;
     std::optional<std::string> ResourcesDir;
-    std::optional<int> Level;        // overrides the stored level for this run
-    std::optional<uint32_t> Seed;    // fixes every random draw of the run
+    std::optional<int> Level;      // overrides the stored level for this run
+    std::optional<uint32_t> Seed;  // fixes every random draw of the run
     int ScreenWidth = 1080;
     int ScreenHeight = 1920;
     std::string Platform = "desktop";

@@ -29,7 +29,6 @@
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/UI.h"
-#include "platform/engine/Coroutine.h"
 #include "platform/desktop/Audio.h"
 #include "platform/desktop/DynamicResolution.h"
 #include "platform/desktop/Input.h"
@@ -38,6 +37,7 @@
 #include "platform/desktop/Theme.h"
 #include "platform/desktop/UiSnapshotAdapter.h"
 #include "platform/desktop/Window.h"
+#include "platform/engine/Coroutine.h"
 #include "platform/local/HouseAds.h"
 #include "player/Game.h"
 #include "player/User.h"
@@ -56,7 +56,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
 
 // ---- sounds --------------------------------------------------------------
 
@@ -172,7 +171,8 @@ public:
             ui.Add(rope);
             for (int e = 0; e < 2; ++e) {
                 UiBox rod;
-                rod.Rect = {e ? board.Rect.x + board.Rect.z - 40 * dp : board.Rect.x + 20 * dp, y - 10 * dp, 20 * dp, 20 * dp};
+                rod.Rect = {e ? board.Rect.x + board.Rect.z - 40 * dp : board.Rect.x + 20 * dp, y - 10 * dp, 20 * dp,
+                            20 * dp};
                 rod.Radii = glm::vec4(10 * dp);
                 rod.Fill = Hex(RopeColorHex(i), 1.0f);
                 rod.Border = Hex(InkHex, 1.0f);
@@ -188,7 +188,8 @@ public:
         title.Color = Hex(InkHex, 1.0f);
         ui.Add(title);
         UiText body;
-        body.Text = v.Card == Local::HouseAdCard::Rewarded ? "Watch to the end for your reward" : "Untangle the ropes, one rod at a time";
+        body.Text = v.Card == Local::HouseAdCard::Rewarded ? "Watch to the end for your reward"
+                                                           : "Untangle the ropes, one rod at a time";
         body.Rect = {c0.x + 12 * dp, title.Rect.y - 34 * dp, cw - 24 * dp, 30 * dp};
         body.Px = std::round(15 * dp);
         body.Color = Hex(0x4A4E5C, 1.0f);
@@ -373,8 +374,8 @@ void AddSelectedRod(const GameSession& session, float dp, Desktop::UiDrawList& u
 
 nlohmann::json Rect(const glm::vec4& r) { return nlohmann::json::array({r.x, r.y, r.z, r.w}); }
 
-nlohmann::json Sidecar(const Engine::UISnapshot& ui, glm::ivec2 size, float dp, int theme,
-                       const AdOverlay& ads, const Local::HouseAdView& view) {
+nlohmann::json Sidecar(const Engine::UISnapshot& ui, glm::ivec2 size, float dp, int theme, const AdOverlay& ads,
+                       const Local::HouseAdView& view) {
     nlohmann::json j;
     j["size"] = {size.x, size.y};
     j["pixelsPerDp"] = dp;
@@ -390,9 +391,14 @@ nlohmann::json Sidecar(const Engine::UISnapshot& ui, glm::ivec2 size, float dp, 
     if (cam && gp && gp->Stage) {
         for (const auto& rod : gp->Stage->Rods) {
             if (!rod) continue;
-            rods.push_back({{"base", project(rod->GetTransform().Position())}, {"highlight", rod->IsHighlighted()}, {"hoverFull", rod->IsHoveredFull()}});
+            rods.push_back({{"base", project(rod->GetTransform().Position())},
+                            {"highlight", rod->IsHighlighted()},
+                            {"hoverFull", rod->IsHoveredFull()}});
             for (const auto& h : rod->Handles())
-                if (h) handles.push_back({{"rope", h->Rope ? h->Rope->RopeIndex : 0}, {"at", project(h->GetTransform().Position())}, {"up", h->IsUp}});
+                if (h)
+                    handles.push_back({{"rope", h->Rope ? h->Rope->RopeIndex : 0},
+                                       {"at", project(h->GetTransform().Position())},
+                                       {"up", h->IsUp}});
         }
         std::vector<RopeSim::TubeFrame> frames;
         for (const auto& rope : gp->Stage->Ropes) {
@@ -405,7 +411,8 @@ nlohmann::json Sidecar(const Engine::UISnapshot& ui, glm::ivec2 size, float dp, 
                 for (const auto& f : frames) points.push_back(project(f.Position));
                 if (!frames.empty()) {
                     const glm::vec3 mid = frames[frames.size() / 2].Position;
-                    const glm::vec3 a = cam->WorldToScreenPoint(mid), b = cam->WorldToScreenPoint(mid + glm::vec3(actor->Radius, 0, 0));
+                    const glm::vec3 a = cam->WorldToScreenPoint(mid),
+                                    b = cam->WorldToScreenPoint(mid + glm::vec3(actor->Radius, 0, 0));
                     radiusPx = glm::length(glm::vec2(b - a));
                 }
             }
@@ -422,7 +429,9 @@ nlohmann::json Sidecar(const Engine::UISnapshot& ui, glm::ivec2 size, float dp, 
     nlohmann::json texts = nlohmann::json::array();
     for (const auto& it : ui.Items)
         if (it.Kind == Engine::UIGraphicKind::Text && !it.Text.empty() && it.Alpha > 0.0f)
-            texts.push_back({{"name", it.Name}, {"text", it.Text}, {"rect", Rect({it.Rect.X, it.Rect.Y, it.Rect.Width, it.Rect.Height})}});
+            texts.push_back({{"name", it.Name},
+                             {"text", it.Text},
+                             {"rect", Rect({it.Rect.X, it.Rect.Y, it.Rect.Width, it.Rect.Height})}});
     j["texts"] = texts;
     const char* card = view.Card == Local::HouseAdCard::Interstitial ? "interstitial"
                        : view.Card == Local::HouseAdCard::Rewarded   ? "rewarded"
@@ -499,7 +508,8 @@ std::string TakeDesktopOptions(std::vector<std::string>& args, DesktopOptions& o
         };
         if (key == "--tier") {
             if (!take(value)) return "--tier needs a value: lean, full or gpu";
-            if (value != "lean" && value != "full" && value != "gpu") return "--tier wants lean, full or gpu, not '" + value + "'";
+            if (value != "lean" && value != "full" && value != "gpu")
+                return "--tier wants lean, full or gpu, not '" + value + "'";
             out.Tier = value;
         } else if (key == "--scene-scale") {
             if (!take(value)) return "--scene-scale needs a value from 0.5 to 1";
@@ -542,7 +552,8 @@ FrameLoop DesktopLoop(const Options opts, const DesktopOptions desk, const Platf
     std::string error;
     auto window = Desktop::Window::Create(wo, error);
     if (!window) {
-        std::fprintf(stderr, "knotwork-desktop: %s; without a display run knotwork --headless --script FILE --trace -\n",
+        std::fprintf(stderr,
+                     "knotwork-desktop: %s; without a display run knotwork --headless --script FILE --trace -\n",
                      error.c_str());
         co_return ExitFailure;
     }
@@ -568,7 +579,7 @@ FrameLoop DesktopLoop(const Options opts, const DesktopOptions desk, const Platf
     // Where each drawn frame's time went: game step, gathering the view,
     // issuing the draw, swap (where a software renderer does its work).
     std::vector<std::array<double, 4>> parts;
-    renderer.Options.Tier = desk.Tier == "lean" ? Desktop::QualityTier::Lean
+    renderer.Options.Tier = desk.Tier == "lean"  ? Desktop::QualityTier::Lean
                             : desk.Tier == "gpu" ? Desktop::QualityTier::Gpu
                                                  : Desktop::QualityTier::Full;
 
@@ -707,7 +718,8 @@ FrameLoop DesktopLoop(const Options opts, const DesktopOptions desk, const Platf
                 } else {
                     const std::string problem = session.Execute(c);
                     if (!problem.empty()) {
-                        std::fprintf(stderr, "knotwork-desktop: %s:%d: %s\n", scriptName.c_str(), c.Line, problem.c_str());
+                        std::fprintf(stderr, "knotwork-desktop: %s:%d: %s\n", scriptName.c_str(), c.Line,
+                                     problem.c_str());
                         if (trace.Enabled()) trace.Write(session.TraceLine());
                         co_return ExitUsage;
                     }
@@ -733,7 +745,9 @@ FrameLoop DesktopLoop(const Options opts, const DesktopOptions desk, const Platf
         const float dp = renderer.Options.PixelsPerDp;
         Desktop::UiStyle style;
         style.PixelsPerDp = dp;
-        style.MeasureText = [&renderer](const std::string& t, float px, bool bold) { return renderer.MeasureText(t, px, bold); };
+        style.MeasureText = [&renderer](const std::string& t, float px, bool bold) {
+            return renderer.MeasureText(t, px, bold);
+        };
         Desktop::BuildUiDrawList(snapshot, style, uiList);
         const Local::HouseAdView adView = houseAds ? houseAds->View() : Local::HouseAdView{};
         AddSelectedRod(session, dp, uiList);
@@ -767,7 +781,8 @@ FrameLoop DesktopLoop(const Options opts, const DesktopOptions desk, const Platf
                 std::vector<uint8_t> px;
                 glm::ivec2 size;
                 if (!renderer.ReadPixels(px, size) || !Desktop::WritePng(*opts.Screenshot, size.x, size.y, px, error)) {
-                    std::fprintf(stderr, "knotwork-desktop: %s\n", error.empty() ? "cannot read the frame back" : error.c_str());
+                    std::fprintf(stderr, "knotwork-desktop: %s\n",
+                                 error.empty() ? "cannot read the frame back" : error.c_str());
                     co_return ExitFailure;
                 }
                 if (desk.Sidecar) {
@@ -785,26 +800,34 @@ FrameLoop DesktopLoop(const Options opts, const DesktopOptions desk, const Platf
                 std::vector<uint8_t> px;
                 glm::ivec2 size;
                 const auto when = std::chrono::system_clock::now().time_since_epoch();
-                const std::filesystem::path dir = where.DataDir.empty() ? std::filesystem::temp_directory_path() : where.DataDir;
-                const std::string file = (dir / ("knotwork-" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(when).count()) + ".png")).string();
+                const std::filesystem::path dir =
+                    where.DataDir.empty() ? std::filesystem::temp_directory_path() : where.DataDir;
+                const std::string file =
+                    (dir / ("knotwork-" +
+                            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(when).count()) + ".png"))
+                        .string();
                 std::string problem;
                 if (renderer.ReadPixels(px, size) && Desktop::WritePng(file, size.x, size.y, px, problem))
                     std::fprintf(stderr, "[info] screenshot %s\n", file.c_str());
                 else
-                    std::fprintf(stderr, "[warning] no screenshot: %s\n", problem.empty() ? "cannot read the frame back" : problem.c_str());
+                    std::fprintf(stderr, "[warning] no screenshot: %s\n",
+                                 problem.empty() ? "cannot read the frame back" : problem.c_str());
             }
             window->Swap();
             const auto frameEnd = Clock::now();
             const double ms = Ms(frameEnd - frameStart);
             sceneScale.AddFrame(ms);
-            parts.push_back({Ms(viewStart - frameStart), Ms(renderStart - viewStart), Ms(swapStart - renderStart), Ms(frameEnd - swapStart)});
+            parts.push_back({Ms(viewStart - frameStart), Ms(renderStart - viewStart), Ms(swapStart - renderStart),
+                             Ms(frameEnd - swapStart)});
             scales.push_back(renderer.Stats().SceneScale);
             if (!firstDrawn) {
                 firstDrawn = true;
                 firstFrameMs = Ms(frameEnd - desk.ProcessStart);
 #if defined(__EMSCRIPTEN__)
                 // The page takes its loading screen down and times the start.
-                EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
+                EM_ASM({
+                    if (Module.onFirstFrame) Module.onFirstFrame();
+                });
 #endif
             } else {
                 frameMs.push_back(ms);
@@ -869,7 +892,8 @@ FrameLoop DesktopLoop(const Options opts, const DesktopOptions desk, const Platf
         std::fprintf(stderr, "first_frame %.1f ms\n", firstFrameMs);
         std::fprintf(stderr, "resident %.1f MB\n", ResidentMb("VmRSS:"));
         std::fprintf(stderr, "resident_peak %.1f MB\n", ResidentMb("VmHWM:"));
-        std::fprintf(stderr, "draw_calls %d\ntriangles %d\nrope_triangles %d\n", s.DrawCalls, s.Triangles, s.RopeTriangles);
+        std::fprintf(stderr, "draw_calls %d\ntriangles %d\nrope_triangles %d\n", s.DrawCalls, s.Triangles,
+                     s.RopeTriangles);
     }
     co_return exitStatus;
 }
@@ -896,7 +920,11 @@ int RunDesktop(const Options& opts, const DesktopOptions& desk, const Platform& 
                 emscripten_cancel_main_loop();
                 std::fflush(stdout);
                 std::fflush(stderr);
-                EM_ASM({ if (Module.onGameExit) Module.onGameExit($0); }, status);
+                EM_ASM(
+                    {
+                        if (Module.onGameExit) Module.onGameExit($0);
+                    },
+                    status);
             },
             nullptr, 0, 0);
         return ExitOk;

@@ -17,11 +17,11 @@ namespace App {
 // Options only the window has; knotwork-desktop takes them off the command
 // line before the shared parser sees the rest.
 struct DesktopOptions {
-    bool ExplicitScreen = false;  // --screen was given: take the size as it is
-    std::string Tier;             // --tier lean|full|gpu; empty: timed at start-up
-    bool Stats = false;           // --stats: frame times, first frame, memory on exit
+    bool ExplicitScreen = false;         // --screen was given: take the size as it is
+    std::string Tier;                    // --tier lean|full|gpu; empty: timed at start-up
+    bool Stats = false;                  // --stats: frame times, first frame, memory on exit
     std::optional<std::string> Sidecar;  // --sidecar FILE: where things were drawn, with the screenshot
-    float SceneScale = 0.0f;      // --scene-scale 0.5..1: fixed; 0 chooses it from the frame time
+    float SceneScale = 0.0f;             // --scene-scale 0.5..1: fixed; 0 chooses it from the frame time
     std::chrono::steady_clock::time_point ProcessStart = std::chrono::steady_clock::now();
 };
 

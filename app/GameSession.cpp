@@ -2,18 +2,19 @@
 
 #include <cmath>
 
+#include "app/AppComponents.h"
 #include "app/TraceRecorder.h"
-#include "framework/PlayAidSettings.h"
 #include "framework/FrameworkComponents.h"
+#include "framework/PlayAidSettings.h"
 #include "platform/Device.h"
 #include "platform/Preferences.h"
 #include "platform/UI.h"
+#include "platform/local/HouseAds.h"
 #include "player/Game.h"
 #include "player/LevelManager.h"
 #include "player/User.h"
 #include "puzzle/DeadlockWatch.h"
 #include "puzzle/GamePlay.h"
-#include "ui/MainScreen.h"
 #include "puzzle/HintAdvisor.h"
 #include "puzzle/MoveHistory.h"
 #include "puzzle/PuzzleComponents.h"
@@ -22,9 +23,8 @@
 #include "puzzle/RopeCollisionManager.h"
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
-#include "app/AppComponents.h"
-#include "platform/local/HouseAds.h"
 #include "ui/GameScreen.h"
+#include "ui/MainScreen.h"
 #include "ui/PausedScreen.h"
 #include "ui/ScreenComponents.h"
 #include "ui/UIManager.h"
@@ -52,7 +52,8 @@ void InstallSeededClock(Engine::World& world, uint32_t seed) {
         Engine::LocalTime t = base;
         Engine::World* w = Engine::WorldBySerial(serial);
         const double elapsed = w ? w->UnscaledTime() : 0.0;
-        const long long ms = static_cast<long long>(base.Millisecond) + static_cast<long long>(std::floor(elapsed * 1000.0));
+        const long long ms =
+            static_cast<long long>(base.Millisecond) + static_cast<long long>(std::floor(elapsed * 1000.0));
         long long s = base.Second + ms / 1000;
         t.Millisecond = static_cast<int>(ms % 1000);
         long long m = base.Minute + s / 60;
@@ -141,7 +142,8 @@ void GameSession::Step(double seconds) {
     const Local::HouseAdView ad = m_services.HouseAds ? m_services.HouseAds->View() : Local::HouseAdView{};
     m_sounds.Hear(*m_world, ad, m_heard);
     if (m_opts.Trace)
-        m_heardForTrace.insert(m_heardForTrace.end(), m_heard.begin() + static_cast<std::ptrdiff_t>(before), m_heard.end());
+        m_heardForTrace.insert(m_heardForTrace.end(), m_heard.begin() + static_cast<std::ptrdiff_t>(before),
+                               m_heard.end());
     // A run without a view never takes them: keep no more than a few frames' worth.
     if (m_heard.size() > 256) m_heard.erase(m_heard.begin(), m_heard.end() - 64);
 }
@@ -196,11 +198,10 @@ void GameSession::PressKey(Key key) {
 
 std::optional<GameSession::Key> GameSession::KeyFromName(std::string_view name) {
     static const std::pair<std::string_view, Key> names[] = {
-        {"escape", Key::Escape}, {"r", Key::Reset},    {"u", Key::Undo},      {"ctrl+z", Key::Undo},
-        {"h", Key::Hint}, {"l", Key::Levels},        {"left", Key::Left},  {"right", Key::Right}, {"up", Key::Up},
-        {"down", Key::Down},     {"enter", Key::Enter}, {"1", Key::Rod1},     {"2", Key::Rod2},
-        {"3", Key::Rod3},        {"4", Key::Rod4},     {"5", Key::Rod5},      {"6", Key::Rod6},
-        {"7", Key::Rod7},        {"8", Key::Rod8},     {"9", Key::Rod9}};
+        {"escape", Key::Escape}, {"r", Key::Reset},   {"u", Key::Undo},      {"ctrl+z", Key::Undo}, {"h", Key::Hint},
+        {"l", Key::Levels},      {"left", Key::Left}, {"right", Key::Right}, {"up", Key::Up},       {"down", Key::Down},
+        {"enter", Key::Enter},   {"1", Key::Rod1},    {"2", Key::Rod2},      {"3", Key::Rod3},      {"4", Key::Rod4},
+        {"5", Key::Rod5},        {"6", Key::Rod6},    {"7", Key::Rod7},      {"8", Key::Rod8},      {"9", Key::Rod9}};
     for (const auto& [n, k] : names)
         if (n == name) return k;
     return std::nullopt;
@@ -268,9 +269,10 @@ void GameSession::PlayKey(Key key) {
         select(start);
         return;
     }
-    const glm::vec2 dir = key == Key::Left ? glm::vec2(-1, 0) : key == Key::Right ? glm::vec2(1, 0)
-                        : key == Key::Up   ? glm::vec2(0, 1)
-                                           : glm::vec2(0, -1);
+    const glm::vec2 dir = key == Key::Left    ? glm::vec2(-1, 0)
+                          : key == Key::Right ? glm::vec2(1, 0)
+                          : key == Key::Up    ? glm::vec2(0, 1)
+                                              : glm::vec2(0, -1);
     const auto from = RodScreenPoint(selected);
     if (!from) return;
     int best = -1;
@@ -457,8 +459,7 @@ nlohmann::json GameSession::TraceLine() {
             for (const auto& rod : gp->Stage->Rods) {
                 if (!rod) continue;
                 nlohmann::json handles = nlohmann::json::array();
-                for (const auto& h : rod->Handles())
-                    handles.push_back(h && h->Rope ? h->Rope->RopeIndex : 0);
+                for (const auto& h : rod->Handles()) handles.push_back(h && h->Rope ? h->Rope->RopeIndex : 0);
                 rods.push_back({{"handles", handles}, {"highlight", rod->IsHighlighted()}});
             }
             auto cm = gp->RopeCollisionManager;
@@ -480,8 +481,9 @@ nlohmann::json GameSession::TraceLine() {
             for (const auto& h : watch->Holds())
                 holds.push_back({{"ropes", {h.RopeA, h.RopeB}},
                                  {"rods", {h.RodA, h.RodB}},
-                                 {"at", {std::round(h.At.x * 1e3) / 1e3, std::round(h.At.y * 1e3) / 1e3,
-                                         std::round(h.At.z * 1e3) / 1e3}}});
+                                 {"at",
+                                  {std::round(h.At.x * 1e3) / 1e3, std::round(h.At.y * 1e3) / 1e3,
+                                   std::round(h.At.z * 1e3) / 1e3}}});
         line["held"] = holds;
         if (auto h = gp->CurrentRopeHandle; h && h->Rope)
             line["lifted"] = {{"rope", h->Rope->RopeIndex}, {"up", h->IsUp}, {"moving", h->IsMoving()}};

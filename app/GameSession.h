@@ -65,7 +65,27 @@ public:
     //   U, Ctrl+Z: the HUD's undo. H: the HUD's hint.
     //   L:      leaves the level for the hall with its level select open (its own switch).
     // The selected rod (outlined by the view) is forgotten when a new stage is built.
-    enum class Key { Escape, Reset, Undo, Hint, Levels, Left, Right, Up, Down, Enter, Rod1, Rod2, Rod3, Rod4, Rod5, Rod6, Rod7, Rod8, Rod9 };
+    enum class Key {
+        Escape,
+        Reset,
+        Undo,
+        Hint,
+        Levels,
+        Left,
+        Right,
+        Up,
+        Down,
+        Enter,
+        Rod1,
+        Rod2,
+        Rod3,
+        Rod4,
+        Rod5,
+        Rod6,
+        Rod7,
+        Rod8,
+        Rod9
+    };
     // Script and window names: escape, r, u, ctrl+z, h, l, left, right, up, down, enter, 1..9.
     static std::optional<Key> KeyFromName(std::string_view name);
     void PressKey(Key key);
@@ -111,7 +131,7 @@ private:
     std::vector<SoundCue> m_heardForTrace;  // for the next trace line
     int m_selected = -1;
     Engine::Ref<::Stage> m_selectedStage;  // the stage the selection belongs to
-    nlohmann::json m_hint;  // the last hint asked for, until a trace line takes it
+    nlohmann::json m_hint;                 // the last hint asked for, until a trace line takes it
     bool m_quit = false;
     bool m_started = false;
 };

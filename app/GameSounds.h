@@ -1,9 +1,9 @@
 #pragma once
 // What the player hears, decided from the game's state as it changes from one frame to the
 // next: a handle starting to rise, a handle finishing its descent (pitched by the slot it lands
-// in), a lifted handle arriving over a full rod (the refused drop), a rope becoming matched (pitched by its colour), the level turning into a won result, a
-// button going down and up, the house ad's countdown ticking and its reward. The game itself
-// never knows a sound exists; the session hears each frame and the window only plays the cues.
+// in), a lifted handle arriving over a full rod (the refused drop), a rope becoming matched (pitched by its colour),
+// the level turning into a won result, a button going down and up, the house ad's countdown ticking and its reward. The
+// game itself never knows a sound exists; the session hears each frame and the window only plays the cues.
 #include <cstdint>
 #include <map>
 #include <set>
@@ -18,7 +18,21 @@ class RopeHandle;
 
 namespace App {
 
-enum class SoundCue { Lift, Land1, Land2, Land3, Invalid, MatchRed, MatchBlue, MatchYellow, Win, Button, ButtonRelease, Tick, Reward };
+enum class SoundCue {
+    Lift,
+    Land1,
+    Land2,
+    Land3,
+    Invalid,
+    MatchRed,
+    MatchBlue,
+    MatchYellow,
+    Win,
+    Button,
+    ButtonRelease,
+    Tick,
+    Reward
+};
 
 // The cue's name in traces: "lift", "land1", ..., "invalid", "match_red", "button_release", "reward".
 const char* SoundCueName(SoundCue cue);

@@ -57,8 +57,7 @@ int RunHeadless(const Options& opts, const Platform& where) {
 
     if (trace.Enabled()) {
         if (lastDumpFrame != session.World().FrameCount()) trace.Write(session.TraceLine());
-    }
-    else
+    } else
         std::printf("knotwork: %s\n", session.Summary().c_str());
     return ExitOk;
 }

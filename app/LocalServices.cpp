@@ -42,10 +42,9 @@ LocalServices InstallLocalServices(Engine::World& world, const std::filesystem::
 
     s.HouseAds = std::make_shared<Local::HouseAds>(world);
     const AdSettings ids = AdSettings::Load();
-    Engine::AdNetworks::Install(std::make_shared<Local::HouseAdsAdMob>(s.HouseAds),
-                                std::make_shared<Local::HouseAdsAudience>(s.HouseAds),
-                                std::make_shared<Local::HouseAdsVendor>(s.HouseAds, ids.Vendor.BannerPlacementId,
-                                                                        ids.Vendor.VideoPlacementId));
+    Engine::AdNetworks::Install(
+        std::make_shared<Local::HouseAdsAdMob>(s.HouseAds), std::make_shared<Local::HouseAdsAudience>(s.HouseAds),
+        std::make_shared<Local::HouseAdsVendor>(s.HouseAds, ids.Vendor.BannerPlacementId, ids.Vendor.VideoPlacementId));
     return s;
 }
 

@@ -76,13 +76,14 @@ LineKind ParseLine(std::string line, ScriptCommand& c, std::string& problem) {
         if (!need(1) || !ToInt(w[1], 0, 10000000, c.A)) return fail("frames takes a count of frames, 0 or more");
     } else if (op == "seconds") {
         c.Op = ScriptOp::Seconds;
-        if (!need(1) || !ToNumber(w[1], c.A) || c.A < 0 || c.A > 1e6) return fail("seconds takes a duration, 0 or more");
+        if (!need(1) || !ToNumber(w[1], c.A) || c.A < 0 || c.A > 1e6)
+            return fail("seconds takes a duration, 0 or more");
     } else if (op == "press" || op == "move" || op == "release") {
         c.Op = op == "press" ? ScriptOp::Press : op == "move" ? ScriptOp::Move : ScriptOp::Release;
         if (!need(2) || !ToNumber(w[1], c.A) || !ToNumber(w[2], c.B)) return fail(op + " takes a screen point X Y");
     } else if (op == "press-rod" || op == "move-rod" || op == "release-rod" || op == "tap-rod") {
-        c.Op = op == "press-rod"  ? ScriptOp::PressRod
-               : op == "move-rod" ? ScriptOp::MoveRod
+        c.Op = op == "press-rod"     ? ScriptOp::PressRod
+               : op == "move-rod"    ? ScriptOp::MoveRod
                : op == "release-rod" ? ScriptOp::ReleaseRod
                                      : ScriptOp::TapRod;
         if (!need(1) || !ToInt(w[1], 0, 1000, c.A)) return fail(op + " takes a rod index, 0 or more");

@@ -36,14 +36,34 @@
 
 namespace App {
 
-enum class ScriptOp { Frames, Seconds, Press, Move, Release, PressRod, MoveRod, ReleaseRod, TapRod, Click, Remote, Ad, Key, Focus, Undo, Hint, Replay, Dump, Quit };
+enum class ScriptOp {
+    Frames,
+    Seconds,
+    Press,
+    Move,
+    Release,
+    PressRod,
+    MoveRod,
+    ReleaseRod,
+    TapRod,
+    Click,
+    Remote,
+    Ad,
+    Key,
+    Focus,
+    Undo,
+    Hint,
+    Replay,
+    Dump,
+    Quit
+};
 
 const char* ScriptOpName(ScriptOp op);
 
 struct ScriptCommand {
     ScriptOp Op = ScriptOp::Frames;
     int Line = 0;
-    double A = 0, B = 0;     // numbers: count, seconds, x/y, rod index
+    double A = 0, B = 0;       // numbers: count, seconds, x/y, rod index
     std::string Text1, Text2;  // names: button, key/value, network/event, key, lost/gained
 };
 

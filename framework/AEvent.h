@@ -36,8 +36,8 @@ public:
         }
         const A* value = std::any_cast<A>(&a);
         if (value == nullptr)
-            throw EventConversionError(TypeName(typeid(*this)) + " takes an argument of type " +
-                                       TypeName(typeid(A)) + ", not " + TypeName(a.type()));
+            throw EventConversionError(TypeName(typeid(*this)) + " takes an argument of type " + TypeName(typeid(A)) +
+                                       ", not " + TypeName(a.type()));
         Run(*value);
     }
 

@@ -4,8 +4,7 @@
 
 #include "platform/Preferences.h"
 
-BoolAttrValue::BoolAttrValue(std::string name, bool defaultValue)
-    : m_name(std::move(name)), m_default(defaultValue) {}
+BoolAttrValue::BoolAttrValue(std::string name, bool defaultValue) : m_name(std::move(name)), m_default(defaultValue) {}
 
 void BoolAttrValue::Init() { SetValue(Engine::Preferences::GetInt(m_name, m_default ? 1 : 0) != 0); }
 

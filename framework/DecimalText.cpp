@@ -1,8 +1,6 @@
 #include "framework/DecimalText.h"
 
-bool DecimalText::IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool DecimalText::IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 std::string_view DecimalText::Trim(std::string_view text) {
     size_t begin = 0;

@@ -112,9 +112,11 @@ void EngineExtension::AddExplosionForce(Engine::Rigidbody2D& body, float explosi
         const float strength = explosionForce * (1.0f - dist / explosionRadius);
         body.AddForce(glm::vec2(dir.x, dir.y) * strength);
     }
-    if (upliftModifier != 0.0f) body.AddForce(glm::vec2(0.0f, 1.0f) * (explosionForce * (1.0f - upliftModifier / explosionRadius)));
+    if (upliftModifier != 0.0f)
+        body.AddForce(glm::vec2(0.0f, 1.0f) * (explosionForce * (1.0f - upliftModifier / explosionRadius)));
 }
 
 void EngineExtension::AddExplosionForce(Engine::Rigidbody& rig, const glm::vec3& position, const ExplosionForce& ef) {
-    rig.AddExplosionForce(ef.explosionForce, position, ef.explosionRadius, ef.upwardsModifier, Engine::ForceMode::Force);
+    rig.AddExplosionForce(ef.explosionForce, position, ef.explosionRadius, ef.upwardsModifier,
+                          Engine::ForceMode::Force);
 }

@@ -16,9 +16,9 @@ int EventRegistry::Add(Declaration declaration) {
 }
 
 void EventRegistry::Remove(int id) {
-    m_declarations.erase(std::remove_if(m_declarations.begin(), m_declarations.end(),
-                                        [id](const Declaration& d) { return d.Id == id; }),
-                         m_declarations.end());
+    m_declarations.erase(
+        std::remove_if(m_declarations.begin(), m_declarations.end(), [id](const Declaration& d) { return d.Id == id; }),
+        m_declarations.end());
 }
 
 std::vector<EventRegistry::Declaration> EventRegistry::Of(EventModule module) const {

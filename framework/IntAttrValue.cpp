@@ -4,8 +4,7 @@
 
 #include "platform/Preferences.h"
 
-IntAttrValue::IntAttrValue(std::string name, int32_t defaultValue)
-    : m_name(std::move(name)), m_default(defaultValue) {}
+IntAttrValue::IntAttrValue(std::string name, int32_t defaultValue) : m_name(std::move(name)), m_default(defaultValue) {}
 
 void IntAttrValue::Init() { SetValue(Engine::Preferences::GetInt(m_name, m_default)); }
 

@@ -26,9 +26,9 @@ PlayAidSettings PlayAidSettings::Parse(std::string_view json, std::string& error
         error = "\"playAids\" must be an object";
         return s;
     }
-    for (auto [key, target] : {std::pair{"undo", &s.Undo}, std::pair{"hint", &s.Hint},
-                               std::pair{"levelSelect", &s.LevelSelect}, std::pair{"daily", &s.Daily},
-                               std::pair{"keyboard", &s.Keyboard}}) {
+    for (auto [key, target] :
+         {std::pair{"undo", &s.Undo}, std::pair{"hint", &s.Hint}, std::pair{"levelSelect", &s.LevelSelect},
+          std::pair{"daily", &s.Daily}, std::pair{"keyboard", &s.Keyboard}}) {
         if (!aids.contains(key)) continue;
         if (!aids[key].is_boolean()) {
             if (error.empty()) error = std::string("\"playAids.") + key + "\" must be true or false";

@@ -17,8 +17,8 @@ std::optional<StoreSettings> StoreSettings::Parse(std::string_view json, std::st
     }
     const auto& store = root["store"];
     StoreSettings settings;
-    for (auto [field, target] : {std::pair{"addressPrefix", &settings.AddressPrefix},
-                                 std::pair{"packageId", &settings.PackageId}}) {
+    for (auto [field, target] :
+         {std::pair{"addressPrefix", &settings.AddressPrefix}, std::pair{"packageId", &settings.PackageId}}) {
         if (!store.contains(field) || !store[field].is_string() || store[field].get<std::string>().empty()) {
             error = std::string("\"store.") + field + "\" must be a non-empty string";
             return std::nullopt;

@@ -1,8 +1,8 @@
 #pragma once
 // Readable C++ type names for log lines (the compiler's mangled names are no
 // help to whoever reads the log).
-#include <cstdlib>
 #include <cxxabi.h>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <typeinfo>

@@ -27,9 +27,7 @@ inline const char* ProgressionStatusName(ProgressionStatus status) {
     return "unknown";
 }
 
-inline const char* ResourceFlowName(ResourceFlow flow) {
-    return flow == ResourceFlow::Source ? "source" : "sink";
-}
+inline const char* ResourceFlowName(ResourceFlow flow) { return flow == ResourceFlow::Source ? "source" : "sink"; }
 
 class IAnalyticsService {
 public:
@@ -71,10 +69,8 @@ public:
     void SetCustomDimension01(const std::string&) override {}
     void AddDesignEvent(const std::string&) override {}
     void AddProgressionEvent(ProgressionStatus, const std::string&, const std::string&) override {}
-    void AddProgressionEvent(ProgressionStatus, const std::string&, const std::string&,
-                             const std::string&) override {}
-    void AddResourceEvent(ResourceFlow, const std::string&, float, const std::string&,
-                          const std::string&) override {}
+    void AddProgressionEvent(ProgressionStatus, const std::string&, const std::string&, const std::string&) override {}
+    void AddResourceEvent(ResourceFlow, const std::string&, float, const std::string&, const std::string&) override {}
 
 private:
     ListenerId m_lastId = 0;

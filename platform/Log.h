@@ -49,7 +49,7 @@ public:
     ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
 
     const std::vector<Line>& Lines() const { return m_lines; }
-    bool Contains(std::string_view text) const;          // exact line match
+    bool Contains(std::string_view text) const;           // exact line match
     bool ContainsSubstring(std::string_view text) const;  // any line containing text
     size_t Count(LogLevel level) const;
     void Clear() { m_lines.clear(); }

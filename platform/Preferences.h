@@ -55,7 +55,9 @@ class Preferences {
 public:
     static void Install(std::shared_ptr<IPreferences> store);
     static IPreferences& Store();
-    static int32_t GetInt(const std::string& key, int32_t defaultValue = 0) { return Store().GetInt(key, defaultValue); }
+    static int32_t GetInt(const std::string& key, int32_t defaultValue = 0) {
+        return Store().GetInt(key, defaultValue);
+    }
     static void SetInt(const std::string& key, int32_t value) { Store().SetInt(key, value); }
     static std::string GetString(const std::string& key, const std::string& defaultValue = "") {
         return Store().GetString(key, defaultValue);

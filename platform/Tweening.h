@@ -13,7 +13,19 @@
 
 namespace Engine {
 
-enum class Ease { Linear, InQuad, OutQuad, InOutQuad, InCubic, OutCubic, InOutCubic, OutBack, InSine, OutSine, InOutSine };
+enum class Ease {
+    Linear,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    InCubic,
+    OutCubic,
+    InOutCubic,
+    OutBack,
+    InSine,
+    OutSine,
+    InOutSine
+};
 
 float Evaluate(Ease ease, float t);
 
@@ -44,8 +56,8 @@ public:
     struct Motion {
         ObjectRef Target;
         float Duration = 0;
-        std::function<void()> Begin;              // captures the start value
-        std::function<void(float eased)> Apply;   // 0 at start, 1 at end
+        std::function<void()> Begin;             // captures the start value
+        std::function<void(float eased)> Apply;  // 0 at start, 1 at end
     };
     explicit TweenManager(uint32_t worldSerial) : m_world(worldSerial) {}
     Tween Create(Motion motion);

@@ -9,7 +9,7 @@
 namespace LevelRecords {
 
 struct Record {
-    int FewestMoves = 0;   // 1 or more
+    int FewestMoves = 0;    // 1 or more
     bool Shortest = false;  // FewestMoves is no more than the stage's shortest solution
 };
 

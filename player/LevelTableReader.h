@@ -22,7 +22,7 @@
 class LevelTableReader {
 public:
     struct Result {
-        std::vector<StageInfo> Rows;          // empty when Error is set
+        std::vector<StageInfo> Rows;  // empty when Error is set
         std::optional<LevelTableError> Error;
     };
 

@@ -48,7 +48,7 @@ private:
     void OnContacts(const Engine::RopeContactReport& report);
     void ClearMarks();
 
-    std::vector<double> m_waitingSince;  // per rod, < 0 while not waiting
+    std::vector<double> m_waitingSince;                                 // per rod, < 0 while not waiting
     std::vector<std::pair<Engine::SlotId, Engine::SlotId>> m_touching;  // rope actor pairs in contact, latest step
     std::vector<Hold> m_holds;
     std::vector<Mark> m_marks;

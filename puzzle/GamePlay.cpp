@@ -6,9 +6,9 @@
 
 #include "ads/Ads.h"
 #include "analytics/GAWrapper.h"
+#include "framework/PlayAidSettings.h"
 #include "haptics/Vibrator.h"
 #include "platform/Tweening.h"
-#include "framework/PlayAidSettings.h"
 #include "player/Game.h"
 #include "player/LevelRecords.h"
 #include "puzzle/IGameUI.h"
@@ -313,7 +313,8 @@ Engine::Routine GamePlay::GameSuccessCo() {
     if (m_replayLevel > 0) {
         m_replayLevel = 0;
         m_replayWon = true;
-    } else user.SetLevelNum(user.LevelNum() + 1);
+    } else
+        user.SetLevelNum(user.LevelNum() + 1);
     if (IGameUI* ui = IGameUI::Current()) ui->ShowSuccScreen();
     if (GAWrapper* ga = GAWrapper::Instance.Get()) ga->OnProgressionComplete(CurrentLevel);
     Engine::Log::Info("Pass Level :" + std::to_string(CurrentLevel));

@@ -63,7 +63,9 @@ std::optional<LevelTools::Stage> PlanOf(const Knotwork::StageDesc& desc, const S
         const auto& rope = desc.Ropes[i];
         LevelTools::RopeSpec planned;
         planned.Id = rope.Index;
-        planned.Colour = rope.Color == Knotwork::RopeColor::Blue ? 'B' : rope.Color == Knotwork::RopeColor::Yellow ? 'Y' : 'R';
+        planned.Colour = rope.Color == Knotwork::RopeColor::Blue     ? 'B'
+                         : rope.Color == Knotwork::RopeColor::Yellow ? 'Y'
+                                                                     : 'R';
         planned.Length = rope.Length;
         if (!(planned.Length > 0.0) && i < live.Ropes.size() && live.Ropes[i])
             if (auto actor = live.Ropes[i]->SimulatedRope(); actor && actor->Blueprint()) {
@@ -73,7 +75,8 @@ std::optional<LevelTools::Stage> PlanOf(const Knotwork::StageDesc& desc, const S
             }
         plan.Ropes.push_back(planned);
         for (const auto& end : rope.Ends)
-            if (end.Rod >= 0 && end.Rod < static_cast<int>(slots.size())) slots[static_cast<size_t>(end.Rod)].push_back({end.Slot, rope.Index});
+            if (end.Rod >= 0 && end.Rod < static_cast<int>(slots.size()))
+                slots[static_cast<size_t>(end.Rod)].push_back({end.Slot, rope.Index});
     }
     for (size_t r = 0; r < slots.size(); ++r) {
         std::sort(slots[r].begin(), slots[r].end());
@@ -176,7 +179,8 @@ std::optional<HintAdvisor::Hint> HintAdvisor::Find(std::string& why) const {
     // Still on the stage's recorded solution (proven in the game at several paces when the stage
     // was made): its next move. It is a shortest one in the model too.
     if (replayed && SameStacks(state, live)) {
-        const auto& played = MoveHistory::Instance ? MoveHistory::Instance->Moves() : std::vector<MoveHistory::MoveRecord>{};
+        const auto& played =
+            MoveHistory::Instance ? MoveHistory::Instance->Moves() : std::vector<MoveHistory::MoveRecord>{};
         bool onLine = played.size() < desc.Solution.size();
         for (size_t i = 0; onLine && i < played.size(); ++i)
             onLine = desc.Solution[i] == std::to_string(played[i].From) + ">" + std::to_string(played[i].To);

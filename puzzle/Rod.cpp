@@ -108,9 +108,10 @@ void Rod::Start() {
                 if (auto h = go->GetComponent<RopeHandle>()) found.push_back(h);
         }
     }
-    std::stable_sort(found.begin(), found.end(), [](const Engine::Ref<RopeHandle>& a, const Engine::Ref<RopeHandle>& b) {
-        return a->GetTransform().Position().y < b->GetTransform().Position().y;
-    });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Engine::Ref<RopeHandle>& a, const Engine::Ref<RopeHandle>& b) {
+                         return a->GetTransform().Position().y < b->GetTransform().Position().y;
+                     });
     for (auto& h : found) Add(h);
 }
 
@@ -259,7 +260,8 @@ Engine::Routine Rod::MatchCo() {
             c->SetLength(lerp(startLen, 0.0f, f));
         else if (auto a = ropeRef ? sim : Engine::Ref<Engine::RopeActor>{})
             a->SetLength(lerp(startLen, 0.0f, f));
-        if (auto a = ropeRef ? sim : Engine::Ref<Engine::RopeActor>{}) a->PlaceParticles(reel.At(std::clamp(f, 0.0f, 1.0f)));
+        if (auto a = ropeRef ? sim : Engine::Ref<Engine::RopeActor>{})
+            a->PlaceParticles(reel.At(std::clamp(f, 0.0f, 1.0f)));
         if (now() - lastHitTime > 0.1f) {
             lastHitTime = now();
             Vibrator::ImpactLight();

@@ -47,7 +47,7 @@ public:
     Engine::Ref<Engine::MeshRenderer> MeshRenderer;
     std::string NormalMat = "RodNormal";
     std::string LightMat = "RodLight";
-    std::string FullMat = "RodFull";  // hovered while it already holds three handles
+    std::string FullMat = "RodFull";                           // hovered while it already holds three handles
     std::vector<Engine::Ref<Engine::ParticleEffect>> MatchFx;  // by RopeColor
     Engine::Ref<Engine::ParticleEffect> HitFx;
     Engine::Ref<Engine::ParticleEffect> ConfettiEffect;

@@ -106,8 +106,8 @@ std::shared_ptr<RopeSim::RopeBlueprint> Rope::LoadDataToNewBlueprint(const RopeS
     // The phases stay the rope's own: the saved ones are left aside.
     bp->Phases = sim->Blueprint()->Phases;
     if (bp->Phases.size() != bp->Positions.size()) {
-        Engine::Log::Error(who + ": saved state has " + std::to_string(bp->Positions.size()) +
-                           " particles, the rope " + std::to_string(bp->Phases.size()) + "; not loaded");
+        Engine::Log::Error(who + ": saved state has " + std::to_string(bp->Positions.size()) + " particles, the rope " +
+                           std::to_string(bp->Phases.size()) + "; not loaded");
         return nullptr;
     }
     sim->SetBlueprint(bp);
@@ -189,7 +189,8 @@ bool ReadList(const nlohmann::json& j, const char* name, std::vector<T>& out, st
     for (size_t i = 0; i < it->size(); ++i) {
         float v[N] = {};
         if (!ReadVec<N>((*it)[i], v)) {
-            error = std::string(name) + "[" + std::to_string(i) + "]: expected " + std::to_string(N) + " finite numbers";
+            error =
+                std::string(name) + "[" + std::to_string(i) + "]: expected " + std::to_string(N) + " finite numbers";
             return false;
         }
         out.push_back(make(v));
@@ -198,7 +199,7 @@ bool ReadList(const nlohmann::json& j, const char* name, std::vector<T>& out, st
 }
 
 bool ReadScalars(const nlohmann::json& j, const char* name, std::vector<float>& out, std::string& error) {
-    return ReadList<1>(j, name, out, error, [](float (&v)[1]) { return v[0]; });
+    return ReadList<1>(j, name, out, error, [](float(&v)[1]) { return v[0]; });
 }
 }  // namespace
 
@@ -208,9 +209,9 @@ bool RopeSolverData::FromJson(const nlohmann::json& j, RopeSolverData& out, std:
         return false;
     }
     RopeSolverData d;
-    auto v3 = [](float (&v)[3]) { return glm::vec3(v[0], v[1], v[2]); };
-    auto v4 = [](float (&v)[4]) { return glm::vec4(v[0], v[1], v[2], v[3]); };
-    auto q = [](float (&v)[4]) { return glm::quat(v[3], v[0], v[1], v[2]); };
+    auto v3 = [](float(&v)[3]) { return glm::vec3(v[0], v[1], v[2]); };
+    auto v4 = [](float(&v)[4]) { return glm::vec4(v[0], v[1], v[2], v[3]); };
+    auto q = [](float(&v)[4]) { return glm::quat(v[3], v[0], v[1], v[2]); };
     // Scalars are given as plain numbers; wrap them for the shared reader.
     nlohmann::json wrapped = j;
     for (const char* s : {"InvMasses", "InvRotationalMasses"})

@@ -101,8 +101,9 @@ glm::vec4 StageCameraFramer::BoardOf(const Stage* stage, const Framing& framing)
             const float c = 0.5f * glm::distance(fa, fb), semiMajor = std::max(0.5f * length, c);
             const float semiMinor = std::sqrt(std::max(0.0f, semiMajor * semiMajor - c * c));
             const glm::vec2 axis = c > 1e-5f ? (fb - fa) / (2.0f * c) : glm::vec2(1.0f, 0.0f);
-            const glm::vec2 half(std::sqrt(semiMajor * semiMajor * axis.x * axis.x + semiMinor * semiMinor * axis.y * axis.y),
-                                 std::sqrt(semiMajor * semiMajor * axis.y * axis.y + semiMinor * semiMinor * axis.x * axis.x));
+            const glm::vec2 half(
+                std::sqrt(semiMajor * semiMajor * axis.x * axis.x + semiMinor * semiMinor * axis.y * axis.y),
+                std::sqrt(semiMajor * semiMajor * axis.y * axis.y + semiMinor * semiMinor * axis.x * axis.x));
             const glm::vec2 mid = 0.5f * (fa + fb);
             bLo = glm::min(bLo, mid - half);
             bHi = glm::max(bHi, mid + half);
@@ -114,7 +115,8 @@ glm::vec4 StageCameraFramer::BoardOf(const Stage* stage, const Framing& framing)
 
 void StageCameraFramer::Frame(Engine::Camera& camera, const Stage* stage, const Framing& framing) {
     const glm::vec4 board = BoardOf(stage, framing);
-    const float W = float(std::max(1, Engine::Device::ScreenWidth())), H = float(std::max(1, Engine::Device::ScreenHeight()));
+    const float W = float(std::max(1, Engine::Device::ScreenWidth())),
+                H = float(std::max(1, Engine::Device::ScreenHeight()));
     const float dp = H / 640.0f;
     // The play rect in pixels (origin bottom left): between the HUD strip
     // and the banner, inside the safe area, with room kept clear of both.
@@ -137,7 +139,8 @@ void StageCameraFramer::Frame(Engine::Camera& camera, const Stage* stage, const 
     const glm::vec3 target(0.5f * (board.x + board.z), 0.35f * framing.LiftHeight, 0.5f * (board.y + board.w));
     glm::vec3 corners[8];
     for (int k = 0; k < 8; ++k)
-        corners[k] = glm::vec3((k & 1) ? board.z : board.x, (k & 2) ? framing.LiftHeight : 0.0f, (k & 4) ? board.w : board.y);
+        corners[k] =
+            glm::vec3((k & 1) ? board.z : board.x, (k & 2) ? framing.LiftHeight : 0.0f, (k & 4) ? board.w : board.y);
 
     // At distance d, slide the camera in its own plane until the board's
     // projected box is centred on the play rect (a few rounds: nearer points

@@ -22,9 +22,9 @@ class StageCameraFramer : public Engine::Component {
 public:
     struct Framing {
         float Pitch = 58.0f;
-        float Margin = 1.0f;          // board: world units around the rods
-        float RopeReach = 1.0f;       // at most this much more where a rope's length reaches beyond
-        float LiftHeight = 2.2f;      // a lifted handle's top, kept inside the frame
+        float Margin = 1.0f;      // board: world units around the rods
+        float RopeReach = 1.0f;   // at most this much more where a rope's length reaches beyond
+        float LiftHeight = 2.2f;  // a lifted handle's top, kept inside the frame
         float MinDistance = 7.0f;
         float HudDp = 72.0f, BannerDp = 50.0f, ClearDp = 12.0f;
     };

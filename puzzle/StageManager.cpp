@@ -242,8 +242,8 @@ bool StageManager::LoadLevel(int level) {
             Engine::Log::Error(w + ": needs two handle positions and two handle rotations");
             return false;
         }
-        auto built = Engine::Templates::Instantiate(world, mRopeTemplates[static_cast<size_t>(d.RopeIndex - 1)].ResourcePath,
-                                                    mSolverRoot);
+        auto built = Engine::Templates::Instantiate(
+            world, mRopeTemplates[static_cast<size_t>(d.RopeIndex - 1)].ResourcePath, mSolverRoot);
         if (!built) {
             Engine::Log::Error(w + ": " + built.Error);
             return false;

@@ -145,8 +145,9 @@ bool StageTemplate::Parse(const json& root, const std::string& file, StageDesc& 
         if (!ok) error = r.Error;
         return ok;
     };
-    if (!r.Keys(root, "(root)", {"format", "name", "rodDefaults", "rods", "ropes", "boardMargin", "solution", "notes",
-                        "plan", "bake", "figures"}))
+    if (!r.Keys(root, "(root)",
+                {"format", "name", "rodDefaults", "rods", "ropes", "boardMargin", "solution", "notes", "plan", "bake",
+                 "figures"}))
         return done(false);
     auto fmt = root.find("format");
     if (fmt == root.end() || !fmt->is_string() || fmt->get<std::string>() != "knotwork-stage/1")
@@ -176,14 +177,16 @@ bool StageTemplate::Parse(const json& root, const std::string& file, StageDesc& 
     for (size_t i = 0; i < ropes->size(); ++i) {
         const json& j = (*ropes)[i];
         const std::string where = "ropes[" + std::to_string(i) + "]";
-        if (!r.Keys(j, where, {"index", "color", "ends", "resolution", "radius", "length", "path", "lift", "bow", "state"}))
+        if (!r.Keys(j, where,
+                    {"index", "color", "ends", "resolution", "radius", "length", "path", "lift", "bow", "state"}))
             return done(false);
         StageRopeDesc rope;
         auto idx = j.find("index");
         if (idx == j.end()) return done(r.Fail(where + ".index", "missing"));
         if (!r.Int(*idx, where + ".index", rope.Index)) return done(false);
         auto col = j.find("color");
-        if (col == j.end() || !col->is_string()) return done(r.Fail(where + ".color", "expected \"Red\", \"Blue\" or \"Yellow\""));
+        if (col == j.end() || !col->is_string())
+            return done(r.Fail(where + ".color", "expected \"Red\", \"Blue\" or \"Yellow\""));
         auto c = ParseRopeColor(col->get<std::string>());
         if (!c) return done(r.Fail(where + ".color", "expected \"Red\", \"Blue\" or \"Yellow\""));
         rope.Color = *c;
@@ -197,8 +200,8 @@ bool StageTemplate::Parse(const json& root, const std::string& file, StageDesc& 
                 if (ej.size() != 2) return done(r.Fail(ew, "expected [rod, slot]"));
                 if (!r.Int(ej[0], ew, rope.Ends[e].Rod) || !r.Int(ej[1], ew, rope.Ends[e].Slot)) return done(false);
                 if (rope.Ends[e].Rod < 0 || rope.Ends[e].Rod >= static_cast<int>(s.Rods.size()))
-                    return done(r.Fail(ew, "handle is not above a rod: there is no rod " +
-                                               std::to_string(rope.Ends[e].Rod)));
+                    return done(
+                        r.Fail(ew, "handle is not above a rod: there is no rod " + std::to_string(rope.Ends[e].Rod)));
             } else if (ej.is_object()) {
                 if (!r.Keys(ej, ew, {"position"})) return done(false);
                 glm::vec3 p;
@@ -213,8 +216,10 @@ bool StageTemplate::Parse(const json& root, const std::string& file, StageDesc& 
         }
         if (auto it = j.find("resolution"); it != j.end() && !r.Number(*it, where + ".resolution", rope.Resolution))
             return done(false);
-        if (auto it = j.find("radius"); it != j.end() && !r.Number(*it, where + ".radius", rope.Radius)) return done(false);
-        if (auto it = j.find("length"); it != j.end() && !r.Number(*it, where + ".length", rope.Length)) return done(false);
+        if (auto it = j.find("radius"); it != j.end() && !r.Number(*it, where + ".radius", rope.Radius))
+            return done(false);
+        if (auto it = j.find("length"); it != j.end() && !r.Number(*it, where + ".length", rope.Length))
+            return done(false);
         if (auto it = j.find("lift"); it != j.end() && !r.Number(*it, where + ".lift", rope.Lift)) return done(false);
         if (auto it = j.find("bow"); it != j.end() && !r.Number(*it, where + ".bow", rope.Bow)) return done(false);
         if (auto it = j.find("path"); it != j.end()) {
@@ -230,7 +235,8 @@ bool StageTemplate::Parse(const json& root, const std::string& file, StageDesc& 
             std::string why;
             if (!RopeSolverData::FromJson(*it, data, why)) return done(r.Fail(where + ".state", why));
             if (std::string e = data.CheckLengths(); !e.empty()) return done(r.Fail(where + ".state", e));
-            if (data.Positions.size() < 2) return done(r.Fail(where + ".state", "a rope state needs two particles or more"));
+            if (data.Positions.size() < 2)
+                return done(r.Fail(where + ".state", "a rope state needs two particles or more"));
             rope.Baked = std::move(data);
         }
         s.Ropes.push_back(rope);
@@ -302,8 +308,7 @@ std::string StageTemplate::Validate(const StageDesc& s) {
         for (int e = 0; e < 2; ++e) {
             const StageEndDesc& end = r.Ends[e];
             const std::string ew = w + ".ends[" + std::to_string(e) + "]";
-            if (end.Rod < 0 || end.Rod >= static_cast<int>(s.Rods.size()))
-                return fail(ew, "handle is not above a rod");
+            if (end.Rod < 0 || end.Rod >= static_cast<int>(s.Rods.size())) return fail(ew, "handle is not above a rod");
             if (end.Slot < 0 || end.Slot >= static_cast<int>(s.Rods[static_cast<size_t>(end.Rod)].Slots.size()))
                 return fail(ew, "rod " + std::to_string(end.Rod) + " has no slot " + std::to_string(end.Slot));
             int& cell = slotsUsed[static_cast<size_t>(end.Rod)][static_cast<size_t>(end.Slot)];
@@ -434,8 +439,8 @@ glm::vec4 RopeRgba(RopeColor c) {
 json Effect(const std::string& name, const std::string& style, glm::vec4 color, glm::vec3 pos = {}) {
     return {{"name", name},
             {"position", V3(pos)},
-            {"components", json::array({{{"type", "ParticleEffect"},
-                                         {"fields", {{"Style", style}, {"Color", V4(color)}}}}})}};
+            {"components",
+             json::array({{{"type", "ParticleEffect"}, {"fields", {{"Style", style}, {"Color", V4(color)}}}}})}};
 }
 }  // namespace
 
@@ -462,9 +467,10 @@ json StageTemplate::ToTemplate(const StageDesc& s, const std::string& resourcePa
             {{"name", "Body"},
              {"layer", PuzzleLayers::RodBody},
              {"components",
-              json::array({{{"type", "CapsuleCollider"},
-                            {"fields",
-                             {{"Radius", r.BodyRadius}, {"Height", r.Height}, {"Center", V3({0, r.Height * 0.5f, 0})}}}}})}});
+              json::array(
+                  {{{"type", "CapsuleCollider"},
+                    {"fields",
+                     {{"Radius", r.BodyRadius}, {"Height", r.Height}, {"Center", V3({0, r.Height * 0.5f, 0})}}}}})}});
         children.push_back(Effect("MatchFx_Red", "burst", RopeRgba(RopeColor::Red), {0, r.Top, 0}));
         children.push_back(Effect("MatchFx_Blue", "burst", RopeRgba(RopeColor::Blue), {0, r.Top, 0}));
         children.push_back(Effect("MatchFx_Yellow", "burst", RopeRgba(RopeColor::Yellow), {0, r.Top, 0}));
@@ -489,7 +495,8 @@ json StageTemplate::ToTemplate(const StageDesc& s, const std::string& resourcePa
                      {"MeshRenderer", path},
                      {"NormalMat", "RodNormal"},
                      {"LightMat", "RodLight"},
-                     {"MatchFx", json::array({path + "/MatchFx_Red", path + "/MatchFx_Blue", path + "/MatchFx_Yellow"})},
+                     {"MatchFx",
+                      json::array({path + "/MatchFx_Red", path + "/MatchFx_Blue", path + "/MatchFx_Yellow"})},
                      {"HitFx", path + "/HitFx"},
                      {"ConfettiEffect", path + "/Confetti"}}}}})},
             {"children", children}};
@@ -512,33 +519,32 @@ json StageTemplate::ToTemplate(const StageDesc& s, const std::string& resourcePa
                  {"position", V3(s.EndPosition(r.Ends[e]))},
                  {"components",
                   json::array({{{"type", "MeshRenderer"},
-                                {"fields", {{"Mesh", "handle"}, {"SharedMaterial", "Handle"}, {"Color", V4(RopeRgba(r.Color))}}}},
+                                {"fields",
+                                 {{"Mesh", "handle"}, {"SharedMaterial", "Handle"}, {"Color", V4(RopeRgba(r.Color))}}}},
                                {{"type", "RopeHandle"}, {"fields", {{"Rope", path}}}}})}});
         }
         json pathPoints = json::array();
         for (auto p : r.Path) pathPoints.push_back(V3(p));
         children.push_back({{"name", "Sim"},
-                            {"components",
-                             json::array({{{"type", "RopeActor"},
-                                           {"fields",
-                                            {{"Resolution", r.Resolution},
-                                             {"Radius", r.Radius},
-                                             {"Length", r.Length},
-                                             {"Path", pathPoints},
-                                             {"Lift", r.Lift},
-                                             {"Bow", r.Bow},
-                                             {"StartHandle", path + "/Handle_A"},
-                                             {"EndHandle", path + "/Handle_B"},
-                                             {"Color", V4(RopeRgba(r.Color))}}}},
-                                          {{"type", "RopeCursor"}}})}});
-        ropes.push_back({{"name", name},
-                         {"components",
-                          json::array({{{"type", "Rope"},
-                                        {"fields",
-                                         {{"Handles", handles},
-                                          {"RopeIndex", r.Index},
-                                          {"RopeColor", RopeColorName(r.Color)}}}}})},
-                         {"children", children}});
+                            {"components", json::array({{{"type", "RopeActor"},
+                                                         {"fields",
+                                                          {{"Resolution", r.Resolution},
+                                                           {"Radius", r.Radius},
+                                                           {"Length", r.Length},
+                                                           {"Path", pathPoints},
+                                                           {"Lift", r.Lift},
+                                                           {"Bow", r.Bow},
+                                                           {"StartHandle", path + "/Handle_A"},
+                                                           {"EndHandle", path + "/Handle_B"},
+                                                           {"Color", V4(RopeRgba(r.Color))}}}},
+                                                        {{"type", "RopeCursor"}}})}});
+        ropes.push_back(
+            {{"name", name},
+             {"components",
+              json::array({{{"type", "Rope"},
+                            {"fields",
+                             {{"Handles", handles}, {"RopeIndex", r.Index}, {"RopeColor", RopeColorName(r.Color)}}}}})},
+             {"children", children}});
     }
 
     // Boundaries: four flat slabs around the board; a pointer over one is out of bounds.
@@ -556,17 +562,15 @@ json StageTemplate::ToTemplate(const StageDesc& s, const std::string& resourcePa
                                slab("Near", {c.x, -0.05f, hi.y + m + big * 0.5f}, {4 * big, 0.1f, big})});
 
     return {{"name", s.Name.empty() ? std::string("Stage") : s.Name},
-            {"components",
-             json::array({{{"type", "Stage"},
-                           {"fields",
-                            {{"Rods", rodPaths},
-                             {"Ropes", ropePaths},
-                             {"ResourcePath", resourcePath},
-                             {"FewestMoves", int(s.Solution.size())}}}}})},
-            {"children",
-             json::array({{{"name", "Rods"}, {"children", rods}},
-                          {{"name", "Ropes"}, {"children", ropes}},
-                          {{"name", "Boundaries"}, {"children", bounds}}})}};
+            {"components", json::array({{{"type", "Stage"},
+                                         {"fields",
+                                          {{"Rods", rodPaths},
+                                           {"Ropes", ropePaths},
+                                           {"ResourcePath", resourcePath},
+                                           {"FewestMoves", int(s.Solution.size())}}}}})},
+            {"children", json::array({{{"name", "Rods"}, {"children", rods}},
+                                      {{"name", "Ropes"}, {"children", ropes}},
+                                      {{"name", "Boundaries"}, {"children", bounds}}})}};
 }
 
 Engine::InstantiateResult StageTemplate::Instantiate(Engine::World& world, const StageDesc& stage,

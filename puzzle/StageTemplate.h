@@ -76,7 +76,7 @@ struct StageDesc {
     std::vector<StageRopeDesc> Ropes;
     float BoardMargin = 1.5f;
     std::vector<std::string> Solution;
-    std::string Plan;  // the stage in the level tools' text notation, when the file keeps it
+    std::string Plan;      // the stage in the level tools' text notation, when the file keeps it
     bool IsBaked() const;  // every rope carries a settled state
 
     glm::vec3 EndPosition(const StageEndDesc& end) const;

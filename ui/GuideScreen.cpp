@@ -133,8 +133,7 @@ void GuideScreen::Fade(const Engine::Ref<Engine::UIImage>& image, float to, floa
     Engine::Tweening::Kill(target);
     const Engine::Ref<Engine::UIImage> handle = image;
     Engine::Tweening::To(
-        target, [handle] { return handle ? handle->Opacity() : 0.0f; },
-        [handle](float a) { SetOpacity(handle, a); },
+        target, [handle] { return handle ? handle->Opacity() : 0.0f; }, [handle](float a) { SetOpacity(handle, a); },
         to, seconds);
 }
 

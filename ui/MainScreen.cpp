@@ -89,8 +89,9 @@ void MainScreen::OpenLevels() {
             tx->Font = "DejaVuSans-Bold";
         };
         text("Number", std::to_string(level), 20, 9.0f, glm::vec4(1.0f));
-        text("Record", rec ? std::to_string(rec->FewestMoves) + (rec->FewestMoves == 1 ? " move" : " moves") : std::string("-"), 11, -14.0f,
-             glm::vec4(0.85f, 0.88f, 0.95f, 1.0f));
+        text("Record",
+             rec ? std::to_string(rec->FewestMoves) + (rec->FewestMoves == 1 ? " move" : " moves") : std::string("-"),
+             11, -14.0f, glm::vec4(0.85f, 0.88f, 0.95f, 1.0f));
         if (rec && rec->Shortest) {
             Engine::ObjectRef m = GetWorld().CreateObject("Mark", obj);
             auto n = m.Get()->AddComponent<Engine::UINode>();

@@ -33,9 +33,10 @@ private:
 
 // About what the profile, the A/B group and the settings hold.
 void FillProfile(Engine::IPreferences& store) {
-    const char* ints[] = {"Keys", "Coins", "SkinRewardToPlayed", "ChestSkinPassed", "PlayCount", "NoAds",
-                          "IsNeedTutorials", "VibratorEnable", "SoundEnable", "Score", "BestScore",
-                          "LastSkinRewardLevel", "LevelNum", "AB_UseALevel"};
+    const char* ints[] = {"Keys",        "Coins",       "SkinRewardToPlayed", "ChestSkinPassed",
+                          "PlayCount",   "NoAds",       "IsNeedTutorials",    "VibratorEnable",
+                          "SoundEnable", "Score",       "BestScore",          "LastSkinRewardLevel",
+                          "LevelNum",    "AB_UseALevel"};
     int v = 0;
     for (const char* key : ints) store.SetInt(key, ++v);
     store.SetString("UserName", "Player One");

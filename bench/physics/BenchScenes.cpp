@@ -5,8 +5,7 @@
 
 namespace KwBench {
 
-std::function<glm::vec3(int)> SpeedDrag(glm::vec3 from, glm::vec3 offset, int first, float speed)
-{
+std::function<glm::vec3(int)> SpeedDrag(glm::vec3 from, glm::vec3 offset, int first, float speed) {
     const float length = glm::length(offset);
     const glm::vec3 dir = length > 0.0f ? offset / length : glm::vec3(0.0f);
     return [=](int step) {
@@ -17,9 +16,8 @@ std::function<glm::vec3(int)> SpeedDrag(glm::vec3 from, glm::vec3 offset, int fi
 
 namespace {
 
-void AddRope(RopeSim::Solver& solver, RopeSim::ReferenceScene& scene, const std::vector<glm::vec3>& path,
-             float rest, int count, float radius, int group)
-{
+void AddRope(RopeSim::Solver& solver, RopeSim::ReferenceScene& scene, const std::vector<glm::vec3>& path, float rest,
+             int count, float radius, int group) {
     const RopeSim::RopeBlueprint bp =
         RopeSim::MakePolylineRope(path, count, radius, rest, RopeSim::MakePhase(group), glm::vec4(1.0f));
     RopeSim::Result<RopeSim::ActorId> actor = solver.AddRope(bp);
@@ -42,18 +40,18 @@ void AddRope(RopeSim::Solver& solver, RopeSim::ReferenceScene& scene, const std:
     scene.Ropes.push_back(r);
 }
 
-void AddGround(RopeSim::Solver& solver, RopeSim::ReferenceScene& scene)
-{
+void AddGround(RopeSim::Solver& solver, RopeSim::ReferenceScene& scene) {
     RopeSim::ColliderDesc ground;
     ground.Shape = RopeSim::ColliderShape::Plane;
     RopeSim::Result<RopeSim::ColliderId> c = solver.AddCollider(ground);
-    if (c) scene.Colliders.push_back(c.Value);
-    else if (scene.Error.empty()) scene.Error = c.Error;
+    if (c)
+        scene.Colliders.push_back(c.Value);
+    else if (scene.Error.empty())
+        scene.Error = c.Error;
 }
 
 // The crossing scene's layout with `count` particles a rope: the same ropes, finer elements.
-RopeSim::ReferenceScene BuildFineCrossing(RopeSim::Solver& solver, int count)
-{
+RopeSim::ReferenceScene BuildFineCrossing(RopeSim::Solver& solver, int count) {
     RopeSim::ReferenceScene scene;
     scene.Drag = RopeSim::DragOffset;
     AddGround(solver, scene);
@@ -75,8 +73,7 @@ RopeSim::ReferenceScene BuildFineCrossing(RopeSim::Solver& solver, int count)
 // at the handle's pace. Rope 1 gives way: lifted to its full 2.05 it lets rope 0 reach around
 // under it with about 4 % of its 1.9 to spare, so the pose is reachable without passing
 // through; a rope 0 that ends above rope 1 went through it.
-RopeSim::ReferenceScene BuildPullAcross(RopeSim::Solver& solver)
-{
+RopeSim::ReferenceScene BuildPullAcross(RopeSim::Solver& solver) {
     RopeSim::ReferenceScene scene;
     AddGround(solver, scene);
     const glm::vec3 pa{-1.0f, 0.45f, 0.0f}, pb{0.3f, 0.45f, 0.0f};
@@ -87,30 +84,26 @@ RopeSim::ReferenceScene BuildPullAcross(RopeSim::Solver& solver)
     return scene;
 }
 
-RopeSim::SolverSettings LongSettings()
-{
+RopeSim::SolverSettings LongSettings() {
     RopeSim::SolverSettings s = RopeSim::ReferenceSettings();
     s.MaxParticles = 8 * 512 + 64;
     return s;
 }
 
-BenchScene WithDrag(RopeSim::ReferenceScene scene, std::function<glm::vec3(int)> target)
-{
+BenchScene WithDrag(RopeSim::ReferenceScene scene, std::function<glm::vec3(int)> target) {
     BenchScene b{std::move(scene), {}};
     if (!b.Scene.Ropes.empty()) b.Drags.push_back({0, true, std::move(target)});
     return b;
 }
 
-BenchScene ReferenceDrag(RopeSim::ReferenceScene scene)
-{
+BenchScene ReferenceDrag(RopeSim::ReferenceScene scene) {
     if (scene.Ropes.empty()) return {std::move(scene), {}};
     const RopeSim::SceneRope rope = scene.Ropes[0];
     const glm::vec3 offset = scene.Drag;
     return WithDrag(std::move(scene), [rope, offset](int step) { return RopeSim::DragTarget(rope, step, offset); });
 }
 
-BenchScene SpeedDragScene(RopeSim::ReferenceScene scene, int first, float speed)
-{
+BenchScene SpeedDragScene(RopeSim::ReferenceScene scene, int first, float speed) {
     if (scene.Ropes.empty()) return {std::move(scene), {}};
     const glm::vec3 from = scene.Ropes[0].EndB, offset = scene.Drag;
     return WithDrag(std::move(scene), SpeedDrag(from, offset, first, speed));
@@ -118,23 +111,27 @@ BenchScene SpeedDragScene(RopeSim::ReferenceScene scene, int first, float speed)
 
 }  // namespace
 
-std::vector<SceneDef> AllScenes()
-{
+std::vector<SceneDef> AllScenes() {
     using RopeSim::Solver;
     const RopeSim::SolverSettings ref = RopeSim::ReferenceSettings();
     std::vector<SceneDef> all;
     all.push_back({"Crossing", ref, [](Solver& s) { return BenchScene{RopeSim::BuildCrossingScene(s, false), {}}; }});
-    all.push_back({"CrossingShortBelow", ref,
-                   [](Solver& s) { return BenchScene{RopeSim::BuildCrossingScene(s, true), {}}; }});
-    all.push_back({"CrossingDrag", ref, [](Solver& s) { return ReferenceDrag(RopeSim::BuildCrossingScene(s, false)); }});
-    all.push_back({"CrossingDragShortBelow", ref,
-                   [](Solver& s) { return ReferenceDrag(RopeSim::BuildCrossingScene(s, true)); }});
+    all.push_back({"CrossingShortBelow", ref, [](Solver& s) {
+                       return BenchScene{RopeSim::BuildCrossingScene(s, true), {}};
+                   }});
+    all.push_back(
+        {"CrossingDrag", ref, [](Solver& s) { return ReferenceDrag(RopeSim::BuildCrossingScene(s, false)); }});
+    all.push_back(
+        {"CrossingDragShortBelow", ref, [](Solver& s) { return ReferenceDrag(RopeSim::BuildCrossingScene(s, true)); }});
     all.push_back({"GameScene", ref, [](Solver& s) { return BenchScene{RopeSim::BuildGameScene(s), {}}; }});
     all.push_back({"GameSceneDrag", ref, [](Solver& s) { return ReferenceDrag(RopeSim::BuildGameScene(s)); }});
     for (int count : {256, 512}) {
         const std::string n = std::to_string(count);
         all.push_back({"Long" + n, LongSettings(),
-                       [count](Solver& s) { return BenchScene{BuildFineCrossing(s, count), {}}; }, 1});
+                       [count](Solver& s) {
+                           return BenchScene{BuildFineCrossing(s, count), {}};
+                       },
+                       1});
         all.push_back({"LongDrag" + n, LongSettings(),
                        [count](Solver& s) { return ReferenceDrag(BuildFineCrossing(s, count)); }, 1});
     }

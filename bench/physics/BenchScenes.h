@@ -11,7 +11,7 @@
 
 namespace KwBench {
 
-inline constexpr int kSteps = 600;              // 10 s at 60 steps a second
+inline constexpr int kSteps = 600;  // 10 s at 60 steps a second
 inline constexpr float kStepTime = 1.0f / 60.0f;
 
 // A handle that moves one end of a rope: where the pinned particle is at the end of `step`.

@@ -22,8 +22,7 @@ btVector3 Bt(glm::vec3 v) { return btVector3(v.x, v.y, v.z); }
 // dragged node carries that node's "infinite" mass: it is frozen (no mass, no turning) and left
 // out of collisions, where it could only push the free nodes with an impulse of no effect on
 // itself.
-void RegulariseClusters(btSoftBody& body, float radius)
-{
+void RegulariseClusters(btSoftBody& body, float radius) {
     const btMatrix3x3 zero(0, 0, 0, 0, 0, 0, 0, 0, 0);
     for (int i = 0; i < body.m_clusters.size(); ++i) {
         btSoftBody::Cluster& c = *body.m_clusters[i];
@@ -62,38 +61,36 @@ struct BulletRopes::Impl {
     std::vector<Drag> drags;
     BulletSetup setup;
 
-    btSoftBody::Node& DragNode(const Drag& d)
-    {
+    btSoftBody::Node& DragNode(const Drag& d) {
         btSoftBody* b = ropes[size_t(d.Rope)];
         return b->m_nodes[d.EndB ? b->m_nodes.size() - 1 : 0];
     }
 
-    void AddCollider(const RopeSim::ColliderDesc& d)
-    {
+    void AddCollider(const RopeSim::ColliderDesc& d) {
         btTransform xf;
         xf.setIdentity();
         std::unique_ptr<btCollisionShape> shape;
         switch (d.Shape) {
-        case RopeSim::ColliderShape::Plane:
-            shape = std::make_unique<btStaticPlaneShape>(Bt(d.Normal), d.Offset);
-            break;
-        case RopeSim::ColliderShape::Capsule: {
-            const glm::vec3 axis = d.PointB - d.PointA;
-            const float height = glm::length(axis);
-            shape = std::make_unique<btCapsuleShape>(d.Radius, height);
-            xf.setOrigin(Bt(0.5f * (d.PointA + d.PointB)));
-            if (height > 0.0f) xf.setRotation(shortestArcQuat(btVector3(0, 1, 0), Bt(axis / height)));
-            break;
-        }
-        case RopeSim::ColliderShape::Sphere:
-            shape = std::make_unique<btSphereShape>(d.Radius);
-            xf.setOrigin(Bt(d.Center));
-            break;
-        case RopeSim::ColliderShape::Box:
-            shape = std::make_unique<btBoxShape>(Bt(d.HalfExtents));
-            xf.setOrigin(Bt(d.Center));
-            xf.setRotation(btQuaternion(d.Rotation.x, d.Rotation.y, d.Rotation.z, d.Rotation.w));
-            break;
+            case RopeSim::ColliderShape::Plane:
+                shape = std::make_unique<btStaticPlaneShape>(Bt(d.Normal), d.Offset);
+                break;
+            case RopeSim::ColliderShape::Capsule: {
+                const glm::vec3 axis = d.PointB - d.PointA;
+                const float height = glm::length(axis);
+                shape = std::make_unique<btCapsuleShape>(d.Radius, height);
+                xf.setOrigin(Bt(0.5f * (d.PointA + d.PointB)));
+                if (height > 0.0f) xf.setRotation(shortestArcQuat(btVector3(0, 1, 0), Bt(axis / height)));
+                break;
+            }
+            case RopeSim::ColliderShape::Sphere:
+                shape = std::make_unique<btSphereShape>(d.Radius);
+                xf.setOrigin(Bt(d.Center));
+                break;
+            case RopeSim::ColliderShape::Box:
+                shape = std::make_unique<btBoxShape>(Bt(d.HalfExtents));
+                xf.setOrigin(Bt(d.Center));
+                xf.setRotation(btQuaternion(d.Rotation.x, d.Rotation.y, d.Rotation.z, d.Rotation.w));
+                break;
         }
         btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shape.get());
         info.m_startWorldTransform = xf;
@@ -104,8 +101,7 @@ struct BulletRopes::Impl {
         colliders.push_back(std::move(body));
     }
 
-    ~Impl()
-    {
+    ~Impl() {
         for (btSoftBody* b : ropes) {
             world.removeSoftBody(b);
             delete b;
@@ -115,8 +111,7 @@ struct BulletRopes::Impl {
 };
 
 BulletRopes::BulletRopes(const RopeSim::Solver& ours, const BenchScene& scene, BulletSetup setup)
-    : m_impl(std::make_unique<Impl>())
-{
+    : m_impl(std::make_unique<Impl>()) {
     Impl& m = *m_impl;
     m.setup = setup;
     m.drags = scene.Drags;
@@ -165,13 +160,13 @@ BulletRopes::BulletRopes(const RopeSim::Solver& ours, const BenchScene& scene, B
         m.radius.push_back(r.Radius);
     }
     for (const Drag& d : m.drags)
-        if (d.Rope < 0 || d.Rope >= int(m.ropes.size())) throw std::runtime_error("BulletRopes: drag of a missing rope");
+        if (d.Rope < 0 || d.Rope >= int(m.ropes.size()))
+            throw std::runtime_error("BulletRopes: drag of a missing rope");
 }
 
 BulletRopes::~BulletRopes() = default;
 
-void BulletRopes::Step(int step)
-{
+void BulletRopes::Step(int step) {
     Impl& m = *m_impl;
     const int substeps = m.setup.Substeps;
     const btScalar h = btScalar(kStepTime) / btScalar(substeps);
@@ -192,8 +187,7 @@ void BulletRopes::Step(int step)
     }
 }
 
-Snapshot BulletRopes::Positions() const
-{
+Snapshot BulletRopes::Positions() const {
     Snapshot s;
     for (const btSoftBody* b : m_impl->ropes) {
         std::vector<glm::vec3> p;

@@ -26,8 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using KwBench::kSteps;
 
-KwBench::Snapshot OurSnapshot(const RopeSim::Solver& s, const RopeSim::ReferenceScene& scene)
-{
+KwBench::Snapshot OurSnapshot(const RopeSim::Solver& s, const RopeSim::ReferenceScene& scene) {
     KwBench::Snapshot snap;
     for (const RopeSim::SceneRope& r : scene.Ropes) {
         std::vector<glm::vec3> p;
@@ -46,14 +45,13 @@ KwBench::Snapshot OurSnapshot(const RopeSim::Solver& s, const RopeSim::Reference
 class HiddenSlackModel {
 public:
     HiddenSlackModel(const RopeSim::SolverSettings& s, const KwBench::Snapshot& initial, std::vector<float> rest)
-        : m_rest(std::move(rest)), m_floor(std::min(1.0f - s.HiddenSlack, kHi)),
-          m_rate(s.HiddenSlackRate * s.TimeStep)
-    {
+        : m_rest(std::move(rest)),
+          m_floor(std::min(1.0f - s.HiddenSlack, kHi)),
+          m_rate(s.HiddenSlackRate * s.TimeStep) {
         for (size_t r = 0; r < initial.size(); ++r)
             m_factor.push_back(std::clamp(Length(initial[r]) / m_rest[r], 0.5f * m_floor, kHi));
     }
-    const std::vector<float>& Update(const KwBench::Snapshot& s)
-    {
+    const std::vector<float>& Update(const KwBench::Snapshot& s) {
         for (size_t r = 0; r < s.size(); ++r) {
             const float span = std::min(glm::length(s[r].back() - s[r].front()) / m_rest[r], kHi);
             const float target = std::clamp(span, m_floor, kHi);
@@ -66,8 +64,7 @@ public:
 
 private:
     static constexpr float kHi = 1.0f - 1.0f / 4096.0f;  // the solver's rounding margin below rest
-    static float Length(const std::vector<glm::vec3>& p)
-    {
+    static float Length(const std::vector<glm::vec3>& p) {
         float sum = 0.0f;
         for (size_t k = 0; k + 1 < p.size(); ++k) sum += glm::length(p[k + 1] - p[k]);
         return sum;
@@ -81,13 +78,12 @@ struct Run {
     std::vector<double> Times;  // seconds per step
     int NonFinite = 0;          // particles non-finite at any step
     int FirstBadStep = 0;
-    std::string Error;          // first refused call, fault or rejected figure
+    std::string Error;  // first refused call, fault or rejected figure
     int Substeps = 0;
     double BuildsPerStep = 0.0;
 
-    void Observe(KwBench::SceneMetrics& m, const KwBench::Snapshot& s, int step,
-                 std::vector<std::vector<char>>& seen, std::span<const float> factors = {})
-    {
+    void Observe(KwBench::SceneMetrics& m, const KwBench::Snapshot& s, int step, std::vector<std::vector<char>>& seen,
+                 std::span<const float> factors = {}) {
         const int fresh = KwBench::MarkNonFinite(s, seen);
         if (fresh > 0 && NonFinite == 0) FirstBadStep = step;
         NonFinite += fresh;
@@ -95,8 +91,7 @@ struct Run {
     }
 };
 
-void Report(benchmark::State& state, Run& run, const KwBench::SceneMetrics& m)
-{
+void Report(benchmark::State& state, Run& run, const KwBench::SceneMetrics& m) {
     if (run.NonFinite > 0) {
         const std::string e = std::to_string(run.NonFinite) + " particles became non-finite (first at step " +
                               std::to_string(run.FirstBadStep) + "); no figures";
@@ -128,8 +123,7 @@ void Report(benchmark::State& state, Run& run, const KwBench::SceneMetrics& m)
     state.counters["builds_step"] = run.BuildsPerStep;
 }
 
-void RunOurs(benchmark::State& state, const KwBench::SceneDef& def)
-{
+void RunOurs(benchmark::State& state, const KwBench::SceneDef& def) {
     for (auto _ : state) {
         Run run;
         RopeSim::SolverSettings settings = def.Settings;
@@ -181,8 +175,7 @@ void RunOurs(benchmark::State& state, const KwBench::SceneDef& def)
 }
 
 #ifdef KW_HAVE_BULLET
-void RunBullet(benchmark::State& state, const KwBench::SceneDef& def, KwBench::BulletSetup setup)
-{
+void RunBullet(benchmark::State& state, const KwBench::SceneDef& def, KwBench::BulletSetup setup) {
     for (auto _ : state) {
         RopeSim::Solver ours(def.Settings);
         const KwBench::BenchScene scene = def.Build(ours);
@@ -213,8 +206,7 @@ void RunBullet(benchmark::State& state, const KwBench::SceneDef& def, KwBench::B
 }
 #endif
 
-void RegisterAll()
-{
+void RegisterAll() {
     for (const KwBench::SceneDef& def : KwBench::AllScenes()) {
         benchmark::RegisterBenchmark((def.Name + "/ours").c_str(), [def](benchmark::State& s) { RunOurs(s, def); })
             ->UseManualTime()
@@ -237,8 +229,7 @@ void RegisterAll()
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     RegisterAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

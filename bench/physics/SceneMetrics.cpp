@@ -19,8 +19,7 @@ bool Finite(glm::vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && st
 
 }  // namespace
 
-int MarkNonFinite(const Snapshot& s, std::vector<std::vector<char>>& seen)
-{
+int MarkNonFinite(const Snapshot& s, std::vector<std::vector<char>>& seen) {
     if (seen.size() < s.size()) seen.resize(s.size());
     int fresh = 0;
     for (size_t r = 0; r < s.size(); ++r) {
@@ -35,8 +34,7 @@ int MarkNonFinite(const Snapshot& s, std::vector<std::vector<char>>& seen)
 }
 
 SceneMetrics::SceneMetrics(const Snapshot& initial, std::vector<float> rest, std::vector<float> radius)
-    : m_rest(std::move(rest)), m_radius(std::move(radius))
-{
+    : m_rest(std::move(rest)), m_radius(std::move(radius)) {
     const int n = int(initial.size());
     if (int(m_rest.size()) != n || int(m_radius.size()) != n)
         Reject(std::to_string(n) + " ropes but " + std::to_string(m_rest.size()) + " rest lengths and " +
@@ -63,8 +61,7 @@ SceneMetrics::SceneMetrics(const Snapshot& initial, std::vector<float> rest, std
     }
 }
 
-void SceneMetrics::Check(const Snapshot& s, int step, const char* what) const
-{
+void SceneMetrics::Check(const Snapshot& s, int step, const char* what) const {
     if (s.size() != m_count.size())
         Reject(std::string(what) + ": " + std::to_string(s.size()) + " ropes, expected " +
                std::to_string(m_count.size()));
@@ -79,8 +76,7 @@ void SceneMetrics::Check(const Snapshot& s, int step, const char* what) const
     }
 }
 
-void SceneMetrics::BuildBoxes(const Snapshot& s)
-{
+void SceneMetrics::BuildBoxes(const Snapshot& s) {
     // Chunk c holds particles [c*kChunk, (c+1)*kChunk) and its box also takes the next particle,
     // so that it covers every segment starting in the chunk.
     m_boxes.resize(s.size());
@@ -100,8 +96,7 @@ void SceneMetrics::BuildBoxes(const Snapshot& s)
     }
 }
 
-int SceneMetrics::OverSum(const Snapshot& s, int ia, int ib, int& crossings) const
-{
+int SceneMetrics::OverSum(const Snapshot& s, int ia, int ib, int& crossings) const {
     // Where the two polylines cross in the (x, z) plane, the sum of the crossings' orientations
     // (+1 or -1: the sign of a x b of the two directions) over those where rope a is above rope
     // b. Moving a rope without passing through the other leaves it unchanged: a crossing that
@@ -143,8 +138,7 @@ int SceneMetrics::OverSum(const Snapshot& s, int ia, int ib, int& crossings) con
     return sum;
 }
 
-void SceneMetrics::Observe(const Snapshot& s, int step, std::span<const float> targetFactor)
-{
+void SceneMetrics::Observe(const Snapshot& s, int step, std::span<const float> targetFactor) {
     Check(s, step, "observed state");
     const int n = int(s.size());
     if (!targetFactor.empty() && int(targetFactor.size()) != n)
@@ -183,8 +177,8 @@ void SceneMetrics::Observe(const Snapshot& s, int step, std::span<const float> t
             for (size_t ca = 0; ca < ba.size(); ++ca) {
                 for (size_t cb = 0; cb < bb.size(); ++cb) {
                     const Box &x = ba[ca], &y = bb[cb];
-                    if (x.Hi.x + rs < y.Lo.x || y.Hi.x + rs < x.Lo.x || x.Hi.y + rs < y.Lo.y ||
-                        y.Hi.y + rs < x.Lo.y || x.Hi.z + rs < y.Lo.z || y.Hi.z + rs < x.Lo.z)
+                    if (x.Hi.x + rs < y.Lo.x || y.Hi.x + rs < x.Lo.x || x.Hi.y + rs < y.Lo.y || y.Hi.y + rs < x.Lo.y ||
+                        x.Hi.z + rs < y.Lo.z || y.Hi.z + rs < x.Lo.z)
                         continue;
                     const size_t iEnd = std::min((ca + 1) * kChunk, pa.size());
                     const size_t jEnd = std::min((cb + 1) * kChunk, pb.size());
@@ -208,8 +202,7 @@ void SceneMetrics::Observe(const Snapshot& s, int step, std::span<const float> t
     }
 }
 
-void SceneMetrics::Finish(const Snapshot& final)
-{
+void SceneMetrics::Finish(const Snapshot& final) {
     Check(final, 0, "final state");
     BuildBoxes(final);
     m_reversed = 0;

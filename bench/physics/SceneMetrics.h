@@ -39,7 +39,7 @@ public:
     float MaxShorteningAfterSettling() const { return m_maxShortLate; }
     // Deepest overlap of two ropes' particles over all steps, in units of the smaller radius.
     float DeepestOverlap() const { return m_deepest; }
-    int FusedPairs() const { return m_fused; }            // rope pairs that ever fused
+    int FusedPairs() const { return m_fused; }  // rope pairs that ever fused
     // Of the pairs whose ropes cross in the top view at the start: those that passed through
     // each other after any step, and those that are passed through at the end (their crossings
     // no longer add up to the start's, see OverSum).
@@ -61,8 +61,8 @@ private:
     int OverSum(const Snapshot& s, int a, int b, int& crossings) const;
 
     std::vector<float> m_rest, m_radius;
-    std::vector<int> m_count;                 // particles per rope
-    std::vector<std::vector<Box>> m_boxes;    // per rope, per chunk of particles; scratch
+    std::vector<int> m_count;               // particles per rope
+    std::vector<std::vector<Box>> m_boxes;  // per rope, per chunk of particles; scratch
     std::vector<Crossing> m_cross;
     std::vector<char> m_fusedPair;
     float m_maxStretch = 0.0f;

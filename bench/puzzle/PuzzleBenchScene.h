@@ -2,13 +2,13 @@
 // The puzzle part of the game scene for benchmarks, on the shipped resources, and a scripted
 // player who keeps one end in hand. Shared by the puzzle-world and whole-game benchmarks.
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -73,9 +73,9 @@ public:
         Game->StageRoot = root;
         Game->GameCamera = Camera;
         Game->RopeCollisionManager = Tracker;
-        W.Step(kFrame);  // the controller's first frame builds the stage
+        W.Step(kFrame);                                            // the controller's first frame builds the stage
         StageCameraFramer::Frame(*Camera, Game->Stage.Get(), {});  // as the game frames it
-        W.Step(kFrame);  // the rods gather their handles
+        W.Step(kFrame);                                            // the rods gather their handles
         m_contacts = Solver->SubscribeParticleContacts(
             [this](const Engine::RopeContactReport& r) { Contacts += r.Contacts.size(); });
     }
@@ -88,7 +88,8 @@ public:
         int n = 0;
         if (Game->Stage)
             for (auto& r : Game->Stage->Ropes)
-                if (auto sim = r ? r->SimulatedRope() : Engine::Ref<Engine::RopeActor>{}) n += sim->ActiveParticleCount();
+                if (auto sim = r ? r->SimulatedRope() : Engine::Ref<Engine::RopeActor>{})
+                    n += sim->ActiveParticleCount();
         return n;
     }
 
@@ -177,7 +178,8 @@ public:
         if (g.IsPressed()) {
             if (held && held->IsUp && !moving) {
                 const float a = static_cast<float>(m_frame) * 0.05f;
-                m_pointer(Engine::PointerPhase::Move, m_screen(m_centre + 0.5f * glm::vec3(std::cos(a), 0.0f, std::sin(a))));
+                m_pointer(Engine::PointerPhase::Move,
+                          m_screen(m_centre + 0.5f * glm::vec3(std::cos(a), 0.0f, std::sin(a))));
                 dragging = true;
             } else if (!held) {
                 m_pointer(Engine::PointerPhase::Release, m_press);  // landed: let go

@@ -3,10 +3,10 @@
 // figure is events per second (items_per_second) for batches of 10,000.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "analytics/GAWrapper.h"
 #include "platform/Log.h"

@@ -17,12 +17,12 @@ namespace Desktop {
 class DynamicResolution {
 public:
     struct Settings {
-        double BudgetMs = 14.5;   // aim: room for the frame's spikes under 16.7 ms
-        double CalmMs = 10.5;     // below this the scene can grow
+        double BudgetMs = 14.5;  // aim: room for the frame's spikes under 16.7 ms
+        double CalmMs = 10.5;    // below this the scene can grow
         float Min = 0.5f, Max = 1.0f;
-        int Window = 8;           // frames per decision
-        int CalmWindows = 3;      // calm windows in a row before growing
-        float Step = 0.0625f;     // the scale moves on this grid (1/16)
+        int Window = 8;        // frames per decision
+        int CalmWindows = 3;   // calm windows in a row before growing
+        float Step = 0.0625f;  // the scale moves on this grid (1/16)
     };
 
     DynamicResolution() : DynamicResolution(Settings{}) {}

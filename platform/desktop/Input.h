@@ -22,8 +22,8 @@ struct PointerEvent {
 
 struct InputCallbacks {
     std::function<void(const PointerEvent&)> OnPointer;
-    std::function<void()> OnEscape;      // pause, or close the open popup
-    std::function<void()> OnReset;       // R
+    std::function<void()> OnEscape;  // pause, or close the open popup
+    std::function<void()> OnReset;   // R
     // Keyboard play, by name: "1".."9", "left", "right", "up", "down", "enter", "u", "ctrl+z", "h".
     std::function<void(const char*)> OnPlayKey;
     std::function<void()> OnFullscreen;  // F11 (the window toggles itself when unset)

@@ -50,7 +50,8 @@ void Box(MeshData& d) {
             d.Vertices.push_back({f * 0.5f + u * su + v * sv, f});
         }
         // Wind counter-clockwise seen from outside.
-        const glm::vec3 p0 = d.Vertices[base].Position, p1 = d.Vertices[base + 1].Position, p2 = d.Vertices[base + 2].Position;
+        const glm::vec3 p0 = d.Vertices[base].Position, p1 = d.Vertices[base + 1].Position,
+                        p2 = d.Vertices[base + 2].Position;
         if (glm::dot(glm::cross(p1 - p0, p2 - p0), f) > 0)
             d.Indices.insert(d.Indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
         else
@@ -78,7 +79,8 @@ MeshData BuildShape(const std::string& name) {
     } else if (name == "sphere") {
         Lathe(d, Arc(0.0f, 0.5f, -0.5f * kPi, 0.5f * kPi, 12), 24);
     } else if (name == "cylinder") {
-        Lathe(d, {{0, -1, 0, -1}, {0.5f, -1, 0, -1}, {0.5f, -1, 1, 0}, {0.5f, 1, 1, 0}, {0.5f, 1, 0, 1}, {0, 1, 0, 1}}, 24);
+        Lathe(d, {{0, -1, 0, -1}, {0.5f, -1, 0, -1}, {0.5f, -1, 1, 0}, {0.5f, 1, 1, 0}, {0.5f, 1, 0, 1}, {0, 1, 0, 1}},
+              24);
     } else if (name == "capsule") {
         auto p = Arc(-0.5f, 0.5f, -0.5f * kPi, 0.0f, 6);
         Append(p, Arc(0.5f, 0.5f, 0.0f, 0.5f * kPi, 6));
@@ -128,7 +130,8 @@ MeshLibrary::~MeshLibrary() {
 }
 
 void MeshLibrary::Init() {
-    for (const char* n : {"cube", "sphere", "cylinder", "capsule", "plane", "rod", "handle"}) m_meshes[n] = Upload(BuildShape(n));
+    for (const char* n : {"cube", "sphere", "cylinder", "capsule", "plane", "rod", "handle"})
+        m_meshes[n] = Upload(BuildShape(n));
 }
 
 GpuMesh MeshLibrary::Upload(const MeshData& d) {
@@ -138,9 +141,11 @@ GpuMesh MeshLibrary::Upload(const MeshData& d) {
     glGenBuffers(1, &m.Ibo);
     glBindVertexArray(m.Vao);
     glBindBuffer(GL_ARRAY_BUFFER, m.Vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(d.Vertices.size() * sizeof(MeshVertex)), d.Vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(d.Vertices.size() * sizeof(MeshVertex)), d.Vertices.data(),
+                 GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.Ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(d.Indices.size() * sizeof(uint32_t)), d.Indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(d.Indices.size() * sizeof(uint32_t)), d.Indices.data(),
+                 GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(0));
     glEnableVertexAttribArray(1);

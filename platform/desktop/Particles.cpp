@@ -72,7 +72,8 @@ bool EmitParticles(const ParticleEmitter& e, const ParticleScreen& screen, std::
             const float r = 0.25f * (1.0f - std::exp(-6.0f * t)) + 0.05f;
             const glm::vec3 p = e.Position + glm::vec3(std::cos(ang) * r, 0.03f + 0.2f * t, std::sin(ang) * r);
             const float k = t / life;
-            world.push_back({{p, 0.05f + 0.08f * k}, {e.Color.r, e.Color.g, e.Color.b, e.Color.a * 0.6f * (1.0f - k)},
+            world.push_back({{p, 0.05f + 0.08f * k},
+                             {e.Color.r, e.Color.g, e.Color.b, e.Color.a * 0.6f * (1.0f - k)},
                              {0.0f, 1.0f, 1.0f, 1.0f}});
             any = true;
         }
@@ -134,7 +135,8 @@ bool EmitParticles(const ParticleEmitter& e, const ParticleScreen& screen, std::
             // disc (blue) or a square standing for the ring (yellow).
             const float round = emblem ? (e.Emblem == 1 ? 1.0f : 0.0f) : float(i % 2);
             const float aspect = emblem && e.Emblem == 0 ? 0.4f : 1.0f;
-            world.push_back({{p, size}, {c, e.Color.a}, {Rand(e.Seed, i, 5) * 6.28f + 5.0f * age, 1.0f, aspect, round}});
+            world.push_back(
+                {{p, size}, {c, e.Color.a}, {Rand(e.Seed, i, 5) * 6.28f + 5.0f * age, 1.0f, aspect, round}});
             any = true;
         }
         return any;
@@ -159,7 +161,8 @@ bool EmitParticles(const ParticleEmitter& e, const ParticleScreen& screen, std::
         p.y = std::max(p.y, 0.01f);
         const float size = (0.06f + 0.06f * Rand(e.Seed, i, 4)) * (1.0f - t / life);
         const glm::vec3 c = (i % 3 == 2) ? tint : glm::vec3(e.Color);
-        world.push_back({{p, size}, {c, e.Color.a}, {Rand(e.Seed, i, 5) * 6.28f + 5.0f * t, 1.0f, 1.0f, (i % 2) ? 1.0f : 0.0f}});
+        world.push_back(
+            {{p, size}, {c, e.Color.a}, {Rand(e.Seed, i, 5) * 6.28f + 5.0f * t, 1.0f, 1.0f, (i % 2) ? 1.0f : 0.0f}});
         any = true;
     }
     return any;

@@ -27,9 +27,9 @@ namespace Desktop {
 
 const char* QualityTierName(QualityTier t) {
     switch (t) {
-    case QualityTier::Lean: return "lean";
-    case QualityTier::Full: return "full";
-    default: return "gpu";
+        case QualityTier::Lean: return "lean";
+        case QualityTier::Full: return "full";
+        default: return "gpu";
     }
 }
 
@@ -123,26 +123,30 @@ std::vector<uint8_t> BakeDetail(int motif) {
             const float u = float(x) / n, v = float(y) / n;
             float d = 0.5f;
             switch (motif) {
-            case 0:  // ply grain: long wavy lines
-                d = 0.5f + 0.35f * std::sin(tau * (v * 24.0f + 1.5f * noise(u * 4, v * 16, 16))) * noise(u * 8, v * 8, 8);
-                break;
-            case 1:  // linen weave
-                d = 0.5f + 0.25f * std::sin(tau * u * 64) * std::sin(tau * v * 64) + 0.2f * (noise(u * 32, v * 32, 32) - 0.5f);
-                break;
-            case 2:  // plank seams every quarter tile
-                d = 0.55f + 0.15f * (noise(u * 2, v * 24, 24) - 0.5f) - 0.5f * (std::fmod(u * 4.0f, 1.0f) < 0.012f ? 1.0f : 0.0f);
-                break;
-            case 3:  // sparse sparkle
-                d = 0.5f + (hash(x, y) > 0.995f ? 0.5f : 0.0f) + 0.1f * (noise(u * 16, v * 16, 16) - 0.5f);
-                break;
-            case 4:  // wind ripples
-                d = 0.5f + 0.35f * std::sin(tau * (v * 10.0f + 0.8f * noise(u * 3, v * 3, 3)));
-                break;
-            default: {  // soft diamonds
-                const float a = std::abs(std::fmod(u * 8 + v * 8, 2.0f) - 1.0f), b = std::abs(std::fmod(u * 8 - v * 8 + 16.0f, 2.0f) - 1.0f);
-                d = 0.5f + 0.3f * (std::min(a, b) - 0.25f);
-                break;
-            }
+                case 0:  // ply grain: long wavy lines
+                    d = 0.5f +
+                        0.35f * std::sin(tau * (v * 24.0f + 1.5f * noise(u * 4, v * 16, 16))) * noise(u * 8, v * 8, 8);
+                    break;
+                case 1:  // linen weave
+                    d = 0.5f + 0.25f * std::sin(tau * u * 64) * std::sin(tau * v * 64) +
+                        0.2f * (noise(u * 32, v * 32, 32) - 0.5f);
+                    break;
+                case 2:  // plank seams every quarter tile
+                    d = 0.55f + 0.15f * (noise(u * 2, v * 24, 24) - 0.5f) -
+                        0.5f * (std::fmod(u * 4.0f, 1.0f) < 0.012f ? 1.0f : 0.0f);
+                    break;
+                case 3:  // sparse sparkle
+                    d = 0.5f + (hash(x, y) > 0.995f ? 0.5f : 0.0f) + 0.1f * (noise(u * 16, v * 16, 16) - 0.5f);
+                    break;
+                case 4:  // wind ripples
+                    d = 0.5f + 0.35f * std::sin(tau * (v * 10.0f + 0.8f * noise(u * 3, v * 3, 3)));
+                    break;
+                default: {  // soft diamonds
+                    const float a = std::abs(std::fmod(u * 8 + v * 8, 2.0f) - 1.0f),
+                                b = std::abs(std::fmod(u * 8 - v * 8 + 16.0f, 2.0f) - 1.0f);
+                    d = 0.5f + 0.3f * (std::min(a, b) - 0.25f);
+                    break;
+                }
             }
             px[size_t(y) * n + x] = uint8_t(std::clamp(d, 0.0f, 1.0f) * 255.0f + 0.5f);
         }
@@ -159,9 +163,9 @@ struct Renderer::Impl {
     ShaderProgram Rope[3];
     MeshLibrary Meshes;
     TextCache Texts;
-    GLuint QuadVao = 0, QuadVbo = 0;        // unit corners for instanced quads (-1..1)
-    GLuint CornerVbo01 = 0;                 // corners 0..1
-    GLuint FullVao = 0, FullVbo = 0;        // full-screen quad
+    GLuint QuadVao = 0, QuadVbo = 0;  // unit corners for instanced quads (-1..1)
+    GLuint CornerVbo01 = 0;           // corners 0..1
+    GLuint FullVao = 0, FullVbo = 0;  // full-screen quad
     GLuint RopeVao = 0, RopeVbo = 0, RopeIbo = 0;
     GLuint RibbonVao = 0, RibbonVbo = 0;
     GLuint BlobVao = 0, BlobVbo = 0;
@@ -198,7 +202,7 @@ struct Renderer::Impl {
     bool HasBoard = false;
     struct UiRun {
         bool Text;
-        bool Flat;  // plain rectangles: no rounding, border, shadow or icon
+        bool Flat;            // plain rectangles: no rounding, border, shadow or icon
         size_t First, Count;  // boxes: instance range; text: item index
     };
     std::vector<BoxInstance> Boxes;
@@ -214,7 +218,8 @@ struct Renderer::Impl {
     std::vector<glm::vec3> MatchedRopeLine(const glm::vec3& at, const glm::vec4& color) const;
     GLuint Detail(int theme);
     void SetLight(const ShaderProgram& p) const;
-    void GatherScene(const Engine::World& world, const RenderOptions& opt, std::span<const RopeDraw> ropes, uint64_t& hash);
+    void GatherScene(const Engine::World& world, const RenderOptions& opt, std::span<const RopeDraw> ropes,
+                     uint64_t& hash);
     void GatherUi(const UiDrawList& ui, uint64_t& hash);
     void RenderScene(const RenderOptions& opt);
     void RenderConfetti();
@@ -229,11 +234,14 @@ bool Renderer::Init(std::string& error) { return m_impl->Build(error); }
 
 bool Renderer::Impl::Build(std::string& error) {
     using namespace Shaders;
-    if (!Upscale.Build("upscale", UpscaleVs, UpscaleFs, {}, error) || !Mesh.Build("mesh", MeshVs, MeshFs, {}, error) || !Ground.Build("ground", GroundVs, GroundFs, {}, error) ||
-        !Blob.Build("blob", BlobVs, BlobFs, {}, error) || !Ring.Build("ring", RingVs, RingFs, {}, error) || !Ribbon.Build("ribbon", RibbonVs, RibbonFs, {}, error) ||
-        !Sky.Build("sky", SkyVs, SkyFs, {}, error) || !Particle3D.Build("particles", ParticleVs, ParticleFs, {}, error) ||
+    if (!Upscale.Build("upscale", UpscaleVs, UpscaleFs, {}, error) || !Mesh.Build("mesh", MeshVs, MeshFs, {}, error) ||
+        !Ground.Build("ground", GroundVs, GroundFs, {}, error) || !Blob.Build("blob", BlobVs, BlobFs, {}, error) ||
+        !Ring.Build("ring", RingVs, RingFs, {}, error) || !Ribbon.Build("ribbon", RibbonVs, RibbonFs, {}, error) ||
+        !Sky.Build("sky", SkyVs, SkyFs, {}, error) ||
+        !Particle3D.Build("particles", ParticleVs, ParticleFs, {}, error) ||
         !Particle2D.Build("confetti", ParticleVs, ParticleFs, {"SCREEN_SPACE"}, error) ||
-        !BoxProg.Build("ui", UiBoxVs, UiBoxFs, {}, error) || !FlatProg.Build("ui", UiBoxVs, UiBoxFs, {"FLAT"}, error) || !Text.Build("text", TextVs, TextFs, {}, error) ||
+        !BoxProg.Build("ui", UiBoxVs, UiBoxFs, {}, error) || !FlatProg.Build("ui", UiBoxVs, UiBoxFs, {"FLAT"}, error) ||
+        !Text.Build("text", TextVs, TextFs, {}, error) ||
         !Rope[0].Build("rope", RopeVs, RopeFs, {"PATTERN_BANDS"}, error) ||
         !Rope[1].Build("rope", RopeVs, RopeFs, {"PATTERN_DOTS"}, error) ||
         !Rope[2].Build("rope", RopeVs, RopeFs, {"PATTERN_PLAIN"}, error))
@@ -515,14 +523,18 @@ void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions
         if (isRod && mr->SharedMaterial == "RodFull") {
             // Hovered but full: a dashed grey ring and a small cross, so the
             // refusal reads by shape, not only by colour.
-            Rings.push_back({{pos.x, 0.004f, pos.z, 0.45f}, glm::vec4(0.42f, 0.42f, 0.46f, 0.95f), {0.16f, 12.0f, 0.0f, 0.0f}});
-            Rings.push_back({{pos.x + 0.42f, 0.006f, pos.z + 0.42f, 0.16f}, glm::vec4(0.30f, 0.30f, 0.34f, 0.95f), {0.22f, 0.0f, 1.0f, 0.0f}});
+            Rings.push_back(
+                {{pos.x, 0.004f, pos.z, 0.45f}, glm::vec4(0.42f, 0.42f, 0.46f, 0.95f), {0.16f, 12.0f, 0.0f, 0.0f}});
+            Rings.push_back({{pos.x + 0.42f, 0.006f, pos.z + 0.42f, 0.16f},
+                             glm::vec4(0.30f, 0.30f, 0.34f, 0.95f),
+                             {0.22f, 0.0f, 1.0f, 0.0f}});
         }
         if (highlighted) {
             albedo = glm::min(albedo * 1.32f, glm::vec3(1.0f));  // about +15 % once encoded
             rim = 0.2f;
             // The drop target: a solid accent ring on the ground round the rod.
-            if (isRod) Rings.push_back({{pos.x, 0.004f, pos.z, 0.45f}, Hex(th.Accent, 1.0f), {0.16f, 0.0f, 0.0f, 0.0f}});
+            if (isRod)
+                Rings.push_back({{pos.x, 0.004f, pos.z, 0.45f}, Hex(th.Accent, 1.0f), {0.16f, 0.0f, 0.0f, 0.0f}});
         }
         // A handle held above every rod's stack is the lifted one: ring it
         // in white over a soft accent glow so it reads at a glance.
@@ -531,8 +543,10 @@ void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions
             // A paused game holds still: no pulse, so nothing keeps redrawing.
             const bool pulses = !opt.ReducedMotion && opt.Tier != QualityTier::Lean && world.TimeScale() > 0.0;
             const float pulse = pulses ? 0.875f + 0.125f * float(std::cos(Clock * 2.0 * 6.2831853)) : 1.0f;
-            Rings.push_back({{pos.x, pos.y - 0.02f, pos.z, 0.52f}, Hex(th.Accent, 0.35f * pulse), {0.45f, 0.0f, 0.0f, 0.0f}});
-            Rings.push_back({{pos.x, pos.y - 0.02f, pos.z, 0.40f}, glm::vec4(1.0f, 1.0f, 1.0f, pulse), {0.22f, 0.0f, 0.0f, 0.0f}});
+            Rings.push_back(
+                {{pos.x, pos.y - 0.02f, pos.z, 0.52f}, Hex(th.Accent, 0.35f * pulse), {0.45f, 0.0f, 0.0f, 0.0f}});
+            Rings.push_back(
+                {{pos.x, pos.y - 0.02f, pos.z, 0.40f}, glm::vec4(1.0f, 1.0f, 1.0f, pulse), {0.22f, 0.0f, 0.0f, 0.0f}});
             Animating = Animating || pulses;
         }
         const glm::vec3 centre = glm::vec3(model * glm::vec4((gm.BoundsMin + gm.BoundsMax) * 0.5f, 1.0f));
@@ -563,7 +577,13 @@ void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions
             // Round the rod that passes through the handle's middle.
             const float er = 0.85f * 0.5f * std::min(bmax.x - bmin.x, bmax.z - bmin.z);
             const glm::vec4 ink = rc == 2 ? glm::vec4(Hex(OutlineHex), 0.75f) : Hex(RopePatternTintHex(rc), 1.0f);
-            Rings.push_back({{top, rc == 2 ? er * 0.9f : er}, ink, {0.3f, 0.0f, rc == 0 ? 2.0f : rc == 1 ? 3.0f : 0.0f, 0.0f}});
+            Rings.push_back({{top, rc == 2 ? er * 0.9f : er},
+                             ink,
+                             {0.3f, 0.0f,
+                              rc == 0   ? 2.0f
+                              : rc == 1 ? 3.0f
+                                        : 0.0f,
+                              0.0f}});
         }
         const float h = std::max(0.0f, bmin.y);
         if (h > 2.5f) continue;
@@ -614,7 +634,8 @@ void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions
     std::vector<const RopeDraw*> order;
     for (const RopeDraw& r : ActorRopes) order.push_back(&r);
     for (const RopeDraw& r : ropes) order.push_back(&r);
-    std::stable_sort(order.begin(), order.end(), [](const RopeDraw* a, const RopeDraw* b) { return a->Color < b->Color; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const RopeDraw* a, const RopeDraw* b) { return a->Color < b->Color; });
     for (const RopeDraw* r : order) {
         if (r->Points.size() < 2) continue;
         glm::vec3 mid = r->Points[r->Points.size() / 2];
@@ -686,7 +707,8 @@ void Renderer::Impl::GatherScene(const Engine::World& world, const RenderOptions
         EmitParticles(e, screen, Parts3D, Parts2D);
         Animating = true;
     }
-    for (auto it = BurstLines.begin(); it != BurstLines.end();) it = liveBursts.count(it->first) ? std::next(it) : BurstLines.erase(it);
+    for (auto it = BurstLines.begin(); it != BurstLines.end();)
+        it = liveBursts.count(it->first) ? std::next(it) : BurstLines.erase(it);
     // Far to near so the soft edges blend over what is behind them.
     std::sort(Parts3D.begin(), Parts3D.end(), [&](const ParticleInstance& a, const ParticleInstance& b) {
         return (View * glm::vec4(glm::vec3(a.PosSize), 1.0f)).z < (View * glm::vec4(glm::vec3(b.PosSize), 1.0f)).z;
@@ -718,10 +740,16 @@ void Renderer::Impl::GatherUi(const UiDrawList& ui, uint64_t& hash) {
             continue;
         }
         const UiBox& b = it.Box;
-        BoxInstance bi{b.Rect, b.Radii, b.Fill, b.Border, {b.BorderWidth, b.ShadowOffset, b.ShadowBlur, b.ShadowAlpha},
+        BoxInstance bi{b.Rect,
+                       b.Radii,
+                       b.Fill,
+                       b.Border,
+                       {b.BorderWidth, b.ShadowOffset, b.ShadowBlur, b.ShadowAlpha},
                        {float(int(b.Icon)), b.IconParam, b.IconSize, 0.0f}};
-        const bool flat = b.Radii == glm::vec4(0.0f) && b.BorderWidth <= 0.0f && b.ShadowAlpha <= 0.0f && b.Icon == UiIcon::None;
-        if (UiRuns.empty() || UiRuns.back().Text || UiRuns.back().Flat != flat) UiRuns.push_back({false, flat, Boxes.size(), 0});
+        const bool flat =
+            b.Radii == glm::vec4(0.0f) && b.BorderWidth <= 0.0f && b.ShadowAlpha <= 0.0f && b.Icon == UiIcon::None;
+        if (UiRuns.empty() || UiRuns.back().Text || UiRuns.back().Flat != flat)
+            UiRuns.push_back({false, flat, Boxes.size(), 0});
         UiRuns.back().Count++;
         Boxes.push_back(bi);
         hash = FnvValue(hash, bi);
@@ -792,7 +820,8 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
     const bool scaled = Scale < 0.999f && BindSceneTarget();
     const float k = scaled ? Scale : 1.0f;
     Stats.SceneScale = k;
-    const glm::ivec2 size = scaled ? glm::max(glm::ivec2(glm::round(glm::vec2(Viewport) * k)), glm::ivec2(1)) : Viewport;
+    const glm::ivec2 size =
+        scaled ? glm::max(glm::ivec2(glm::round(glm::vec2(Viewport) * k)), glm::ivec2(1)) : Viewport;
     const int sy0 = int(std::floor(float(y0) * k)), sy1 = std::min(size.y, int(std::ceil(float(y1) * k)));
     glViewport(0, 0, size.x, size.y);
     glDisable(GL_SCISSOR_TEST);
@@ -814,8 +843,9 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
     // Meshes (opaque, front to back).
     Mesh.Use();
     SetLight(Mesh);
-    const GLint uModel = Mesh.Uniform("uModel"), uNormal = Mesh.Uniform("uNormalMat"), uAlbedo = Mesh.Uniform("uAlbedo"),
-                uSpec = Mesh.Uniform("uSpec"), uRim = Mesh.Uniform("uRim"), uAlpha = Mesh.Uniform("uAlpha");
+    const GLint uModel = Mesh.Uniform("uModel"), uNormal = Mesh.Uniform("uNormalMat"),
+                uAlbedo = Mesh.Uniform("uAlbedo"), uSpec = Mesh.Uniform("uSpec"), uRim = Mesh.Uniform("uRim"),
+                uAlpha = Mesh.Uniform("uAlpha");
     auto drawMesh = [&](const MeshDraw& d) {
         const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.Model)));
         glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(d.Model));
@@ -875,9 +905,13 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
         const glm::vec2 size(BoardRect.z - BoardRect.x, BoardRect.w - BoardRect.y);
         MeshDraw slab{&Meshes.Get("cube"),
                       glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3((BoardRect.x + BoardRect.z) * 0.5f, -0.095f,
-                                                                            (BoardRect.y + BoardRect.w) * 0.5f)),
+                                                                           (BoardRect.y + BoardRect.w) * 0.5f)),
                                  glm::vec3(size.x, 0.18f, size.y)),  // top just below the ground
-                      HexLinear(th.Ground) * 0.62f, 1.0f, glm::vec2(0.1f, 16.0f), 0.0f, 0.0f};
+                      HexLinear(th.Ground) * 0.62f,
+                      1.0f,
+                      glm::vec2(0.1f, 16.0f),
+                      0.0f,
+                      0.0f};
         Ground.Use();
         glUniformMatrix4fv(Ground.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(ViewProj));
         glUniform3fv(Ground.Uniform("uGroundLit"), 1, glm::value_ptr(lit));
@@ -959,7 +993,6 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
         if (d.Alpha < 0.999f) drawMesh(d);
     glDisable(GL_CULL_FACE);
 
-
     // Particles: depth-tested against the scene, not writing it.
     glEnable(GL_BLEND);
     if (!Parts3D.empty()) {
@@ -969,7 +1002,8 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
         glUniform3fv(Particle3D.Uniform("uCamUp"), 1, glm::value_ptr(CamUp));
         glBindVertexArray(PartVao);
         glBindBuffer(GL_ARRAY_BUFFER, PartVbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(Parts3D.size() * sizeof(ParticleInstance)), Parts3D.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(Parts3D.size() * sizeof(ParticleInstance)), Parts3D.data(),
+                     GL_STREAM_DRAW);
         glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(Parts3D.size()));
         Stats.DrawCalls++;
     }
@@ -1009,7 +1043,8 @@ void Renderer::Impl::RenderConfetti() {
     glUniform2f(Particle2D.Uniform("uScreen"), float(Viewport.x), float(Viewport.y));
     glBindVertexArray(PartVao);
     glBindBuffer(GL_ARRAY_BUFFER, PartVbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(Parts2D.size() * sizeof(ParticleInstance)), Parts2D.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(Parts2D.size() * sizeof(ParticleInstance)), Parts2D.data(),
+                 GL_STREAM_DRAW);
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(Parts2D.size()));
     glBindVertexArray(0);
     Stats.DrawCalls++;
@@ -1044,7 +1079,8 @@ void Renderer::Impl::RenderUi() {
         const int outline = int(std::lround(t.OutlinePx));
         // A line never spills out of its box (a long level number beside
         // the HUD's buttons): it is set again at the size that fits.
-        if (const TextTexture* g = Texts.Get(t.Text, px, t.Bold, 0); g && t.Rect.z > 0.0f && float(g->Size.x) > t.Rect.z + 1.0f)
+        if (const TextTexture* g = Texts.Get(t.Text, px, t.Bold, 0);
+            g && t.Rect.z > 0.0f && float(g->Size.x) > t.Rect.z + 1.0f)
             px = std::max(6, int(std::floor(float(px) * t.Rect.z / float(g->Size.x))));
         Text.Use();
         glUniform2fv(Text.Uniform("uScreen"), 1, glm::value_ptr(screen));
@@ -1096,7 +1132,8 @@ bool Renderer::ReadPixels(std::vector<uint8_t>& rgba, glm::ivec2& size) {
     if (glGetError() != GL_NO_ERROR) return false;
     rgba.resize(raw.size());
     const size_t row = size_t(size.x) * 4;
-    for (int y = 0; y < size.y; ++y) std::memcpy(rgba.data() + size_t(y) * row, raw.data() + size_t(size.y - 1 - y) * row, row);
+    for (int y = 0; y < size.y; ++y)
+        std::memcpy(rgba.data() + size_t(y) * row, raw.data() + size_t(size.y - 1 - y) * row, row);
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the window is opaque
     return true;
 }

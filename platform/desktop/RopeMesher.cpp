@@ -89,7 +89,8 @@ void RopeMesher::AddRibbon(float radius, const glm::vec3& lightDir) {
         const glm::vec3 g = c - L * ((c.y - 0.003f) / std::max(0.2f, L.y));
         // Points that project onto one another add nothing but a zero-length
         // side to the strip.
-        if (!m_ground.empty() && glm::distance(glm::vec2(g.x, g.z), glm::vec2(m_ground.back().x, m_ground.back().z)) < 1e-4f)
+        if (!m_ground.empty() &&
+            glm::distance(glm::vec2(g.x, g.z), glm::vec2(m_ground.back().x, m_ground.back().z)) < 1e-4f)
             continue;
         m_ground.push_back(glm::vec3(g.x, 0.003f, g.z));
         m_halfWidth.push_back(radius * (2.2f + 1.5f * std::max(0.0f, c.y)));
@@ -114,13 +115,15 @@ void RopeMesher::AddRibbon(float radius, const glm::vec3& lightDir) {
             // back by w tan(theta / 2); it must stay within (a little less than) half of each side.
             const float cosTheta = std::clamp(glm::dot(din, dout), -1.0f, 1.0f);
             const float halfTan = std::sqrt(std::max(0.0f, (1.0f - cosTheta) / (1.0f + cosTheta + 1e-6f)));
-            const float side = std::min(glm::distance(m_ground[i - 1], m_ground[i]), glm::distance(m_ground[i], m_ground[i + 1]));
+            const float side =
+                std::min(glm::distance(m_ground[i - 1], m_ground[i]), glm::distance(m_ground[i], m_ground[i + 1]));
             if (halfTan > 1e-4f) m_halfWidth[i] = std::min(m_halfWidth[i], 0.45f * side / halfTan);
         }
     }
     for (size_t i = 0; i + 1 < n; ++i) {
         const glm::vec3 d = m_ground[i + 1] - m_ground[i];
-        const glm::vec3 a0 = m_ground[i] - m_across[i] * m_halfWidth[i], a1 = m_ground[i] + m_across[i] * m_halfWidth[i];
+        const glm::vec3 a0 = m_ground[i] - m_across[i] * m_halfWidth[i],
+                        a1 = m_ground[i] + m_across[i] * m_halfWidth[i];
         const glm::vec3 b0 = m_ground[i + 1] - m_across[i + 1] * m_halfWidth[i + 1],
                         b1 = m_ground[i + 1] + m_across[i + 1] * m_halfWidth[i + 1];
         if (glm::dot(b0 - a0, d) <= 0.0f || glm::dot(b1 - a1, d) <= 0.0f) continue;  // folded
@@ -168,8 +171,8 @@ RopeMeshRange RopeMesher::Add(const RopeShape& rope, const RopeLod& lod, const g
         const float t3 = t2 + std::sqrt(std::max(glm::distance(p2, p3), 1e-6f));
         const glm::vec3 ta = p2 - p0, tb = p3 - p1;
         const float la = glm::length(ta), lb = glm::length(tb);
-        const float turn = (la > 1e-6f && lb > 1e-6f) ? std::acos(std::clamp(glm::dot(ta, tb) / (la * lb), -1.0f, 1.0f))
-                                                      : 0.0f;
+        const float turn =
+            (la > 1e-6f && lb > 1e-6f) ? std::acos(std::clamp(glm::dot(ta, tb) / (la * lb), -1.0f, 1.0f)) : 0.0f;
         int k = std::clamp(int(std::ceil(turn / (10.0f * kPi / 180.0f))), 2, 4);
         k = std::max(k, int(std::ceil(glm::distance(p1, p2) * rope.PixelsPerUnit / 14.0f)));
         k = std::clamp(k, 1, std::max(1, lod.MaxSamplesPerSpan));
@@ -232,7 +235,8 @@ RopeMeshRange RopeMesher::Add(const RopeShape& rope, const RopeLod& lod, const g
         for (int s = 0; s <= sides; ++s) {
             const float a = 2.0f * kPi * float(s) / float(sides);
             const glm::vec3 radial = nr * std::cos(a) + b * std::sin(a);
-            const glm::vec3 normal = glm::normalize(radial * std::sqrt(std::max(0.0f, 1.0f - axial * axial)) + t * axial);
+            const glm::vec3 normal =
+                glm::normalize(radial * std::sqrt(std::max(0.0f, 1.0f - axial * axial)) + t * axial);
             m_vertices.push_back({c + radial * radius, Pack(normal), Pack(t), u, float(s) / float(sides)});
         }
         ++rings;

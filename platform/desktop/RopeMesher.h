@@ -30,12 +30,12 @@ struct RibbonVertex {
 };
 
 struct RopeShape {
-    uint64_t Key = 0;                 // stable per rope: keeps its frames from frame to frame
+    uint64_t Key = 0;                   // stable per rope: keeps its frames from frame to frame
     std::span<const glm::vec3> Points;  // particles, first to last
     float Radius = 0.06f;
-    float RestSpacing = 0.1f;  // material length between particles (world units)
-    float MaterialStart = 0.0f;  // material length before the first point (world units)
-    float RadiusPx = 10.0f;     // on-screen radius, picks the number of sides
+    float RestSpacing = 0.1f;      // material length between particles (world units)
+    float MaterialStart = 0.0f;    // material length before the first point (world units)
+    float RadiusPx = 10.0f;        // on-screen radius, picks the number of sides
     float PixelsPerUnit = 100.0f;  // on-screen scale, picks samples per span
 };
 

@@ -20,8 +20,8 @@ public:
 
     // False with error holding the compiler's or linker's log, prefixed by
     // the program's name and its defines.
-    bool Build(const std::string& name, const char* vertex, const char* fragment, const std::vector<std::string>& defines,
-               std::string& error);
+    bool Build(const std::string& name, const char* vertex, const char* fragment,
+               const std::vector<std::string>& defines, std::string& error);
     void Use() const { glUseProgram(m_id); }
     GLint Uniform(const char* name) const { return glGetUniformLocation(m_id, name); }
     GLuint Id() const { return m_id; }

@@ -5,12 +5,12 @@
 namespace Desktop::Shaders {
 
 // Lighting shared by the 3D programs: one key light plus a hemisphere.
-#define KW_LIGHT_GLSL                                                          \
-    "uniform vec3 uLightDir;\n"                                                \
-    "uniform vec3 uKey;\n"                                                     \
-    "uniform vec3 uSky;\n"                                                     \
-    "uniform vec3 uBounce;\n"                                                  \
-    "uniform vec3 uEye;\n"                                                     \
+#define KW_LIGHT_GLSL           \
+    "uniform vec3 uLightDir;\n" \
+    "uniform vec3 uKey;\n"      \
+    "uniform vec3 uSky;\n"      \
+    "uniform vec3 uBounce;\n"   \
+    "uniform vec3 uEye;\n"      \
     "vec3 Ambient(vec3 n) { return mix(uBounce, uSky, 0.5 + 0.5 * n.y); }\n"
 
 inline constexpr const char* MeshVs = R"(

@@ -34,7 +34,9 @@ struct BandPass {
     }
 };
 
-std::vector<double> Buffer(double seconds) { return std::vector<double>(size_t(std::lround(seconds * SoundRate)), 0.0); }
+std::vector<double> Buffer(double seconds) {
+    return std::vector<double>(size_t(std::lround(seconds * SoundRate)), 0.0);
+}
 
 void Sine(std::vector<double>& b, double f0, double f1, double amp, double attack, double tau, bool expSweep = true) {
     double phase = 0;
@@ -48,8 +50,8 @@ void Sine(std::vector<double>& b, double f0, double f1, double amp, double attac
     }
 }
 
-void NoiseBand(std::vector<double>& b, uint32_t seed, double f0, double f1, double sweep, double q, double amp, double tau,
-               double length = 1e9) {
+void NoiseBand(std::vector<double>& b, uint32_t seed, double f0, double f1, double sweep, double q, double amp,
+               double tau, double length = 1e9) {
     Noise n{seed};
     BandPass bp;
     for (size_t i = 0; i < b.size(); ++i) {
@@ -132,81 +134,81 @@ std::vector<int16_t> Finish(std::vector<double>& b) {
 std::vector<int16_t> SynthesiseSound(Sound s) {
     std::vector<double> b;
     switch (s) {
-    case Sound::Lift:
-        b = Buffer(0.110);
-        Sine(b, 330, 520, 1.0, 0.005, 0.045);
-        NoiseBand(b, 11, 3000, 3000, 1, 1.5, 0.12, 0.030);
-        break;
-    case Sound::Land1:
-    case Sound::Land2:
-    case Sound::Land3: {
-        const double pitch = s == Sound::Land1 ? 1.0 : s == Sound::Land2 ? 1.12 : 1.26;
-        b = Buffer(0.140);
-        const double f[3] = {600, 1380, 2520}, a[3] = {1, 0.5, 0.25}, tau[3] = {0.040, 0.022, 0.012};
-        for (int k = 0; k < 3; ++k) Sine(b, f[k] * pitch, f[k] * pitch, a[k], 0.0, tau[k]);
-        Click(b, 23, 0.002, 0.25);
-        break;
-    }
-    case Sound::Invalid:
-        b = Buffer(0.180);
-        Sine(b, 180, 140, 1.0, 0.002, 0.060);
-        Sine(b, 360, 280, 0.3, 0.002, 0.060);
-        break;
-    case Sound::MatchRed:
-    case Sound::MatchBlue:
-    case Sound::MatchYellow: {
-        const double f = s == Sound::MatchRed ? 523.25 : s == Sound::MatchBlue ? 659.25 : 783.99;
-        b = Buffer(0.520);
-        Pluck(b, f, 31 + uint32_t(s));
-        NoiseBand(b, 37, 1500, 6000, 0.350, 2.0, 0.3, 0.120);
-        break;
-    }
-    case Sound::Win:
-        b = Buffer(1.1);
-        Bell(b, 523.25, 0.00, 0.5);
-        Bell(b, 659.25, 0.09, 0.5);
-        Bell(b, 783.99, 0.18, 0.5);
-        Bell(b, 1046.5, 0.27, 0.5);
-        break;
-    case Sound::Button:
-    case Sound::ButtonRelease:
-        b = Buffer(0.045);
-        Sine(b, s == Sound::Button ? 1800 : 1620, s == Sound::Button ? 1800 : 1620, 1.0, 0.0005, 0.012);
-        Click(b, 41, 0.0015, 0.18);
-        break;
-    case Sound::Tick:
-        b = Buffer(0.030);
-        Sine(b, 1000, 1000, 1.0, 0.0005, 0.008);
-        break;
-    case Sound::Reward:
-        b = Buffer(0.300 + 0.2);
-        Bell(b, 1318.5, 0.0, 0.5);
-        Bell(b, 1760.0, 0.12, 0.5);
-        break;
-    case Sound::Count:
-        break;
+        case Sound::Lift:
+            b = Buffer(0.110);
+            Sine(b, 330, 520, 1.0, 0.005, 0.045);
+            NoiseBand(b, 11, 3000, 3000, 1, 1.5, 0.12, 0.030);
+            break;
+        case Sound::Land1:
+        case Sound::Land2:
+        case Sound::Land3: {
+            const double pitch = s == Sound::Land1 ? 1.0 : s == Sound::Land2 ? 1.12 : 1.26;
+            b = Buffer(0.140);
+            const double f[3] = {600, 1380, 2520}, a[3] = {1, 0.5, 0.25}, tau[3] = {0.040, 0.022, 0.012};
+            for (int k = 0; k < 3; ++k) Sine(b, f[k] * pitch, f[k] * pitch, a[k], 0.0, tau[k]);
+            Click(b, 23, 0.002, 0.25);
+            break;
+        }
+        case Sound::Invalid:
+            b = Buffer(0.180);
+            Sine(b, 180, 140, 1.0, 0.002, 0.060);
+            Sine(b, 360, 280, 0.3, 0.002, 0.060);
+            break;
+        case Sound::MatchRed:
+        case Sound::MatchBlue:
+        case Sound::MatchYellow: {
+            const double f = s == Sound::MatchRed ? 523.25 : s == Sound::MatchBlue ? 659.25 : 783.99;
+            b = Buffer(0.520);
+            Pluck(b, f, 31 + uint32_t(s));
+            NoiseBand(b, 37, 1500, 6000, 0.350, 2.0, 0.3, 0.120);
+            break;
+        }
+        case Sound::Win:
+            b = Buffer(1.1);
+            Bell(b, 523.25, 0.00, 0.5);
+            Bell(b, 659.25, 0.09, 0.5);
+            Bell(b, 783.99, 0.18, 0.5);
+            Bell(b, 1046.5, 0.27, 0.5);
+            break;
+        case Sound::Button:
+        case Sound::ButtonRelease:
+            b = Buffer(0.045);
+            Sine(b, s == Sound::Button ? 1800 : 1620, s == Sound::Button ? 1800 : 1620, 1.0, 0.0005, 0.012);
+            Click(b, 41, 0.0015, 0.18);
+            break;
+        case Sound::Tick:
+            b = Buffer(0.030);
+            Sine(b, 1000, 1000, 1.0, 0.0005, 0.008);
+            break;
+        case Sound::Reward:
+            b = Buffer(0.300 + 0.2);
+            Bell(b, 1318.5, 0.0, 0.5);
+            Bell(b, 1760.0, 0.12, 0.5);
+            break;
+        case Sound::Count: break;
     }
     return Finish(b);
 }
 
 float SoundGainDb(Sound s) {
     switch (s) {
-    case Sound::Lift:
-    case Sound::Invalid: return -6.0f;
-    case Sound::Land1:
-    case Sound::Land2:
-    case Sound::Land3: return -4.0f;
-    case Sound::Button:
-    case Sound::ButtonRelease: return -8.0f;
-    case Sound::Tick: return -10.0f;
-    case Sound::Reward: return -2.0f;
-    default: return 0.0f;
+        case Sound::Lift:
+        case Sound::Invalid: return -6.0f;
+        case Sound::Land1:
+        case Sound::Land2:
+        case Sound::Land3: return -4.0f;
+        case Sound::Button:
+        case Sound::ButtonRelease: return -8.0f;
+        case Sound::Tick: return -10.0f;
+        case Sound::Reward: return -2.0f;
+        default: return 0.0f;
     }
 }
 
 const char* SoundName(Sound s) {
-    static const char* names[] = {"lift", "land1", "land2", "land3", "invalid", "match_red", "match_blue",
-                                  "match_yellow", "win", "button", "button_release", "tick", "reward"};
+    static const char* names[] = {"lift",           "land1",      "land2",        "land3", "invalid",
+                                  "match_red",      "match_blue", "match_yellow", "win",   "button",
+                                  "button_release", "tick",       "reward"};
     const int i = int(s);
     return i >= 0 && i < int(Sound::Count) ? names[i] : "none";
 }

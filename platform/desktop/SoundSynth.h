@@ -7,7 +7,22 @@
 
 namespace Desktop {
 
-enum class Sound { Lift, Land1, Land2, Land3, Invalid, MatchRed, MatchBlue, MatchYellow, Win, Button, ButtonRelease, Tick, Reward, Count };
+enum class Sound {
+    Lift,
+    Land1,
+    Land2,
+    Land3,
+    Invalid,
+    MatchRed,
+    MatchBlue,
+    MatchYellow,
+    Win,
+    Button,
+    ButtonRelease,
+    Tick,
+    Reward,
+    Count
+};
 
 inline constexpr int SoundRate = 48000;
 

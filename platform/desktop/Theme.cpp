@@ -31,17 +31,17 @@ int ThemeIndexFromName(std::string_view name) {
 
 uint32_t RopeColorHex(int color) {
     switch (color) {
-    case 0: return 0xBB5566;
-    case 1: return 0x004488;
-    default: return 0xDDAA33;
+        case 0: return 0xBB5566;
+        case 1: return 0x004488;
+        default: return 0xDDAA33;
     }
 }
 
 uint32_t RopePatternTintHex(int color) {
     switch (color) {
-    case 0: return 0xF2D4DA;
-    case 1: return 0xD6E6F5;
-    default: return 0xDDAA33;
+        case 0: return 0xF2D4DA;
+        case 1: return 0xD6E6F5;
+        default: return 0xDDAA33;
     }
 }
 

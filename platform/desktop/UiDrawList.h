@@ -15,9 +15,9 @@ enum class UiIcon : int { None = 0, Pause, Reset, Skip, Close, CountdownArc, Pla
 enum class TextAlign { Left, Center, Right };
 
 struct UiBox {
-    glm::vec4 Rect{0.0f};  // x, y, w, h
-    glm::vec4 Radii{0.0f};  // bottom left, bottom right, top right, top left
-    glm::vec4 Fill{1.0f};   // sRGB, straight alpha
+    glm::vec4 Rect{0.0f};    // x, y, w, h
+    glm::vec4 Radii{0.0f};   // bottom left, bottom right, top right, top left
+    glm::vec4 Fill{1.0f};    // sRGB, straight alpha
     glm::vec4 Border{0.0f};  // also the icon colour
     float BorderWidth = 0.0f;
     float ShadowOffset = 0.0f;  // pixels downward
@@ -29,7 +29,7 @@ struct UiBox {
 };
 
 struct UiText {
-    std::string Text;  // UTF-8
+    std::string Text;      // UTF-8
     glm::vec4 Rect{0.0f};  // box the line is placed in
     float Px = 24.0f;      // font size in pixels
     bool Bold = false;

@@ -113,8 +113,9 @@ void AddImage(const Engine::UIDrawItem& it, const UiStyle& st, UiDrawList& out) 
             r = glm::vec4(rect.x, rect.y + (rect.w - h) * 0.5f, rect.z, h);
         }
         // A white node says nothing about the on colour: use the game's green.
-        const glm::vec3 onFill = glm::all(glm::greaterThan(glm::vec3(color), glm::vec3(0.95f))) ? glm::vec3(0.18f, 0.42f, 0.369f)
-                                                                                             : glm::vec3(color);
+        const glm::vec3 onFill = glm::all(glm::greaterThan(glm::vec3(color), glm::vec3(0.95f)))
+                                     ? glm::vec3(0.18f, 0.42f, 0.369f)
+                                     : glm::vec3(color);
         b.Rect = r;
         b.Radii = glm::vec4(r.w * 0.5f);
         b.Fill = on ? glm::vec4(onFill, color.a) : glm::vec4(0.80f, 0.80f, 0.84f, color.a);
@@ -189,7 +190,8 @@ void AddText(const Engine::UIDrawItem& it, const UiStyle& st, UiDrawList& out) {
     while (true) {
         const size_t nl = it.Text.find('\n', start);
         const std::string line = it.Text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        for (std::string& piece : WrapLine(line, wraps ? it.Rect.Width : 0.0f, px, bold, st)) lines.push_back(std::move(piece));
+        for (std::string& piece : WrapLine(line, wraps ? it.Rect.Width : 0.0f, px, bold, st))
+            lines.push_back(std::move(piece));
         if (nl == std::string::npos) break;
         start = nl + 1;
     }
@@ -228,7 +230,9 @@ float EstimateWidth(const std::string& text, float px, bool bold) {
 }  // namespace
 
 std::vector<std::string> WrapLine(const std::string& line, float width, float px, bool bold, const UiStyle& style) {
-    auto measure = [&](const std::string& t) { return style.MeasureText ? style.MeasureText(t, px, bold) : EstimateWidth(t, px, bold); };
+    auto measure = [&](const std::string& t) {
+        return style.MeasureText ? style.MeasureText(t, px, bold) : EstimateWidth(t, px, bold);
+    };
     std::vector<std::string> out;
     if (width <= 0.0f || measure(line) <= width) {
         out.push_back(line);

@@ -18,8 +18,12 @@ namespace Desktop {
 
 #if defined(__EMSCRIPTEN__)
 namespace {
-int PageWidth() { return EM_ASM_INT({ return window.innerWidth | 0; }); }
-int PageHeight() { return EM_ASM_INT({ return window.innerHeight | 0; }); }
+int PageWidth() {
+    return EM_ASM_INT({ return window.innerWidth | 0; });
+}
+int PageHeight() {
+    return EM_ASM_INT({ return window.innerHeight | 0; });
+}
 }  // namespace
 #endif
 
@@ -90,7 +94,8 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     if (options.Hidden) flags |= SDL_WINDOW_HIDDEN;
     std::unique_ptr<Window> win(new Window());
     win->m_ddpi = ddpi;
-    win->m_window = SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    win->m_window =
+        SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!win->m_window) {
         error = std::string("cannot open the window: ") + SDL_GetError();
         return nullptr;

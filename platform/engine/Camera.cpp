@@ -51,7 +51,8 @@ glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
     const glm::vec3 ndc = glm::vec3(clip) / w;
     const glm::vec3 toPoint = world - GetTransform().Position();
     return {(ndc.x + 1.0f) * 0.5f * static_cast<float>(Device::ScreenWidth()),
-            (ndc.y + 1.0f) * 0.5f * static_cast<float>(Device::ScreenHeight()), glm::dot(toPoint, GetTransform().Forward())};
+            (ndc.y + 1.0f) * 0.5f * static_cast<float>(Device::ScreenHeight()),
+            glm::dot(toPoint, GetTransform().Forward())};
 }
 
 void Camera::LoadFields(Fields& f) {

@@ -1,12 +1,12 @@
 #include "platform/engine/DataDirectory.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace Engine {
 
@@ -53,8 +53,9 @@ DataDirectoryResult DataDirectory(std::optional<std::filesystem::path> overrideD
     if (environment.Home && !environment.Home->empty()) {
         return Ensure(std::filesystem::path(*environment.Home) / ".local" / "share" / "knotwork", "from HOME");
     }
-    return {{}, "cannot find the data directory: neither XDG_DATA_HOME (absolute) nor HOME is set; "
-                "give one with --data-dir DIR"};
+    return {{},
+            "cannot find the data directory: neither XDG_DATA_HOME (absolute) nor HOME is set; "
+            "give one with --data-dir DIR"};
 }
 
 DataDirectoryResult DataDirectory(std::optional<std::filesystem::path> overrideDir) {
@@ -75,7 +76,8 @@ std::unique_ptr<DataDirectoryLock> DataDirectoryLock::Acquire(const std::filesys
         const int err = errno;
         ::close(fd);
         if (err == EWOULDBLOCK)
-            error = "the data folder " + dir.string() + " is in use by another game; close it or pass another --data-dir";
+            error =
+                "the data folder " + dir.string() + " is in use by another game; close it or pass another --data-dir";
         else
             error = "cannot lock the data folder " + dir.string() + ": " + std::strerror(err);
         return nullptr;

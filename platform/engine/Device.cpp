@@ -70,8 +70,6 @@ RuntimePlatform Device::Platform() { return S().Platform; }
 void Device::SetPlatform(RuntimePlatform p) { S().Platform = p; }
 float Device::AudioVolume() { return S().Volume; }
 void Device::SetAudioVolume(float v) { S().Volume = std::clamp(v, 0.0f, 1.0f); }
-void Device::Reset() {
-    S() = DeviceState{};
-}
+void Device::Reset() { S() = DeviceState{}; }
 
 }  // namespace Engine

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <optional>
-#include <type_traits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "platform/Log.h"
@@ -140,7 +140,8 @@ public:
     bool Finish() {
         if (!m_format) return Fail("the \"format\" member is missing");
         if (*m_format != FilePreferences::FormatVersion) {
-            std::string shown = *m_format == std::numeric_limits<int64_t>::max() ? "out of range" : std::to_string(*m_format);
+            std::string shown =
+                *m_format == std::numeric_limits<int64_t>::max() ? "out of range" : std::to_string(*m_format);
             return Fail("format " + shown + " is not one this version reads (" +
                         std::to_string(FilePreferences::FormatVersion) + ")");
         }
@@ -151,7 +152,9 @@ public:
     bool boolean(bool) { return Unexpected("a boolean"); }
     bool number_integer(json::number_integer_t v) { return Integer(static_cast<long double>(v)); }
     bool number_unsigned(json::number_unsigned_t v) { return Integer(static_cast<long double>(v)); }
-    bool number_float(json::number_float_t, const json::string_t&) { return Unexpected("a number with a fraction or exponent"); }
+    bool number_float(json::number_float_t, const json::string_t&) {
+        return Unexpected("a number with a fraction or exponent");
+    }
     bool binary(json::binary_t&) { return Unexpected("binary data"); }
     bool start_array(std::size_t) { return Unexpected("an array"); }
     bool end_array() { return Unexpected("an array"); }
@@ -198,11 +201,16 @@ public:
         if (m_where == Where::Top) {
             Member member = Member::None;
             int index = -1;
-            if (name == "format") member = Member::Format, index = 0;
-            else if (name == "int") member = Member::Int, index = 1;
-            else if (name == "string") member = Member::String, index = 2;
-            else if (name == "int_hex") member = Member::IntHex, index = 3;
-            else if (name == "string_hex") member = Member::StringHex, index = 4;
+            if (name == "format")
+                member = Member::Format, index = 0;
+            else if (name == "int")
+                member = Member::Int, index = 1;
+            else if (name == "string")
+                member = Member::String, index = 2;
+            else if (name == "int_hex")
+                member = Member::IntHex, index = 3;
+            else if (name == "string_hex")
+                member = Member::StringHex, index = 4;
             if (index < 0) return Fail("unknown member " + Quoted(name));
             if (m_seen[index]) return Fail("the member " + Quoted(name) + " is given twice");
             m_seen[index] = true;
@@ -210,7 +218,8 @@ public:
             return true;
         }
         if (m_where == Where::IntHexSection || m_where == Where::StringHexSection) {
-            if (!DecodeHex(name, m_key)) return Fail("the key " + Quoted(name) + " in " + SectionName() + " is not hex");
+            if (!DecodeHex(name, m_key))
+                return Fail("the key " + Quoted(name) + " in " + SectionName() + " is not hex");
         } else {
             m_key = std::move(name);
         }
@@ -512,9 +521,8 @@ void FilePreferences::Load() {
     m_unreadableReason = reason;
     std::string failure;
     if (MoveAside(failure)) return;
-    Log::Error("Preferences: " + m_path.string() + " cannot be read (" + reason +
-               ") and cannot be moved aside (" + failure +
-               "); starting from defaults and leaving the file untouched");
+    Log::Error("Preferences: " + m_path.string() + " cannot be read (" + reason + ") and cannot be moved aside (" +
+               failure + "); starting from defaults and leaving the file untouched");
     m_lastFailure = failure;
 }
 
@@ -534,8 +542,8 @@ bool FilePreferences::MoveAside(std::string& failure) {
         }
         std::string syncFailure;
         SyncDirectory(m_dir, syncFailure);  // best effort: the rename has happened either way
-        Log::Warning("Preferences: " + m_path.string() + " cannot be read (" + m_unreadableReason +
-                     "); kept it as " + aside.string() + " and starting from defaults");
+        Log::Warning("Preferences: " + m_path.string() + " cannot be read (" + m_unreadableReason + "); kept it as " +
+                     aside.string() + " and starting from defaults");
         m_unreadableInPlace = false;
         return true;
     }

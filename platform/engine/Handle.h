@@ -29,7 +29,7 @@ public:
     ObjectRef() = default;
     explicit ObjectRef(SlotId id) : m_id(id) {}
 
-    GameObject* Get() const;  // null when dead
+    GameObject* Get() const;         // null when dead
     GameObject* operator->() const;  // asserts alive
     GameObject& operator*() const { return *operator->(); }
     explicit operator bool() const { return Get() != nullptr; }
@@ -52,8 +52,7 @@ public:
     explicit Ref(SlotId id) : m_id(id) {}
     // A handle to a derived component converts to a handle to its base.
     template <class U>
-        requires std::is_base_of_v<T, U>
-    Ref(const Ref<U>& other) : m_id(other.Id()) {}
+    requires std::is_base_of_v<T, U> Ref(const Ref<U>& other) : m_id(other.Id()) {}
 
     T* Get() const { return static_cast<T*>(ComponentFromSlot(m_id)); }
     T* operator->() const;

@@ -74,8 +74,7 @@ std::string ShortestPortable(T value) {
         char whole[400];
         std::snprintf(whole, sizeof whole, "%.0f", double(std::fabs(value)));
         fixed = whole;
-    }
-    else if (exp >= 0)
+    } else if (exp >= 0)
         fixed = digits.substr(0, size_t(exp + 1)) + "." + digits.substr(size_t(exp + 1));
     else
         fixed = "0." + std::string(size_t(-exp - 1), '0') + digits;

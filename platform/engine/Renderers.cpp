@@ -150,7 +150,9 @@ void ApplyForce(const V& force, ForceMode mode, float mass, V& pendingAccelerati
 }
 }  // namespace
 
-void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) { ApplyForce(force, mode, Mass, m_pendingForce, Velocity); }
+void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) {
+    ApplyForce(force, mode, Mass, m_pendingForce, Velocity);
+}
 
 void Rigidbody::AddExplosionForce(float force, const glm::vec3& position, float radius, float upwardsModifier,
                                   ForceMode mode) {

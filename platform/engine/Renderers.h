@@ -34,8 +34,8 @@ class ParticleEffect : public Component {
 public:
     std::string Style = "sparks";  // sparks, confetti, dust, ring...
     glm::vec4 Color{1.0f};
-    float Duration = 1.0f;        // seconds of emission
-    int Count = 30;               // particles per burst
+    float Duration = 1.0f;  // seconds of emission
+    int Count = 30;         // particles per burst
     bool Looping = false;
     bool PlayOnAwake = false;
 

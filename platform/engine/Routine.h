@@ -10,11 +10,11 @@
 // The Routine object is move-only: one owner resumes it. Write routines as
 // member functions or free functions taking their arguments by value; never
 // as capturing lambdas (the captures die before the routine does).
-#include "platform/engine/Coroutine.h"
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <utility>
+#include "platform/engine/Coroutine.h"
 
 namespace Engine {
 
@@ -26,8 +26,8 @@ class Routine {
 public:
     struct promise_type {
         RoutineWait Wait = RoutineWait::None;
-        double ResumeAt = 0.0;       // game or unscaled time, by Wait
-        uint64_t WaitFrame = 0;      // the frame the wait began in
+        double ResumeAt = 0.0;   // game or unscaled time, by Wait
+        uint64_t WaitFrame = 0;  // the frame the wait began in
         std::function<bool()> Predicate;
         std::coroutine_handle<promise_type> Child;  // owned by this promise
         std::exception_ptr Failure;

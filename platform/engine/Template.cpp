@@ -4,8 +4,8 @@
 #include <map>
 
 #include "platform/Log.h"
-#include "platform/engine/CallOut.h"
 #include "platform/Resources.h"
+#include "platform/engine/CallOut.h"
 #include "platform/engine/World.h"
 
 namespace Engine {
@@ -307,7 +307,8 @@ struct Builder {
         ObjectRef obj = W.CreateStagedObject(name, parent);
         created = obj;
         GameObject& go = *obj.Get();
-        static const char* known[] = {"name", "active", "layer", "position", "rotation", "scale", "components", "children"};
+        static const char* known[] = {"name",     "active", "layer",      "position",
+                                      "rotation", "scale",  "components", "children"};
         for (auto it = node.begin(); it != node.end(); ++it)
             if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return it.key() == k; }) ==
                 std::end(known))
@@ -407,7 +408,8 @@ struct Builder {
                 Err(d.Context, "no object at path \"" + d.Ref.Path + "\"");
                 continue;
             }
-            if (!d.Ref.Resolve(*target.Get())) Err(d.Context, "the object at \"" + d.Ref.Path + "\" lacks the component");
+            if (!d.Ref.Resolve(*target.Get()))
+                Err(d.Context, "the object at \"" + d.Ref.Path + "\" lacks the component");
         }
     }
 };

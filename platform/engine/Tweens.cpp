@@ -77,7 +77,8 @@ Tween TweenManager::Create(Motion motion) {
 
 TweenManager::Entry* TweenManager::FindEntry(TweenId id) {
     // Ids grow with creation order, so the list is sorted by id.
-    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), id, [](const Entry& e, TweenId v) { return e.Id < v; });
+    auto it =
+        std::lower_bound(m_entries.begin(), m_entries.end(), id, [](const Entry& e, TweenId v) { return e.Id < v; });
     return it != m_entries.end() && it->Id == id && !it->Dead ? &*it : nullptr;
 }
 const TweenManager::Entry* TweenManager::FindEntry(TweenId id) const {
@@ -99,7 +100,8 @@ void TweenManager::SetIgnoreTimeScale(TweenId id, bool ignore) {
 bool TweenManager::IsActive(TweenId id) const { return FindEntry(id) != nullptr; }
 
 size_t TweenManager::ActiveCount() const {
-    return static_cast<size_t>(std::count_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.Dead; }));
+    return static_cast<size_t>(
+        std::count_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.Dead; }));
 }
 
 void TweenManager::Finish(Entry& e, bool complete) {
@@ -187,7 +189,8 @@ Tween Move(ObjectRef target, glm::vec3 end, float duration) {
                                  if (auto* go = target.Get()) st->Start = go->GetTransform().Position();
                              },
                              [target, st, end](float k) {
-                                 if (auto* go = target.Get()) go->GetTransform().SetPosition(st->Start + (end - st->Start) * k);
+                                 if (auto* go = target.Get())
+                                     go->GetTransform().SetPosition(st->Start + (end - st->Start) * k);
                              }});
 }
 
@@ -210,11 +213,13 @@ Tween Scale(ObjectRef target, glm::vec3 end, float duration) {
                                  if (auto* go = target.Get()) st->Start = go->GetTransform().LocalScale();
                              },
                              [target, st, end](float k) {
-                                 if (auto* go = target.Get()) go->GetTransform().SetLocalScale(st->Start + (end - st->Start) * k);
+                                 if (auto* go = target.Get())
+                                     go->GetTransform().SetLocalScale(st->Start + (end - st->Start) * k);
                              }});
 }
 
-Tween To(ObjectRef target, std::function<float()> getter, std::function<void(float)> setter, float end, float duration) {
+Tween To(ObjectRef target, std::function<float()> getter, std::function<void(float)> setter, float end,
+         float duration) {
     auto start = std::make_shared<float>(0.0f);
     return Manager().Create({target, duration, [getter, start] { *start = getter ? getter() : 0.0f; },
                              [setter, start, end](float k) {

@@ -550,7 +550,8 @@ RoutineId World::StartRoutine(const Component& owner, Routine routine) {
         }
     e->Running = false;
     if (h.promise().Failure) {
-        Log::Error("routine of \"" + std::string(owner.Object().Name()) + "\" failed: " + Describe(h.promise().Failure));
+        Log::Error("routine of \"" + std::string(owner.Object().Name()) +
+                   "\" failed: " + Describe(h.promise().Failure));
         e->Stopped = true;
     }
     if (h.done()) e->Stopped = true;
@@ -651,7 +652,8 @@ void World::RunInvokes() {
     std::sort(due.begin(), due.end());
     for (auto& [when, id] : due) {
         (void)when;
-        auto it = std::find_if(m_invokes.begin(), m_invokes.end(), [id = id](const InvokeEntry& e) { return e.Id == id; });
+        auto it =
+            std::find_if(m_invokes.begin(), m_invokes.end(), [id = id](const InvokeEntry& e) { return e.Id == id; });
         if (it == m_invokes.end() || it->Cancelled) continue;
         if (!ComponentAt(it->Owner)) {
             it->Cancelled = true;

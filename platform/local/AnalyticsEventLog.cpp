@@ -133,8 +133,8 @@ bool AnalyticsEventLog::WriteAll(const std::string& line) {
 
 bool AnalyticsEventLog::Append(const std::string& kind, const std::string& name, const nlohmann::json& values,
                                const nlohmann::json& dimensions) {
-    nlohmann::json event = {{"time", m_clock()}, {"kind", kind}, {"name", name},
-                            {"values", values},  {"dimensions", dimensions}};
+    nlohmann::json event = {
+        {"time", m_clock()}, {"kind", kind}, {"name", name}, {"values", values}, {"dimensions", dimensions}};
     if (m_observer) m_observer(event);
     // Replacement of bad UTF-8 keeps a broken name from losing the event.
     const std::string text = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -55,9 +55,7 @@ void AnalyticsLocal::Send(const char* kind, const std::string& name, const nlohm
     m_events.Append(kind, name, values, dimensions);
 }
 
-void AnalyticsLocal::AddDesignEvent(const std::string& eventId) {
-    Send("design", eventId, nlohmann::json::object());
-}
+void AnalyticsLocal::AddDesignEvent(const std::string& eventId) { Send("design", eventId, nlohmann::json::object()); }
 
 void AnalyticsLocal::AddProgressionEvent(Engine::ProgressionStatus status, const std::string& progression1,
                                          const std::string& progression2) {

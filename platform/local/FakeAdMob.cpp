@@ -27,7 +27,7 @@ std::shared_ptr<Sdk::IRewardedAd> FakeAdMobSdk::CreateRewardedAd(const std::stri
 }
 
 std::shared_ptr<Sdk::IBannerView> FakeAdMobSdk::CreateBannerView(const std::string& unitId, Sdk::AdSize size,
-                                                                  Sdk::AdPosition position) {
+                                                                 Sdk::AdPosition position) {
     auto o = std::make_shared<Banner>();
     o->Sdk = this;
     o->UnitId = unitId;
@@ -58,7 +58,9 @@ void FakeAdMobSdk::Interstitial::Destroy() {
     Destroyed = true;
 }
 
-void FakeAdMobSdk::Rewarded::SubscribeClosed(Sdk::PlainHandler handler) { ClosedHandlers.push_back(std::move(handler)); }
+void FakeAdMobSdk::Rewarded::SubscribeClosed(Sdk::PlainHandler handler) {
+    ClosedHandlers.push_back(std::move(handler));
+}
 void FakeAdMobSdk::Rewarded::SubscribeUserEarnedReward(Sdk::RewardHandler handler) {
     RewardHandlers.push_back(std::move(handler));
 }

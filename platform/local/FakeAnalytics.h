@@ -16,9 +16,9 @@ namespace Local {
 class FakeAnalytics final : public Engine::IAnalyticsService {
 public:
     struct Call {
-        std::string Op;                  // "Initialize", "Design", "Progression", "Resource", "Dimension01", "GetRemote"
-        std::vector<std::string> Args;   // texts in the order they were passed (status and flow as names)
-        float Amount = 0;                // resource events
+        std::string Op;                 // "Initialize", "Design", "Progression", "Resource", "Dimension01", "GetRemote"
+        std::vector<std::string> Args;  // texts in the order they were passed (status and flow as names)
+        float Amount = 0;               // resource events
         bool operator==(const Call&) const = default;
     };
 

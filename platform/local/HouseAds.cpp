@@ -41,7 +41,9 @@ void HouseAds::StartLoad(const std::string& network, LoadDone done) {
     const HouseAdFill fill = Fill(network);
     PendingLoad load{network, fill == HouseAdFill::Slow ? SlowLoadSeconds : LoadSeconds,
                      fill == HouseAdFill::Fill || fill == HouseAdFill::Slow,
-                     fill == HouseAdFill::NoFill ? "No fill" : fill == HouseAdFill::FailToLoad ? "Network error" : "",
+                     fill == HouseAdFill::NoFill       ? "No fill"
+                     : fill == HouseAdFill::FailToLoad ? "Network error"
+                                                       : "",
                      std::move(done)};
     m_loads.push_back(std::move(load));
 }
@@ -88,8 +90,8 @@ void HouseAds::FinishCard(bool rewardedPaid) {
         Engine::Log::Info("house ad: reward earned on " + m_view.CardNetwork);
         if (auto pay = m_onReward) pay();
     }
-    Engine::Log::Info(std::string("house ad: ") + CardName(m_view.Card) + " card of " + m_view.CardNetwork +
-                      " closed" + (m_view.Card == HouseAdCard::Rewarded && !m_view.RewardEarned ? " early, no reward" : ""));
+    Engine::Log::Info(std::string("house ad: ") + CardName(m_view.Card) + " card of " + m_view.CardNetwork + " closed" +
+                      (m_view.Card == HouseAdCard::Rewarded && !m_view.RewardEarned ? " early, no reward" : ""));
     auto closed = std::move(m_onClosed);
     m_onClosed = nullptr;
     m_onReward = nullptr;

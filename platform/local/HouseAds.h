@@ -28,7 +28,7 @@ enum class HouseAdCard { None, Interstitial, Rewarded };
 struct HouseAdView {
     HouseAdCard Card = HouseAdCard::None;
     std::string CardNetwork;
-    double SecondsLeft = 0.0;   // countdown (interstitial) or time to the reward (rewarded)
+    double SecondsLeft = 0.0;  // countdown (interstitial) or time to the reward (rewarded)
     bool CloseButton = false;
     bool RewardEarned = false;
     std::string BannerNetwork;  // empty: no banner strip

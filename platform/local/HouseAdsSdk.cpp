@@ -107,7 +107,6 @@ private:
     bool m_destroyed = false;
 };
 
-
 class AudInterstitial final : public A::IInterstitialAd, public std::enable_shared_from_this<AudInterstitial> {
 public:
     explicit AudInterstitial(std::shared_ptr<HouseAds> h) : m_house(std::move(h)) {}

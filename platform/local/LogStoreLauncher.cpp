@@ -4,8 +4,6 @@
 
 namespace Local {
 
-void LogStoreLauncher::OpenStorePage(const std::string& address) {
-    Engine::Log::Info("store: would open " + address);
-}
+void LogStoreLauncher::OpenStorePage(const std::string& address) { Engine::Log::Info("store: would open " + address); }
 
 }  // namespace Local

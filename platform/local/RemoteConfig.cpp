@@ -72,15 +72,17 @@ void RemoteConfig::ApplyOverrides(const std::vector<std::pair<std::string, std::
         std::lock_guard lock(m_mutex);
         for (const auto& [key, value] : pairs) m_overrides[key] = value;
     }
-    for (const auto& [key, value] : pairs) Engine::Log::Info("remote config: " + Engine::Log::Quote(key) + " = " + Engine::Log::Quote(value) + " (override)");
+    for (const auto& [key, value] : pairs)
+        Engine::Log::Info("remote config: " + Engine::Log::Quote(key) + " = " + Engine::Log::Quote(value) +
+                          " (override)");
     if (m_onChanged) m_onChanged();
 }
 
 std::string RemoteConfig::RunScriptCommand(std::string_view line) {
     line = TrimSpaces(line);
     constexpr std::string_view verb = "remote";
-    if (line.substr(0, verb.size()) != verb || (line.size() > verb.size() && line[verb.size()] != ' ' &&
-                                                line[verb.size()] != '\t'))
+    if (line.substr(0, verb.size()) != verb ||
+        (line.size() > verb.size() && line[verb.size()] != ' ' && line[verb.size()] != '\t'))
         return "not a remote command: \"" + std::string(line) + "\"";
     std::string_view rest = TrimSpaces(line.substr(verb.size()));
     const size_t space = rest.find_first_of(" \t");
@@ -152,8 +154,7 @@ bool RemoteConfig::ReloadLocked() {
     }
     if (values == m_fileValues) return false;
     m_fileValues = std::move(values);
-    Engine::Log::Info("remote config: read " + std::to_string(m_fileValues.size()) + " values from " +
-                      m_path.string());
+    Engine::Log::Info("remote config: read " + std::to_string(m_fileValues.size()) + " values from " + m_path.string());
     return true;
 }
 

@@ -10,7 +10,7 @@ namespace RopeSim {
 
 struct SceneRope {
     ActorId Actor;
-    PinId PinA, PinB;       // first and last particle
+    PinId PinA, PinB;  // first and last particle
     glm::vec3 EndA{0.0f}, EndB{0.0f};
     float Rest = 0.0f;
     int Count = 0;
@@ -20,8 +20,8 @@ struct SceneRope {
 struct ReferenceScene {
     std::vector<SceneRope> Ropes;
     std::vector<ColliderId> Colliders;
-    std::string Error;      // first rejected call, if any
-    glm::vec3 Drag{0.0f};   // how far the drag variant moves rope 0's end B
+    std::string Error;     // first rejected call, if any
+    glm::vec3 Drag{0.0f};  // how far the drag variant moves rope 0's end B
 };
 
 // A path from a down to `height`, along, and up to b, as long as `length` (a trapezoid whose

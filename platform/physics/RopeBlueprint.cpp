@@ -11,17 +11,14 @@ bool Finite(glm::vec3 v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
 bool Finite(glm::vec4 v) { return Finite(v.x) && Finite(v.y) && Finite(v.z) && Finite(v.w); }
 
 template <class T>
-std::string CheckLength(const char* name, const std::vector<T>& array, size_t expected)
-{
+std::string CheckLength(const char* name, const std::vector<T>& array, size_t expected) {
     if (array.empty() || array.size() == expected) return {};
     std::ostringstream s;
-    s << name << " has " << array.size() << " entries, expected " << expected
-      << " (one per particle) or none";
+    s << name << " has " << array.size() << " entries, expected " << expected << " (one per particle) or none";
     return s.str();
 }
 
-std::string At(const char* what, size_t i)
-{
+std::string At(const char* what, size_t i) {
     std::ostringstream s;
     s << what << " at particle " << i;
     return s.str();
@@ -29,8 +26,7 @@ std::string At(const char* what, size_t i)
 
 }  // namespace
 
-std::vector<float> BlueprintRestLengths(const RopeBlueprint& b)
-{
+std::vector<float> BlueprintRestLengths(const RopeBlueprint& b) {
     const size_t n = b.Positions.size();
     std::vector<float> rest;
     if (n < 2) return rest;
@@ -48,25 +44,20 @@ std::vector<float> BlueprintRestLengths(const RopeBlueprint& b)
     return rest;
 }
 
-std::string ValidateBlueprint(const RopeBlueprint& b, float maxCoordinate)
-{
+std::string ValidateBlueprint(const RopeBlueprint& b, float maxCoordinate) {
     const size_t n = b.Positions.size();
     if (n == 0) return "empty blueprint: no particle positions";
-    for (std::string e : {CheckLength("RestPositions", b.RestPositions, n),
-                          CheckLength("Orientations", b.Orientations, n),
-                          CheckLength("RestOrientations", b.RestOrientations, n),
-                          CheckLength("Velocities", b.Velocities, n),
-                          CheckLength("AngularVelocities", b.AngularVelocities, n),
-                          CheckLength("InvMasses", b.InvMasses, n),
-                          CheckLength("InvRotationalMasses", b.InvRotationalMasses, n),
-                          CheckLength("Phases", b.Phases, n),
-                          CheckLength("Colors", b.Colors, n)}) {
+    for (std::string e :
+         {CheckLength("RestPositions", b.RestPositions, n), CheckLength("Orientations", b.Orientations, n),
+          CheckLength("RestOrientations", b.RestOrientations, n), CheckLength("Velocities", b.Velocities, n),
+          CheckLength("AngularVelocities", b.AngularVelocities, n), CheckLength("InvMasses", b.InvMasses, n),
+          CheckLength("InvRotationalMasses", b.InvRotationalMasses, n), CheckLength("Phases", b.Phases, n),
+          CheckLength("Colors", b.Colors, n)}) {
         if (!e.empty()) return e;
     }
     if (b.PrincipalRadii.size() != n) {
         std::ostringstream s;
-        s << "PrincipalRadii has " << b.PrincipalRadii.size() << " entries, expected " << n
-          << " (one per particle)";
+        s << "PrincipalRadii has " << b.PrincipalRadii.size() << " entries, expected " << n << " (one per particle)";
         return s.str();
     }
     if (!b.RestLengths.empty() && b.RestLengths.size() != n - 1) {
@@ -78,8 +69,7 @@ std::string ValidateBlueprint(const RopeBlueprint& b, float maxCoordinate)
     for (size_t i = 0; i < n; ++i) {
         const glm::vec3 p = b.Positions[i];
         if (!Finite(p)) return At("non-finite position", i);
-        if (std::fabs(p.x) > maxCoordinate || std::fabs(p.y) > maxCoordinate ||
-            std::fabs(p.z) > maxCoordinate)
+        if (std::fabs(p.x) > maxCoordinate || std::fabs(p.y) > maxCoordinate || std::fabs(p.z) > maxCoordinate)
             return At("position beyond the solver's coordinate limit", i);
         if (!b.RestPositions.empty() && !Finite(b.RestPositions[i])) return At("non-finite rest position", i);
         if (!b.Velocities.empty() && !Finite(b.Velocities[i])) return At("non-finite velocity", i);
@@ -100,17 +90,16 @@ std::string ValidateBlueprint(const RopeBlueprint& b, float maxCoordinate)
         const float diameter = b.PrincipalRadii[e].x + b.PrincipalRadii[e + 1].x;
         if (l > diameter * 1.001f) {
             std::ostringstream s;
-            s << "element " << e << " rest length " << l << " exceeds the particle diameter "
-              << diameter << ": ropes could pass through each other";
+            s << "element " << e << " rest length " << l << " exceeds the particle diameter " << diameter
+              << ": ropes could pass through each other";
             return s.str();
         }
     }
     return {};
 }
 
-RopeBlueprint MakePolylineRope(const std::vector<glm::vec3>& path, int count, float radius,
-                               float restLength, int32_t phase, glm::vec4 color)
-{
+RopeBlueprint MakePolylineRope(const std::vector<glm::vec3>& path, int count, float radius, float restLength,
+                               int32_t phase, glm::vec4 color) {
     RopeBlueprint b;
     if (count <= 0 || path.empty()) return b;
     std::vector<float> cum(path.size(), 0.0f);

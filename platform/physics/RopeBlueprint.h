@@ -38,7 +38,7 @@ std::vector<float> BlueprintRestLengths(const RopeBlueprint& blueprint);
 
 // A rope of `count` particles laid along the polyline `path`, evenly spaced by arc length,
 // with total rest length `restLength` (<= 0: the polyline's length).
-RopeBlueprint MakePolylineRope(const std::vector<glm::vec3>& path, int count, float radius,
-                               float restLength, int32_t phase, glm::vec4 color);
+RopeBlueprint MakePolylineRope(const std::vector<glm::vec3>& path, int count, float radius, float restLength,
+                               int32_t phase, glm::vec4 color);
 
 }  // namespace RopeSim

@@ -5,15 +5,13 @@
 namespace RopeSim {
 namespace {
 
-glm::vec3 AnyPerpendicular(glm::vec3 t)
-{
+glm::vec3 AnyPerpendicular(glm::vec3 t) {
     const glm::vec3 axis = std::fabs(t.y) < 0.9f ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::vec3(1.0f, 0.0f, 0.0f);
     return glm::normalize(axis - t * glm::dot(axis, t));
 }
 
 // Barry-Goldman evaluation of the centripetal Catmull-Rom segment p1..p2 and its derivative.
-void EvalSegment(glm::vec3 p0, glm::vec3 p1, glm::vec3 p2, glm::vec3 p3, float u, glm::vec3& pos, glm::vec3& tan)
-{
+void EvalSegment(glm::vec3 p0, glm::vec3 p1, glm::vec3 p2, glm::vec3 p3, float u, glm::vec3& pos, glm::vec3& tan) {
     auto knot = [](glm::vec3 a, glm::vec3 b) { return std::max(std::sqrt(glm::length(b - a)), 1e-6f); };
     const float t0 = 0.0f, t1 = t0 + knot(p0, p1), t2 = t1 + knot(p1, p2), t3 = t2 + knot(p2, p3);
     const float t = t1 + (t2 - t1) * u;
@@ -33,8 +31,7 @@ void EvalSegment(glm::vec3 p0, glm::vec3 p1, glm::vec3 p2, glm::vec3 p3, float u
 }  // namespace
 
 void BuildCenterLine(std::span<const glm::vec3> points, std::span<const float> radii, int samplesPerSegment,
-                     std::vector<TubeFrame>& out)
-{
+                     std::vector<TubeFrame>& out) {
     out.clear();
     std::vector<glm::vec3> p;
     std::vector<float> r;
@@ -92,8 +89,7 @@ void BuildCenterLine(std::span<const glm::vec3> points, std::span<const float> r
     }
 }
 
-void BuildRopeCenterLine(const Solver& solver, ActorId rope, int samplesPerSegment, std::vector<TubeFrame>& out)
-{
+void BuildRopeCenterLine(const Solver& solver, ActorId rope, int samplesPerSegment, std::vector<TubeFrame>& out) {
     out.clear();
     const int first = solver.FirstParticle(rope);
     if (first < 0) return;
@@ -108,8 +104,7 @@ void BuildRopeCenterLine(const Solver& solver, ActorId rope, int samplesPerSegme
 }
 
 void ExtrudeTube(std::span<const TubeFrame> frames, int sides, std::vector<glm::vec3>& positions,
-                 std::vector<glm::vec3>& normals, std::vector<uint32_t>& indices)
-{
+                 std::vector<glm::vec3>& normals, std::vector<uint32_t>& indices) {
     positions.clear();
     normals.clear();
     indices.clear();

@@ -12,12 +12,10 @@
 namespace RopeSim {
 using namespace detail;
 
-
 // ---------------------------------------------------------------------------------------------
 // Construction, ids, errors
 
-Solver::Solver(const SolverSettings& settings) : m_settings(settings)
-{
+Solver::Solver(const SolverSettings& settings) : m_settings(settings) {
     SolverSettings& s = m_settings;
     // Values no step could use are replaced by the defaults, and the caller is told which.
     const SolverSettings defaults;
@@ -40,7 +38,8 @@ Solver::Solver(const SolverSettings& settings) : m_settings(settings)
     }
     check(s.MaxHandleSpeed, defaults.MaxHandleSpeed, nonNegative(s.MaxHandleSpeed), "MaxHandleSpeed",
           "a finite number >= 0");
-    check(s.ContactMargin, defaults.ContactMargin, nonNegative(s.ContactMargin), "ContactMargin", "a finite number >= 0");
+    check(s.ContactMargin, defaults.ContactMargin, nonNegative(s.ContactMargin), "ContactMargin",
+          "a finite number >= 0");
     check(s.Skin, defaults.Skin, nonNegative(s.Skin), "Skin", "a finite number >= 0");
     check(s.RopeStaticFriction, defaults.RopeStaticFriction, nonNegative(s.RopeStaticFriction), "RopeStaticFriction",
           "a finite number >= 0");
@@ -61,8 +60,8 @@ Solver::Solver(const SolverSettings& settings) : m_settings(settings)
     check(s.HiddenSlackRate, defaults.HiddenSlackRate, nonNegative(s.HiddenSlackRate), "HiddenSlackRate",
           "a finite number >= 0");
     check(s.SleepDrift, defaults.SleepDrift, nonNegative(s.SleepDrift), "SleepDrift", "a finite number >= 0");
-    check(s.MaxCoordinate, defaults.MaxCoordinate, Finite(s.MaxCoordinate) && s.MaxCoordinate > 0.0f,
-          "MaxCoordinate", "a positive number");
+    check(s.MaxCoordinate, defaults.MaxCoordinate, Finite(s.MaxCoordinate) && s.MaxCoordinate > 0.0f, "MaxCoordinate",
+          "a positive number");
     if (!Finite(s.GridMin.x) || !Finite(s.GridMin.y) || !Finite(s.GridMax.x) || !Finite(s.GridMax.y)) {
         s.GridMin = defaults.GridMin;
         s.GridMax = defaults.GridMax;
@@ -79,8 +78,7 @@ Solver::Solver(const SolverSettings& settings) : m_settings(settings)
 
     const size_t n = size_t(s.MaxParticles);
     for (detail::Axes* a : {&m_pos, &m_prev, &m_vel, &m_start, &m_built, &m_quiet, &m_dir}) a->Assign(n);
-    for (auto* v : {&m_w, &m_w0, &m_radius, &m_rest, &m_rest0, &m_arc, &m_ediag, &m_erhs, &m_ecoup})
-        v->assign(n, 0.0f);
+    for (auto* v : {&m_w, &m_w0, &m_radius, &m_rest, &m_rest0, &m_arc, &m_ediag, &m_erhs, &m_ecoup}) v->assign(n, 0.0f);
     for (auto* v : {&m_phase, &m_rope, &m_ea, &m_eb, &m_cellOf, &m_sorted, &m_scratch}) v->assign(n, 0);
     m_pinOf.assign(n, -1);
     m_flags.assign(n, 0);
@@ -107,8 +105,7 @@ Solver::Solver(const SolverSettings& settings) : m_settings(settings)
     m_substeps = s.MinSubsteps;
 }
 
-Status Solver::Fail(std::string message) const
-{
+Status Solver::Fail(std::string message) const {
     // Inside Step() the callback would run while the step walks its ropes (a callback that
     // removed a rope would erase from a list being iterated): messages wait for the step's end.
     if (m_inStep)
@@ -118,36 +115,28 @@ Status Solver::Fail(std::string message) const
     return Status{std::move(message)};
 }
 
-
-Solver::RopeSlot* Solver::FindRope(ActorId id)
-{
+Solver::RopeSlot* Solver::FindRope(ActorId id) {
     if (id.Index >= m_ropes.size()) return nullptr;
     RopeSlot& r = m_ropes[id.Index];
     return r.Alive && r.Generation == id.Generation ? &r : nullptr;
 }
 
-const Solver::RopeSlot* Solver::FindRope(ActorId id) const
-{
-    return const_cast<Solver*>(this)->FindRope(id);
-}
+const Solver::RopeSlot* Solver::FindRope(ActorId id) const { return const_cast<Solver*>(this)->FindRope(id); }
 
 bool Solver::IsAlive(ActorId rope) const { return FindRope(rope) != nullptr; }
 int Solver::RopeCount() const { return int(m_ropeOrder.size()); }
 
-int Solver::FirstParticle(ActorId rope) const
-{
+int Solver::FirstParticle(ActorId rope) const {
     const RopeSlot* r = FindRope(rope);
     return r ? r->First : -1;
 }
 
-int Solver::ParticleCountOf(ActorId rope) const
-{
+int Solver::ParticleCountOf(ActorId rope) const {
     const RopeSlot* r = FindRope(rope);
     return r ? r->Count : 0;
 }
 
-int Solver::ActiveParticleCount(ActorId rope) const
-{
+int Solver::ActiveParticleCount(ActorId rope) const {
     const RopeSlot* r = FindRope(rope);
     if (!r) return 0;
     int n = 0;
@@ -155,31 +144,26 @@ int Solver::ActiveParticleCount(ActorId rope) const
     return n;
 }
 
-bool Solver::IsParticleActive(int i) const
-{
+bool Solver::IsParticleActive(int i) const {
     if (i < 0 || i >= m_particleEnd) return false;
     if ((m_flags[i] & FlagLive) == 0 || (m_flags[i] & FlagConsumed) != 0) return false;
     return !m_ropes[size_t(m_rope[i])].Faulted;
 }
 
-bool Solver::IsAsleep(ActorId rope) const
-{
+bool Solver::IsAsleep(ActorId rope) const {
     const RopeSlot* r = FindRope(rope);
     return r && r->Asleep;
 }
-bool Solver::IsFaulted(ActorId rope) const
-{
+bool Solver::IsFaulted(ActorId rope) const {
     const RopeSlot* r = FindRope(rope);
     return r && r->Faulted;
 }
-bool Solver::IsTouching(ActorId rope) const
-{
+bool Solver::IsTouching(ActorId rope) const {
     const RopeSlot* r = FindRope(rope);
     return r && r->Touching;
 }
 
-float Solver::ChainSum(const RopeSlot& r, bool rest) const
-{
+float Solver::ChainSum(const RopeSlot& r, bool rest) const {
     // The one summation both lengths use: elements in rope order, float accumulation. Rounding
     // is monotone, so element-wise length <= rest implies sum(length) <= sum(rest).
     float sum = 0.0f;
@@ -195,20 +179,17 @@ float Solver::ChainSum(const RopeSlot& r, bool rest) const
     return sum;
 }
 
-float Solver::RopeLength(ActorId rope) const
-{
+float Solver::RopeLength(ActorId rope) const {
     const RopeSlot* r = FindRope(rope);
     return r ? ChainSum(*r, false) : 0.0f;
 }
 
-float Solver::RestLength(ActorId rope) const
-{
+float Solver::RestLength(ActorId rope) const {
     const RopeSlot* r = FindRope(rope);
     return r ? ChainSum(*r, true) : 0.0f;
 }
 
-float Solver::BlueprintLength(ActorId rope) const
-{
+float Solver::BlueprintLength(ActorId rope) const {
     const RopeSlot* r = FindRope(rope);
     return r ? r->BlueprintLength : 0.0f;
 }
@@ -216,8 +197,7 @@ float Solver::BlueprintLength(ActorId rope) const
 // ---------------------------------------------------------------------------------------------
 // Ropes
 
-int Solver::AllocateRange(int count)
-{
+int Solver::AllocateRange(int count) {
     int run = 0;
     for (int i = 0; i < m_settings.MaxParticles; ++i) {
         run = (m_flags[i] & FlagLive) ? 0 : run + 1;
@@ -226,8 +206,7 @@ int Solver::AllocateRange(int count)
     return -1;
 }
 
-Result<ActorId> Solver::AddRope(const RopeBlueprint& b)
-{
+Result<ActorId> Solver::AddRope(const RopeBlueprint& b) {
     Result<ActorId> result;
     std::string error = ValidateBlueprint(b, m_settings.MaxCoordinate);
     const int n = b.ParticleCount();
@@ -240,8 +219,8 @@ Result<ActorId> Solver::AddRope(const RopeBlueprint& b)
             maxCoord = std::max({maxCoord, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
         if (!rest.empty() && maxCoord > 600.0f * minRest) {
             std::ostringstream s;
-            s << "rope lies " << maxCoord << " from the origin, beyond 600 x its shortest element ("
-              << minRest << "): lengths could not be compared exactly";
+            s << "rope lies " << maxCoord << " from the origin, beyond 600 x its shortest element (" << minRest
+              << "): lengths could not be compared exactly";
             error = s.str();
         }
     }
@@ -251,8 +230,7 @@ Result<ActorId> Solver::AddRope(const RopeBlueprint& b)
         first = AllocateRange(n);
         if (first < 0) {
             std::ostringstream s;
-            s << "particle capacity full: no free run of " << n << " particles out of "
-              << m_settings.MaxParticles;
+            s << "particle capacity full: no free run of " << n << " particles out of " << m_settings.MaxParticles;
             error = s.str();
         }
     }
@@ -309,8 +287,7 @@ Result<ActorId> Solver::AddRope(const RopeBlueprint& b)
     return result;
 }
 
-Status Solver::RemoveRope(ActorId id)
-{
+Status Solver::RemoveRope(ActorId id) {
     RopeSlot* r = FindRope(id);
     if (!r) return Fail("RemoveRope: unknown or removed rope id");
     const uint32_t slot = id.Index;
@@ -337,8 +314,7 @@ Status Solver::RemoveRope(ActorId id)
     return {};
 }
 
-Status Solver::SetCollisionGroup(ActorId id, int32_t group)
-{
+Status Solver::SetCollisionGroup(ActorId id, int32_t group) {
     RopeSlot* r = FindRope(id);
     if (!r) return Fail("SetCollisionGroup: unknown or removed rope id");
     if (group < 0 || group > PhaseGroupMask) return Fail("SetCollisionGroup: group out of range 0..2^24-1");
@@ -348,8 +324,7 @@ Status Solver::SetCollisionGroup(ActorId id, int32_t group)
     return {};
 }
 
-Status Solver::SetSelfCollision(ActorId id, bool enabled)
-{
+Status Solver::SetSelfCollision(ActorId id, bool enabled) {
     RopeSlot* r = FindRope(id);
     if (!r) return Fail("SetSelfCollision: unknown or removed rope id");
     for (int i = r->First; i < r->First + r->Count; ++i)
@@ -360,8 +335,7 @@ Status Solver::SetSelfCollision(ActorId id, bool enabled)
 }
 
 Status Solver::SetParticleState(ActorId id, std::span<const glm::vec3> positions,
-                                std::span<const glm::vec3> velocities)
-{
+                                std::span<const glm::vec3> velocities) {
     RopeSlot* r = FindRope(id);
     if (!r) return Fail("SetParticleState: unknown or removed rope id");
     if (int(positions.size()) != r->Count || (!velocities.empty() && int(velocities.size()) != r->Count)) {
@@ -396,8 +370,7 @@ Status Solver::SetParticleState(ActorId id, std::span<const glm::vec3> positions
     return {};
 }
 
-void Solver::RefreshRope(uint32_t slot)
-{
+void Solver::RefreshRope(uint32_t slot) {
     RopeSlot& r = m_ropes[slot];
     const int first = r.First, n = r.Count, last = first + n - 1;
     // Arc length from particle 0, ordered sums.
@@ -456,8 +429,7 @@ void Solver::RefreshRope(uint32_t slot)
     }
 }
 
-void Solver::WakeRope(uint32_t slot)
-{
+void Solver::WakeRope(uint32_t slot) {
     RopeSlot& r = m_ropes[slot];
     r.QuietSteps = 0;
     for (int i = r.First; i < r.First + r.Count; ++i) {
@@ -470,8 +442,7 @@ void Solver::WakeRope(uint32_t slot)
     RefreshRope(slot);
 }
 
-void Solver::UpdateSubstepCount()
-{
+void Solver::UpdateSubstepCount() {
     float rMin = 1e30f, lMin = 1e30f;
     for (uint32_t slot : m_ropeOrder) {
         rMin = std::min(rMin, m_ropes[slot].MinRadius);
@@ -491,8 +462,7 @@ void Solver::UpdateSubstepCount()
     m_minRadius = rMin;
 }
 
-void Solver::ResizeGrid()
-{
+void Solver::ResizeGrid() {
     float rMax = 0.0f;
     for (uint32_t slot : m_ropeOrder) rMax = std::max(rMax, m_ropes[slot].MaxRadius);
     float cell = 2.0f * rMax + m_settings.Skin;
@@ -510,15 +480,18 @@ void Solver::ResizeGrid()
 // ---------------------------------------------------------------------------------------------
 // Pins, cursor, colliders
 
-Result<PinId> Solver::Pin(ActorId id, int particle, glm::vec3 target)
-{
+Result<PinId> Solver::Pin(ActorId id, int particle, glm::vec3 target) {
     Result<PinId> result;
     RopeSlot* r = FindRope(id);
     std::string error;
-    if (!r) error = "unknown or removed rope id";
-    else if (particle < 0 || particle >= r->Count) error = "particle index out of range";
-    else if (m_pinOf[size_t(r->First + particle)] >= 0) error = "particle already pinned";
-    else if (m_flags[size_t(r->First + particle)] & FlagConsumed) error = "particle consumed by the rope cursor";
+    if (!r)
+        error = "unknown or removed rope id";
+    else if (particle < 0 || particle >= r->Count)
+        error = "particle index out of range";
+    else if (m_pinOf[size_t(r->First + particle)] >= 0)
+        error = "particle already pinned";
+    else if (m_flags[size_t(r->First + particle)] & FlagConsumed)
+        error = "particle consumed by the rope cursor";
     else if (!Finite(target) || std::fabs(target.x) > m_settings.MaxCoordinate ||
              std::fabs(target.y) > m_settings.MaxCoordinate || std::fabs(target.z) > m_settings.MaxCoordinate)
         error = "target not finite or beyond the coordinate limit";
@@ -545,8 +518,7 @@ Result<PinId> Solver::Pin(ActorId id, int particle, glm::vec3 target)
     return result;
 }
 
-std::string Solver::PinJumpError(const RopeSlot& r, glm::vec3 from, glm::vec3 to) const
-{
+std::string Solver::PinJumpError(const RopeSlot& r, glm::vec3 from, glm::vec3 to) const {
     // A pin is dragged: it moves along a line across the substeps and the rope is pulled after
     // it. A target farther away than the whole rope in one step is a jump no rope follows (the
     // rope would end many times its length); the caller teleports instead of dragging.
@@ -554,18 +526,15 @@ std::string Solver::PinJumpError(const RopeSlot& r, glm::vec3 from, glm::vec3 to
     const float jump = glm::length(to - from);
     if (jump <= limit) return {};
     std::ostringstream s;
-    s << "target " << jump << " away from the pin in one step, farther than its rope can follow (" << limit
-      << ")";
+    s << "target " << jump << " away from the pin in one step, farther than its rope can follow (" << limit << ")";
     return s.str();
 }
 
-bool Solver::IsPinAlive(PinId id) const
-{
+bool Solver::IsPinAlive(PinId id) const {
     return id.Index < m_pins.size() && m_pins[id.Index].Alive && m_pins[id.Index].Generation == id.Generation;
 }
 
-Status Solver::SetPinTarget(PinId id, glm::vec3 target)
-{
+Status Solver::SetPinTarget(PinId id, glm::vec3 target) {
     if (!IsPinAlive(id)) return Fail("SetPinTarget: unknown or removed pin id");
     if (!Finite(target) || std::fabs(target.x) > m_settings.MaxCoordinate ||
         std::fabs(target.y) > m_settings.MaxCoordinate || std::fabs(target.z) > m_settings.MaxCoordinate)
@@ -578,8 +547,7 @@ Status Solver::SetPinTarget(PinId id, glm::vec3 target)
     return {};
 }
 
-Status Solver::Unpin(PinId id)
-{
+Status Solver::Unpin(PinId id) {
     if (!IsPinAlive(id)) return Fail("Unpin: unknown or removed pin id");
     PinSlot& p = m_pins[id.Index];
     p.Alive = false;
@@ -590,8 +558,7 @@ Status Solver::Unpin(PinId id)
     return {};
 }
 
-Status Solver::SetRopeLength(ActorId id, float length, RopeEnd cursorEnd)
-{
+Status Solver::SetRopeLength(ActorId id, float length, RopeEnd cursorEnd) {
     RopeSlot* r = FindRope(id);
     if (!r) return Fail("SetRopeLength: unknown or removed rope id");
     if (!Finite(length) || length < 0.0f || length > r->BlueprintLength * (1.0f + 1e-6f)) {
@@ -638,41 +605,38 @@ Status Solver::SetRopeLength(ActorId id, float length, RopeEnd cursorEnd)
 }
 
 namespace {
-std::string CheckCollider(const ColliderDesc& d)
-{
+std::string CheckCollider(const ColliderDesc& d) {
     auto fin3 = [](glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
     if (!std::isfinite(d.StaticFriction) || !std::isfinite(d.DynamicFriction) || d.StaticFriction < 0.0f ||
         d.DynamicFriction < 0.0f)
         return "friction must be finite and not negative";
     switch (d.Shape) {
-    case ColliderShape::Plane:
-        if (!fin3(d.Normal) || !std::isfinite(d.Offset) || glm::dot(d.Normal, d.Normal) < 1e-12f)
-            return "plane needs a finite, non-zero normal and a finite offset";
-        break;
-    case ColliderShape::Sphere:
-        if (!fin3(d.Center) || !std::isfinite(d.Radius) || !(d.Radius > 0.0f))
-            return "sphere needs a finite centre and a positive radius";
-        break;
-    case ColliderShape::Capsule:
-        if (!fin3(d.PointA) || !fin3(d.PointB) || !std::isfinite(d.Radius) || !(d.Radius > 0.0f))
-            return "capsule needs finite end points and a positive radius";
-        break;
-    case ColliderShape::Box:
-        if (!fin3(d.Center) || !fin3(d.HalfExtents) || !(d.HalfExtents.x > 0.0f) || !(d.HalfExtents.y > 0.0f) ||
-            !(d.HalfExtents.z > 0.0f) || !std::isfinite(d.Rotation.w) || !std::isfinite(d.Rotation.x) ||
-            !std::isfinite(d.Rotation.y) || !std::isfinite(d.Rotation.z) ||
-            glm::dot(d.Rotation, d.Rotation) < 1e-12f)
-            return "box needs a finite centre, positive half extents and a non-zero rotation";
-        break;
-    default:
-        return "unknown collider shape";
+        case ColliderShape::Plane:
+            if (!fin3(d.Normal) || !std::isfinite(d.Offset) || glm::dot(d.Normal, d.Normal) < 1e-12f)
+                return "plane needs a finite, non-zero normal and a finite offset";
+            break;
+        case ColliderShape::Sphere:
+            if (!fin3(d.Center) || !std::isfinite(d.Radius) || !(d.Radius > 0.0f))
+                return "sphere needs a finite centre and a positive radius";
+            break;
+        case ColliderShape::Capsule:
+            if (!fin3(d.PointA) || !fin3(d.PointB) || !std::isfinite(d.Radius) || !(d.Radius > 0.0f))
+                return "capsule needs finite end points and a positive radius";
+            break;
+        case ColliderShape::Box:
+            if (!fin3(d.Center) || !fin3(d.HalfExtents) || !(d.HalfExtents.x > 0.0f) || !(d.HalfExtents.y > 0.0f) ||
+                !(d.HalfExtents.z > 0.0f) || !std::isfinite(d.Rotation.w) || !std::isfinite(d.Rotation.x) ||
+                !std::isfinite(d.Rotation.y) || !std::isfinite(d.Rotation.z) ||
+                glm::dot(d.Rotation, d.Rotation) < 1e-12f)
+                return "box needs a finite centre, positive half extents and a non-zero rotation";
+            break;
+        default: return "unknown collider shape";
     }
     return {};
 }
 }  // namespace
 
-Result<ColliderId> Solver::AddCollider(const ColliderDesc& desc)
-{
+Result<ColliderId> Solver::AddCollider(const ColliderDesc& desc) {
     Result<ColliderId> result;
     std::string error = CheckCollider(desc);
     uint32_t slot = 0;
@@ -692,8 +656,7 @@ Result<ColliderId> Solver::AddCollider(const ColliderDesc& desc)
     return result;
 }
 
-Status Solver::UpdateCollider(ColliderId id, const ColliderDesc& desc)
-{
+Status Solver::UpdateCollider(ColliderId id, const ColliderDesc& desc) {
     if (id.Index >= m_colliders.size() || !m_colliders[id.Index].Alive ||
         m_colliders[id.Index].Generation != id.Generation)
         return Fail("UpdateCollider: unknown or removed collider id");
@@ -709,33 +672,33 @@ Status Solver::UpdateCollider(ColliderId id, const ColliderDesc& desc)
     c.Desc.Rotation = glm::normalize(desc.Rotation);
     c.Rotation = glm::mat3_cast(c.Desc.Rotation);
     switch (desc.Shape) {
-    case ColliderShape::Plane:
-        c.BoundsLo = glm::vec3(-1e30f);
-        c.BoundsHi = glm::vec3(1e30f);
-        break;
-    case ColliderShape::Sphere:
-        c.BoundsLo = desc.Center - glm::vec3(desc.Radius);
-        c.BoundsHi = desc.Center + glm::vec3(desc.Radius);
-        break;
-    case ColliderShape::Capsule:
-        c.BoundsLo = glm::min(desc.PointA, desc.PointB) - glm::vec3(desc.Radius);
-        c.BoundsHi = glm::max(desc.PointA, desc.PointB) + glm::vec3(desc.Radius);
-        break;
-    case ColliderShape::Box: {
-        const glm::vec3 e = glm::abs(c.Rotation[0]) * desc.HalfExtents.x + glm::abs(c.Rotation[1]) * desc.HalfExtents.y +
-                            glm::abs(c.Rotation[2]) * desc.HalfExtents.z;
-        c.BoundsLo = desc.Center - e;
-        c.BoundsHi = desc.Center + e;
-        break;
-    }
+        case ColliderShape::Plane:
+            c.BoundsLo = glm::vec3(-1e30f);
+            c.BoundsHi = glm::vec3(1e30f);
+            break;
+        case ColliderShape::Sphere:
+            c.BoundsLo = desc.Center - glm::vec3(desc.Radius);
+            c.BoundsHi = desc.Center + glm::vec3(desc.Radius);
+            break;
+        case ColliderShape::Capsule:
+            c.BoundsLo = glm::min(desc.PointA, desc.PointB) - glm::vec3(desc.Radius);
+            c.BoundsHi = glm::max(desc.PointA, desc.PointB) + glm::vec3(desc.Radius);
+            break;
+        case ColliderShape::Box: {
+            const glm::vec3 e = glm::abs(c.Rotation[0]) * desc.HalfExtents.x +
+                                glm::abs(c.Rotation[1]) * desc.HalfExtents.y +
+                                glm::abs(c.Rotation[2]) * desc.HalfExtents.z;
+            c.BoundsLo = desc.Center - e;
+            c.BoundsHi = desc.Center + e;
+            break;
+        }
     }
     for (uint32_t slot : m_ropeOrder) WakeRope(slot);
     m_pairsValid = false;
     return {};
 }
 
-Status Solver::RemoveCollider(ColliderId id)
-{
+Status Solver::RemoveCollider(ColliderId id) {
     if (id.Index >= m_colliders.size() || !m_colliders[id.Index].Alive ||
         m_colliders[id.Index].Generation != id.Generation)
         return Fail("RemoveCollider: unknown or removed collider id");
@@ -746,61 +709,59 @@ Status Solver::RemoveCollider(ColliderId id)
     return {};
 }
 
-const ColliderDesc* Solver::FindCollider(ColliderId id) const
-{
-    if (id.Index >= m_colliders.size() || !m_colliders[id.Index].Alive || m_colliders[id.Index].Generation != id.Generation)
+const ColliderDesc* Solver::FindCollider(ColliderId id) const {
+    if (id.Index >= m_colliders.size() || !m_colliders[id.Index].Alive ||
+        m_colliders[id.Index].Generation != id.Generation)
         return nullptr;
     return &m_colliders[id.Index].Desc;
 }
 
-float Solver::ShapeDistance(const ColliderSlot& c, glm::vec3 p, glm::vec3& normal) const
-{
+float Solver::ShapeDistance(const ColliderSlot& c, glm::vec3 p, glm::vec3& normal) const {
     const ColliderDesc& d = c.Desc;
     switch (d.Shape) {
-    case ColliderShape::Plane:
-        break;  // ColliderDistance answers planes
-    case ColliderShape::Sphere:
-    case ColliderShape::Capsule: {
-        glm::vec3 q = d.Center;
-        if (d.Shape == ColliderShape::Capsule) {
-            const glm::vec3 ab = d.PointB - d.PointA;
-            const float ab2 = ab.x * ab.x + ab.y * ab.y + ab.z * ab.z;
-            const glm::vec3 ap = p - d.PointA;
-            float t = ab2 > 0.0f ? (ap.x * ab.x + ap.y * ab.y + ap.z * ab.z) / ab2 : 0.0f;
-            t = std::clamp(t, 0.0f, 1.0f);
-            q = d.PointA + ab * t;
+        case ColliderShape::Plane: break;  // ColliderDistance answers planes
+        case ColliderShape::Sphere:
+        case ColliderShape::Capsule: {
+            glm::vec3 q = d.Center;
+            if (d.Shape == ColliderShape::Capsule) {
+                const glm::vec3 ab = d.PointB - d.PointA;
+                const float ab2 = ab.x * ab.x + ab.y * ab.y + ab.z * ab.z;
+                const glm::vec3 ap = p - d.PointA;
+                float t = ab2 > 0.0f ? (ap.x * ab.x + ap.y * ab.y + ap.z * ab.z) / ab2 : 0.0f;
+                t = std::clamp(t, 0.0f, 1.0f);
+                q = d.PointA + ab * t;
+            }
+            const glm::vec3 v = p - q;
+            const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+            normal = len > 0.0f ? v / len : glm::vec3(0.0f, 1.0f, 0.0f);
+            return len - d.Radius;
         }
-        const glm::vec3 v = p - q;
-        const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        normal = len > 0.0f ? v / len : glm::vec3(0.0f, 1.0f, 0.0f);
-        return len - d.Radius;
-    }
-    case ColliderShape::Box: {
-        const glm::vec3 rel = p - d.Center;
-        const glm::vec3 local(glm::dot(c.Rotation[0], rel), glm::dot(c.Rotation[1], rel), glm::dot(c.Rotation[2], rel));
-        const glm::vec3 h = d.HalfExtents;
-        const glm::vec3 q = glm::clamp(local, -h, h);
-        if (q == local) {
-            // Inside: leave through the face of least depth.
-            const glm::vec3 depth = h - glm::abs(local);
-            int axis = 0;
-            if (depth.y < depth[axis]) axis = 1;
-            if (depth.z < depth[axis]) axis = 2;
-            normal = c.Rotation[axis] * (local[axis] < 0.0f ? -1.0f : 1.0f);
-            return -depth[axis];
+        case ColliderShape::Box: {
+            const glm::vec3 rel = p - d.Center;
+            const glm::vec3 local(glm::dot(c.Rotation[0], rel), glm::dot(c.Rotation[1], rel),
+                                  glm::dot(c.Rotation[2], rel));
+            const glm::vec3 h = d.HalfExtents;
+            const glm::vec3 q = glm::clamp(local, -h, h);
+            if (q == local) {
+                // Inside: leave through the face of least depth.
+                const glm::vec3 depth = h - glm::abs(local);
+                int axis = 0;
+                if (depth.y < depth[axis]) axis = 1;
+                if (depth.z < depth[axis]) axis = 2;
+                normal = c.Rotation[axis] * (local[axis] < 0.0f ? -1.0f : 1.0f);
+                return -depth[axis];
+            }
+            const glm::vec3 v = local - q;
+            const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+            normal = c.Rotation * (v / len);
+            return len;
         }
-        const glm::vec3 v = local - q;
-        const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        normal = c.Rotation * (v / len);
-        return len;
-    }
     }
     normal = glm::vec3(0.0f, 1.0f, 0.0f);
     return 1e30f;
 }
 
-uint64_t Solver::StateHash() const
-{
+uint64_t Solver::StateHash() const {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](float v) {
         uint32_t bits;
@@ -824,8 +785,7 @@ uint64_t Solver::StateHash() const
 
 Solver::SavedState Solver::SaveState() const { return std::make_shared<const Solver>(*this); }
 
-void Solver::RestoreState(const SavedState& saved)
-{
+void Solver::RestoreState(const SavedState& saved) {
     if (!saved || saved.get() == this) return;
     ErrorCallback callback = std::move(m_settings.OnError);
     *this = *saved;

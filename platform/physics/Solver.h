@@ -87,8 +87,7 @@ struct ConstAxisPtrs {
 };
 struct Axes {
     std::vector<float> x, y, z;
-    void Assign(size_t n)
-    {
+    void Assign(size_t n) {
         x.assign(n, 0.0f);
         y.assign(n, 0.0f);
         z.assign(n, 0.0f);
@@ -129,12 +128,12 @@ public:
     // --- rope cursor and lengths ----------------------------------------------------------------
     // Rest length becomes `length` (0 .. the blueprint's length), consumed from `cursorEnd`.
     Status SetRopeLength(ActorId rope, float length, RopeEnd cursorEnd = RopeEnd::End);
-    float RopeLength(ActorId rope) const;      // current: ordered sum of element lengths; 0 if none
-    float RestLength(ActorId rope) const;      // ordered sum of element rest lengths; 0 if none
-    float BlueprintLength(ActorId rope) const; // rest length before any cursor change
+    float RopeLength(ActorId rope) const;       // current: ordered sum of element lengths; 0 if none
+    float RestLength(ActorId rope) const;       // ordered sum of element rest lengths; 0 if none
+    float BlueprintLength(ActorId rope) const;  // rest length before any cursor change
     bool IsAsleep(ActorId rope) const;
     bool IsFaulted(ActorId rope) const;
-    bool IsTouching(ActorId rope) const;       // in the last report: another rope, or a non-plane collider
+    bool IsTouching(ActorId rope) const;  // in the last report: another rope, or a non-plane collider
 
     // --- colliders --------------------------------------------------------------------------
     Result<ColliderId> AddCollider(const ColliderDesc& desc);
@@ -149,25 +148,25 @@ public:
     // Substeps of the last Step(): the count that covers MaxHandleSpeed, more if a pin moved
     // faster (before the first step, the former).
     int Substeps() const { return m_stepSubsteps > 0 ? m_stepSubsteps : m_substeps; }
-    uint64_t PairBuildCount() const { return m_pairBuilds; }  // broad-phase builds so far
-    uint64_t ExtraNewtonPasses() const { return m_newtonPasses; }  // ropes given a further Newton step, so far
-    size_t PairCount() const { return m_pairI.size(); }            // particle pairs in the list
-    size_t ColliderPairCount() const { return m_colPairP.size(); } // particle-collider pairs
+    uint64_t PairBuildCount() const { return m_pairBuilds; }        // broad-phase builds so far
+    uint64_t ExtraNewtonPasses() const { return m_newtonPasses; }   // ropes given a further Newton step, so far
+    size_t PairCount() const { return m_pairI.size(); }             // particle pairs in the list
+    size_t ColliderPairCount() const { return m_colPairP.size(); }  // particle-collider pairs
     std::span<const ParticleContact> ParticleContacts() const { return m_particleContacts; }
     std::span<const ColliderContact> ColliderContacts() const { return m_colliderContacts; }
 
     // --- particles (solver-wide index 0 .. ParticleCount()-1) ----------------------------------
     int ParticleCount() const { return m_particleEnd; }  // slots in use, including free gaps
     std::span<const ActorId> ParticleActors() const { return {m_particleActor.data(), size_t(m_particleEnd)}; }
-    int FirstParticle(ActorId rope) const;         // -1 if the id is stale
-    int ParticleCountOf(ActorId rope) const;       // all particles of the rope's blueprint
-    int ActiveParticleCount(ActorId rope) const;   // not consumed by the rope cursor
+    int FirstParticle(ActorId rope) const;        // -1 if the id is stale
+    int ParticleCountOf(ActorId rope) const;      // all particles of the rope's blueprint
+    int ActiveParticleCount(ActorId rope) const;  // not consumed by the rope cursor
     glm::vec3 Position(int particle) const { return m_pos.At(particle); }
     glm::vec3 Velocity(int particle) const { return m_vel.At(particle); }
     float Radius(int particle) const { return m_radius[particle]; }
     int32_t Phase(int particle) const { return m_phase[particle]; }
     glm::vec4 Color(int particle) const { return m_color[particle]; }
-    bool IsParticleActive(int particle) const;     // alive, not consumed, rope not faulted
+    bool IsParticleActive(int particle) const;  // alive, not consumed, rope not faulted
 
     // FNV-1a over the bits of every live particle's position and velocity, in index order.
     uint64_t StateHash() const;
@@ -182,8 +181,7 @@ public:
     void RestoreState(const SavedState& saved);
 
     // Surface distance used by the solver, the report and the tests.
-    static float SurfaceDistance(glm::vec3 a, float ra, glm::vec3 b, float rb)
-    {
+    static float SurfaceDistance(glm::vec3 a, float ra, glm::vec3 b, float rb) {
         const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
         return std::sqrt(dx * dx + dy * dy + dz * dz) - ra - rb;
     }
@@ -200,18 +198,18 @@ private:
         int Count = 0;
         int QuietSteps = 0;
         int Island = 0;
-        float HiddenFactor = -1.0f; // f_r, carried between substeps; < 0: take it from the state
-        bool Taut = false;          // pins at least (1 - HiddenSlack) of the rest apart: tethers on
+        float HiddenFactor = -1.0f;  // f_r, carried between substeps; < 0: take it from the state
+        bool Taut = false;           // pins at least (1 - HiddenSlack) of the rest apart: tethers on
         float BlueprintLength = 0.0f;
-        int CursorParticle = -1;    // rope end the cursor consumes from, -1 = none
+        int CursorParticle = -1;  // rope end the cursor consumes from, -1 = none
         float MinRadius = 0.0f;
         float MaxRadius = 0.0f;
-        int AnchorA = -1;           // first and last held particle (pin or zero inverse mass)
+        int AnchorA = -1;  // first and last held particle (pin or zero inverse mass)
         int AnchorB = -1;
-        float AnchorRest = 0.0f;    // ordered rest sum between them
-        float MinRest = 0.0f;       // shortest element that is not consumed
+        float AnchorRest = 0.0f;         // ordered rest sum between them
+        float MinRest = 0.0f;            // shortest element that is not consumed
         float MinBlueprintRest = 1e30f;  // shortest element of the blueprint
-        bool Fast = false;          // this step moves it far for its elements: Newton steps may repeat
+        bool Fast = false;               // this step moves it far for its elements: Newton steps may repeat
     };
     struct PinSlot {
         uint32_t Generation = 1;
@@ -225,7 +223,7 @@ private:
         uint32_t Generation = 1;
         bool Alive = false;
         ColliderDesc Desc;
-        glm::mat3 Rotation{1.0f};  // box frame columns
+        glm::mat3 Rotation{1.0f};                     // box frame columns
         glm::vec3 BoundsLo{-1e30f}, BoundsHi{1e30f};  // world box around the shape
     };
 
@@ -235,7 +233,7 @@ private:
     RopeSlot* FindRope(ActorId id);
     const RopeSlot* FindRope(ActorId id) const;
     int AllocateRange(int count);
-    void RefreshRope(uint32_t rope);   // arc lengths, inverse masses, element links after an edit
+    void RefreshRope(uint32_t rope);  // arc lengths, inverse masses, element links after an edit
     void UpdateSubstepCount();
     void ResizeGrid();
     void WakeRope(uint32_t rope);
@@ -247,7 +245,7 @@ private:
     void ComputeHiddenSlack(float h);
     void SolveBend(float h);
     void SolveStretch(float h);
-    void ChainSystem(uint32_t rope, float alpha);                 // rows of one rope's chain
+    void ChainSystem(uint32_t rope, float alpha);                // rows of one rope's chain
     void SolveChainSystems(const std::vector<uint32_t>& ropes);  // eliminate, substitute, move
     void SolveTethers();
     void SolveParticleContacts(bool again);
@@ -265,8 +263,7 @@ private:
     void SleepBookkeeping();
     // Distance of p from the collider's surface and the outward normal there. The plane (most
     // pairs: rope on the ground) is answered inline, the other shapes out of line.
-    float ColliderDistance(const ColliderSlot& c, glm::vec3 p, glm::vec3& normal) const
-    {
+    float ColliderDistance(const ColliderSlot& c, glm::vec3 p, glm::vec3& normal) const {
         const ColliderDesc& d = c.Desc;
         if (d.Shape != ColliderShape::Plane) return ShapeDistance(c, p, normal);
         normal = d.Normal;
@@ -278,21 +275,21 @@ private:
     SolverSettings m_settings;
     bool m_inStep = false;
     mutable std::vector<std::string> m_pendingMessages;  // raised inside Step(), told after it
-    int m_substeps = 8;       // for pins at up to MaxHandleSpeed
-    int m_stepSubsteps = 0;   // used by the last step
-    float m_minRadius = 1e30f;  // thinnest rope's radius
+    int m_substeps = 8;                                  // for pins at up to MaxHandleSpeed
+    int m_stepSubsteps = 0;                              // used by the last step
+    float m_minRadius = 1e30f;                           // thinnest rope's radius
     uint64_t m_stepCount = 0;
 
     // Particle pools (structure of arrays), capacity Settings().MaxParticles.
-    detail::Axes m_pos;     // positions
-    detail::Axes m_prev;    // positions at the substep's start
-    detail::Axes m_vel;     // velocities
-    detail::Axes m_start;   // positions at the step's start (rollback of a faulted rope)
-    detail::Axes m_built;   // positions at the last pair build
-    detail::Axes m_quiet;   // positions at the sleep window's start
+    detail::Axes m_pos;    // positions
+    detail::Axes m_prev;   // positions at the substep's start
+    detail::Axes m_vel;    // velocities
+    detail::Axes m_start;  // positions at the step's start (rollback of a faulted rope)
+    detail::Axes m_built;  // positions at the last pair build
+    detail::Axes m_quiet;  // positions at the sleep window's start
     std::vector<float> m_w, m_w0, m_radius, m_rest, m_rest0, m_arc;
     std::vector<int32_t> m_phase, m_rope;
-    std::vector<int32_t> m_ea, m_eb;      // element stored at slot i joins particles m_ea[i], m_eb[i]
+    std::vector<int32_t> m_ea, m_eb;  // element stored at slot i joins particles m_ea[i], m_eb[i]
     // Per-element scratch of the chain solve (directions, diagonal, right-hand side, coupling);
     // bending borrows m_dir for its corrections.
     detail::Axes m_dir;
@@ -303,9 +300,9 @@ private:
     int m_particleEnd = 0;
 
     std::vector<RopeSlot> m_ropes;
-    std::vector<uint32_t> m_ropeOrder;   // alive ropes by slot index
+    std::vector<uint32_t> m_ropeOrder;  // alive ropes by slot index
     std::vector<PinSlot> m_pins;
-    std::vector<int> m_pinOf;            // per particle: pin slot or -1
+    std::vector<int> m_pinOf;  // per particle: pin slot or -1
     std::vector<ColliderSlot> m_colliders;
 
     // Broad phase.
@@ -316,11 +313,11 @@ private:
     std::vector<int32_t> m_colPairP, m_colPairC;
     std::vector<int32_t> m_hitPair, m_hitCol;      // pairs in contact in this substep
     std::vector<float> m_hitPairPen, m_hitColPen;  // and the depth each resolved
-    std::vector<glm::vec3> m_hitColNormal;          // and the collider's normal there
-    std::vector<uint32_t> m_awake;                // ropes simulated in this step, by slot
-    std::vector<uint32_t> m_redo;                 // ropes that take another Newton step
-    std::vector<float> m_chainNext;               // per rope of a chain solve: the last multiplier
-    uint64_t m_newtonPasses = 0;                  // extra Newton steps so far (rope count)
+    std::vector<glm::vec3> m_hitColNormal;         // and the collider's normal there
+    std::vector<uint32_t> m_awake;                 // ropes simulated in this step, by slot
+    std::vector<uint32_t> m_redo;                  // ropes that take another Newton step
+    std::vector<float> m_chainNext;                // per rope of a chain solve: the last multiplier
+    uint64_t m_newtonPasses = 0;                   // extra Newton steps so far (rope count)
     bool m_pairsValid = false;
     uint64_t m_pairBuilds = 0;
 

@@ -14,10 +14,9 @@ namespace {
 // Whether any particle of [begin, end) is farther than sqrt(limit2) from where it was at the
 // last pair build. No early exit, so that the loop vectorises.
 [[gnu::noinline]] bool MovedFartherLoop(int begin, int end, float limit2, const float* __restrict x,
-                                    const float* __restrict y, const float* __restrict z,
-                                    const float* __restrict bx, const float* __restrict by,
-                                    const float* __restrict bz)
-{
+                                        const float* __restrict y, const float* __restrict z,
+                                        const float* __restrict bx, const float* __restrict by,
+                                        const float* __restrict bz) {
     int any = 0;
     for (int i = begin; i < end; ++i) {
         const float dx = x[i] - bx[i], dy = y[i] - by[i], dz = z[i] - bz[i];
@@ -25,8 +24,7 @@ namespace {
     }
     return any != 0;
 }
-inline bool MovedFarther(int begin, int end, float limit2, ConstAxisPtrs pos, ConstAxisPtrs built)
-{
+inline bool MovedFarther(int begin, int end, float limit2, ConstAxisPtrs pos, ConstAxisPtrs built) {
     return MovedFartherLoop(begin, end, limit2, pos.x, pos.y, pos.z, built.x, built.y, built.z);
 }
 
@@ -35,22 +33,19 @@ inline bool MovedFarther(int begin, int end, float limit2, ConstAxisPtrs pos, Co
 // ---------------------------------------------------------------------------------------------
 // Broad phase and report
 
-bool Solver::NeedsRebuild() const
-{
+bool Solver::NeedsRebuild() const {
     // Two particles that each moved less than this since the build are still listed if their
     // surfaces are within the contact margin: the report reuses the list between builds.
     const float limit = 0.5f * (m_settings.Skin - m_settings.ContactMargin);
     const float l2 = limit * limit;
     for (uint32_t slot : m_awake) {
         const RopeSlot& r = m_ropes[slot];
-        if (MovedFarther(r.First, r.First + r.Count, l2, m_pos.Ptr(), m_built.Ptr()))
-            return true;
+        if (MovedFarther(r.First, r.First + r.Count, l2, m_pos.Ptr(), m_built.Ptr())) return true;
     }
     return false;
 }
 
-void Solver::BuildPairs()
-{
+void Solver::BuildPairs() {
     m_pairsValid = true;
     ++m_pairBuilds;
     m_pairI.clear();
@@ -151,8 +146,7 @@ void Solver::BuildPairs()
     }
 }
 
-void Solver::BuildReport()
-{
+void Solver::BuildReport() {
     m_particleContacts.clear();
     m_colliderContacts.clear();
     const float margin = m_settings.ContactMargin;
@@ -181,8 +175,7 @@ void Solver::BuildReport()
     }
 }
 
-void Solver::SleepBookkeeping()
-{
+void Solver::SleepBookkeeping() {
     const int quietNeeded = m_settings.SleepSteps;
     for (uint32_t slot : m_ropeOrder) {
         RopeSlot& r = m_ropes[slot];

@@ -16,9 +16,9 @@
 
 namespace RopeSim::detail {
 
-constexpr uint8_t FlagLive = 1;       // slot belongs to a rope
-constexpr uint8_t FlagConsumed = 2;   // eaten by the rope cursor: kinematic, no collisions
-constexpr uint8_t FlagAnchored = 4;   // pinned or zero inverse mass
+constexpr uint8_t FlagLive = 1;      // slot belongs to a rope
+constexpr uint8_t FlagConsumed = 2;  // eaten by the rope cursor: kinematic, no collisions
+constexpr uint8_t FlagAnchored = 4;  // pinned or zero inverse mass
 
 // Safety margin of the length targets: an element projected to exactly l can re-measure longer
 // than l by a few ulps of its coordinates; 2^-12 covers that while |x| <= ~600 l.
@@ -43,9 +43,7 @@ struct FpEnvGuard {
 #endif
 };
 
-
-inline std::string RopeName(uint32_t slot)
-{
+inline std::string RopeName(uint32_t slot) {
     std::ostringstream s;
     s << "rope " << slot;
     return s.str();

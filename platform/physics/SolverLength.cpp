@@ -14,8 +14,7 @@ using namespace detail;
 // ---------------------------------------------------------------------------------------------
 // End-of-step length pass (positions only)
 
-void Solver::LengthPass()
-{
+void Solver::LengthPass() {
     for (uint32_t slot : m_awake) {
         const RopeSlot& r = m_ropes[slot];
         if (r.Asleep || r.Faulted || r.Count < 2) continue;
@@ -23,8 +22,7 @@ void Solver::LengthPass()
     }
 }
 
-void Solver::LengthPassRope(uint32_t slot)
-{
+void Solver::LengthPassRope(uint32_t slot) {
     const RopeSlot& r = m_ropes[slot];
     const int first = r.First, lastElem = r.First + r.Count - 2;
     const float keep = 1.0f - LengthMargin;
@@ -56,7 +54,8 @@ void Solver::LengthPassRope(uint32_t slot)
     // Moves a follower onto the sphere of its element's target around the leader.
     auto follow = [&](int leader, int follower, int s) {
         if (leader == follower || (m_flags[follower] & (FlagAnchored | FlagConsumed))) return;
-        const float dx = m_pos.x[follower] - m_pos.x[leader], dy = m_pos.y[follower] - m_pos.y[leader], dz = m_pos.z[follower] - m_pos.z[leader];
+        const float dx = m_pos.x[follower] - m_pos.x[leader], dy = m_pos.y[follower] - m_pos.y[leader],
+                    dz = m_pos.z[follower] - m_pos.z[leader];
         const float d2 = dx * dx + dy * dy + dz * dz;
         const float t = m_rest[s] * keep;
         if (d2 <= t * t) return;

@@ -15,11 +15,11 @@ namespace {
 
 // Unit direction and violation (target - length) of elements first..end-1 of one rope; with
 // no element table (an uncut rope) element s joins s and s + 1 and the loop vectorises.
-[[gnu::noinline]] void ChainDirectionsLoop(int first, int end, float f, const int32_t* __restrict ea, const int32_t* __restrict eb,
-                     const float* __restrict x, const float* __restrict y, const float* __restrict z,
-                     const float* __restrict rest, float* __restrict nx, float* __restrict ny,
-                     float* __restrict nz, float* __restrict rhs)
-{
+[[gnu::noinline]] void ChainDirectionsLoop(int first, int end, float f, const int32_t* __restrict ea,
+                                           const int32_t* __restrict eb, const float* __restrict x,
+                                           const float* __restrict y, const float* __restrict z,
+                                           const float* __restrict rest, float* __restrict nx, float* __restrict ny,
+                                           float* __restrict nz, float* __restrict rhs) {
     auto one = [&](int s, int i, int j) {
         const float dx = x[j] - x[i], dy = y[j] - y[i], dz = z[j] - z[i];
         const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -40,11 +40,10 @@ namespace {
 // (particles i and k = i + 2), written at index i; zero where the triple is straight enough or
 // touches a consumed particle.
 [[gnu::noinline]] void BendCorrectionsLoop(int first, int count, float f, float alpha, float limitCos,
-                                       const uint8_t* __restrict flags, const float* __restrict w,
-                                       const float* __restrict x, const float* __restrict y,
-                                       const float* __restrict z, const float* __restrict rest,
-                                       float* __restrict cx, float* __restrict cy, float* __restrict cz)
-{
+                                           const uint8_t* __restrict flags, const float* __restrict w,
+                                           const float* __restrict x, const float* __restrict y,
+                                           const float* __restrict z, const float* __restrict rest,
+                                           float* __restrict cx, float* __restrict cy, float* __restrict cz) {
     for (int i = first; i < first + count; ++i) {
         const int k = i + 2;
         const float wsum = w[i] + w[k];
@@ -68,9 +67,8 @@ namespace {
 
 // Adds triple i's correction to particle i and subtracts it from particle i + 2.
 [[gnu::noinline]] void ApplyBendLoop(int first, int count, const float* __restrict w, const float* __restrict cx,
-                                 const float* __restrict cy, const float* __restrict cz, float* __restrict x,
-                                 float* __restrict y, float* __restrict z)
-{
+                                     const float* __restrict cy, const float* __restrict cz, float* __restrict x,
+                                     float* __restrict y, float* __restrict z) {
     for (int p = first; p < first + count; ++p) {
         x[p] += w[p] * cx[p];
         y[p] += w[p] * cy[p];
@@ -86,11 +84,10 @@ namespace {
 // Gravity, the speed limit and the predicted position of particles [begin, end); held
 // particles (w = 0) stay where they are. Branch-free so that it vectorises.
 [[gnu::noinline]] void PredictRangeLoop(int begin, int end, float h, glm::vec3 g, const float* __restrict w,
-                                    const float* __restrict radius, float* __restrict x, float* __restrict y,
-                                    float* __restrict z, float* __restrict px, float* __restrict py,
-                                    float* __restrict pz, float* __restrict vx, float* __restrict vy,
-                                    float* __restrict vz)
-{
+                                        const float* __restrict radius, float* __restrict x, float* __restrict y,
+                                        float* __restrict z, float* __restrict px, float* __restrict py,
+                                        float* __restrict pz, float* __restrict vx, float* __restrict vy,
+                                        float* __restrict vz) {
     const float invH = 1.0f / h;
     const size_t bytes = size_t(end - begin) * sizeof(float);
     std::memcpy(px + begin, x + begin, bytes);
@@ -119,11 +116,10 @@ namespace {
 
 // Velocities from the substep's displacement; damped unless the particle is held.
 [[gnu::noinline]] void VelocityRangeLoop(int begin, int end, float held, float damped, const float* __restrict w,
-                                     const float* __restrict x, const float* __restrict y,
-                                     const float* __restrict z, const float* __restrict px,
-                                     const float* __restrict py, const float* __restrict pz,
-                                     float* __restrict vx, float* __restrict vy, float* __restrict vz)
-{
+                                         const float* __restrict x, const float* __restrict y,
+                                         const float* __restrict z, const float* __restrict px,
+                                         const float* __restrict py, const float* __restrict pz, float* __restrict vx,
+                                         float* __restrict vy, float* __restrict vz) {
     for (int i = begin; i < end; ++i) {
         const float k = w[i] == 0.0f ? held : damped;
         vx[i] = (x[i] - px[i]) * k;
@@ -137,15 +133,13 @@ namespace {
 // when they share a particle. With no element table (an uncut rope: element s joins s and s + 1)
 // both passes vectorise; they are branch-free either way.
 [[gnu::noinline]] void ChainRowsLoop(int first, int end, float alpha, const int32_t* __restrict ea,
-                                 const int32_t* __restrict eb, const float* __restrict w,
-                                 float* __restrict nx, float* __restrict ny, float* __restrict nz,
-                                 float* __restrict rhs, float* __restrict diag, float* __restrict coup)
-{
+                                     const int32_t* __restrict eb, const float* __restrict w, float* __restrict nx,
+                                     float* __restrict ny, float* __restrict nz, float* __restrict rhs,
+                                     float* __restrict diag, float* __restrict coup) {
     auto row = [&](int s, int i, int j) {
         const float wsum = w[i] + w[j];
         const float c = rhs[s], ux = nx[s], uy = ny[s], uz = nz[s];
-        const float keep =
-            (i != j) & (wsum != 0.0f) & ((ux != 0.0f) | (uy != 0.0f) | (uz != 0.0f)) ? 1.0f : 0.0f;
+        const float keep = (i != j) & (wsum != 0.0f) & ((ux != 0.0f) | (uy != 0.0f) | (uz != 0.0f)) ? 1.0f : 0.0f;
         const float tension = c < 0.0f ? wsum : wsum + alpha;
         diag[s] = keep * tension + (1.0f - keep);
         rhs[s] = c * keep;
@@ -166,8 +160,7 @@ namespace {
 // Whether any element of first..end-1 is longer than its target by more than tol times its rest
 // (rhs = target - length, from ChainDirections). No early exit, so that the loop vectorises.
 [[gnu::noinline]] bool AnyLonger(int first, int end, float tol, const float* __restrict rest,
-                                 const float* __restrict rhs)
-{
+                                 const float* __restrict rhs) {
     int any = 0;
     for (int s = first; s < end; ++s) any |= int(-rhs[s] > tol * rest[s]);
     return any != 0;
@@ -176,39 +169,32 @@ namespace {
 // The step passes whole axis groups; the loops above take one restrict pointer per array, which
 // is what lets the compiler vectorise them (it does not trust restrict on struct members).
 inline void ChainDirections(int first, int end, float f, const int32_t* ea, const int32_t* eb, ConstAxisPtrs pos,
-                            const float* rest, AxisPtrs dir, float* rhs)
-{
+                            const float* rest, AxisPtrs dir, float* rhs) {
     ChainDirectionsLoop(first, end, f, ea, eb, pos.x, pos.y, pos.z, rest, dir.x, dir.y, dir.z, rhs);
 }
 inline void BendCorrections(int first, int count, float f, float alpha, float limitCos, const uint8_t* flags,
-                            const float* w, ConstAxisPtrs pos, const float* rest, AxisPtrs out)
-{
+                            const float* w, ConstAxisPtrs pos, const float* rest, AxisPtrs out) {
     BendCorrectionsLoop(first, count, f, alpha, limitCos, flags, w, pos.x, pos.y, pos.z, rest, out.x, out.y, out.z);
 }
-inline void ApplyBend(int first, int count, const float* w, ConstAxisPtrs corr, AxisPtrs pos)
-{
+inline void ApplyBend(int first, int count, const float* w, ConstAxisPtrs corr, AxisPtrs pos) {
     ApplyBendLoop(first, count, w, corr.x, corr.y, corr.z, pos.x, pos.y, pos.z);
 }
 inline void PredictRange(int begin, int end, float h, glm::vec3 g, const float* w, const float* radius, AxisPtrs pos,
-                         AxisPtrs prev, AxisPtrs vel)
-{
+                         AxisPtrs prev, AxisPtrs vel) {
     PredictRangeLoop(begin, end, h, g, w, radius, pos.x, pos.y, pos.z, prev.x, prev.y, prev.z, vel.x, vel.y, vel.z);
 }
 inline void VelocityRange(int begin, int end, float held, float damped, const float* w, ConstAxisPtrs pos,
-                          ConstAxisPtrs prev, AxisPtrs vel)
-{
+                          ConstAxisPtrs prev, AxisPtrs vel) {
     VelocityRangeLoop(begin, end, held, damped, w, pos.x, pos.y, pos.z, prev.x, prev.y, prev.z, vel.x, vel.y, vel.z);
 }
 inline void ChainRows(int first, int end, float alpha, const int32_t* ea, const int32_t* eb, const float* w,
-                      AxisPtrs dir, float* rhs, float* diag, float* coup)
-{
+                      AxisPtrs dir, float* rhs, float* diag, float* coup) {
     ChainRowsLoop(first, end, alpha, ea, eb, w, dir.x, dir.y, dir.z, rhs, diag, coup);
 }
 
 }  // namespace
 
-void Solver::Step()
-{
+void Solver::Step() {
     m_inStep = true;
     StepOnce();
     m_inStep = false;
@@ -223,8 +209,7 @@ void Solver::Step()
 // ---------------------------------------------------------------------------------------------
 // Step
 
-void Solver::StepOnce()
-{
+void Solver::StepOnce() {
     FpEnvGuard fpGuard;
     ++m_stepCount;
     if (m_ropeOrder.empty()) {
@@ -337,8 +322,7 @@ void Solver::StepOnce()
     for (PinSlot& p : m_pins) p.Start = p.End;
 }
 
-bool Solver::RopeIsFinite(const RopeSlot& r) const
-{
+bool Solver::RopeIsFinite(const RopeSlot& r) const {
     // Non-short-circuit on purpose: one branch-free pass over the rope.
     int ok = 1;
     for (int i = r.First; i < r.First + r.Count; ++i)
@@ -347,8 +331,7 @@ bool Solver::RopeIsFinite(const RopeSlot& r) const
     return ok != 0;
 }
 
-void Solver::Quarantine()
-{
+void Solver::Quarantine() {
     for (uint32_t slot : m_ropeOrder) {
         RopeSlot& r = m_ropes[slot];
         if (r.Asleep || r.Faulted) continue;
@@ -368,17 +351,16 @@ void Solver::Quarantine()
     }
 }
 
-void Solver::Predict(float h)
-{
+void Solver::Predict(float h) {
     const glm::vec3 g = m_settings.Gravity * h;
     for (uint32_t slot : m_awake) {
         const RopeSlot& r = m_ropes[slot];
-        PredictRange(r.First, r.First + r.Count, h, g, m_w.data(), m_radius.data(), m_pos.Ptr(), m_prev.Ptr(), m_vel.Ptr());
+        PredictRange(r.First, r.First + r.Count, h, g, m_w.data(), m_radius.data(), m_pos.Ptr(), m_prev.Ptr(),
+                     m_vel.Ptr());
     }
 }
 
-void Solver::PlacePins(float a, bool last)
-{
+void Solver::PlacePins(float a, bool last) {
     for (const PinSlot& p : m_pins) {
         if (!p.Alive) continue;
         const RopeSlot& r = m_ropes[p.Rope];
@@ -390,8 +372,7 @@ void Solver::PlacePins(float a, bool last)
     }
 }
 
-void Solver::CopyConsumed()
-{
+void Solver::CopyConsumed() {
     for (uint32_t slot : m_awake) {
         const RopeSlot& r = m_ropes[slot];
         const int c = r.CursorParticle;
@@ -408,8 +389,7 @@ void Solver::CopyConsumed()
     }
 }
 
-void Solver::ComputeHiddenSlack(float h)
-{
+void Solver::ComputeHiddenSlack(float h) {
     // Slack ropes are solved a little shorter than rest so that contact pushes never make them
     // read longer than rest; the factor rises with the pin distance so that tethers and elements
     // stay feasible when the pins approach full extension. Elements are hard both ways, so a
@@ -441,8 +421,7 @@ void Solver::ComputeHiddenSlack(float h)
     }
 }
 
-void Solver::SolveBend(float h)
-{
+void Solver::SolveBend(float h) {
     // Bending: particles two apart are kept from coming closer than the straight distance, softly
     // (so a slack rope still curls) and hard below the fold limit. Solved Jacobi-style per rope:
     // every triple's correction from the same positions, then each particle takes its (at most
@@ -460,8 +439,7 @@ void Solver::SolveBend(float h)
     }
 }
 
-void Solver::SolveStretch(float h)
-{
+void Solver::SolveStretch(float h) {
     // All elements of a rope at once: one Newton step on the whole chain. The chain's system
     // J W J^T lambda = -C is tridiagonal (neighbouring elements share one particle), so the
     // Thomas algorithm solves it exactly in linear time. A Gauss-Seidel sweep carries a
@@ -474,11 +452,9 @@ void Solver::SolveStretch(float h)
     const float alpha = m_settings.CompressionCompliance / (h * h);
     for (uint32_t slot : m_awake) ChainSystem(slot, alpha);
     SolveChainSystems(m_awake);
-
 }
 
-void Solver::MarkFastRopes(int steps)
-{
+void Solver::MarkFastRopes(int steps) {
     // One Newton step leaves a visible linearisation error when a substep moves a rope by a
     // sizeable part of its elements. Ropes whose elements are shorter than their radius (a fine
     // rope: its particles overlap by more than half) move that far under gravity alone; with
@@ -487,7 +463,8 @@ void Solver::MarkFastRopes(int steps)
     // others are solved exactly as with one.
     for (uint32_t slot : m_awake) {
         RopeSlot& r = m_ropes[slot];
-        r.Fast = m_settings.MaxNewtonPasses > 1 && r.MinBlueprintRest < r.MinRadius;  // not a cursor's shrinking element
+        r.Fast =
+            m_settings.MaxNewtonPasses > 1 && r.MinBlueprintRest < r.MinRadius;  // not a cursor's shrinking element
     }
     if (m_settings.MaxNewtonPasses <= 1 || !m_settings.AdaptToPinPace) return;
     const float limit = m_settings.NewtonMotion * float(steps);
@@ -501,8 +478,7 @@ void Solver::MarkFastRopes(int steps)
     }
 }
 
-bool Solver::ExtraNewtonPass(float h)
-{
+bool Solver::ExtraNewtonPass(float h) {
     // The linearisation error grows with the substep's motion over the element length: fine
     // elements or fast ends can leave a rope visibly longer after one Newton step. Fast ropes
     // (MarkFastRopes) that still have an element more than NewtonTolerance too long (and that
@@ -528,8 +504,7 @@ bool Solver::ExtraNewtonPass(float h)
     return true;
 }
 
-void Solver::ChainSystem(uint32_t slot, float alpha)
-{
+void Solver::ChainSystem(uint32_t slot, float alpha) {
     // Directions, violations, diagonals and the coupling -w_p (n_e-1 . n_e) of each element with
     // the one before it through their shared particle p. ChainDirections and ChainRows are
     // branch-free, so for an uncut rope their square roots and divisions vectorise (IEEE exact:
@@ -544,8 +519,7 @@ void Solver::ChainSystem(uint32_t slot, float alpha)
               m_ecoup.data());
 }
 
-void Solver::SolveChainSystems(const std::vector<uint32_t>& ropes)
-{
+void Solver::SolveChainSystems(const std::vector<uint32_t>& ropes) {
     int maxElements = 0;
     for (uint32_t slot : ropes) maxElements = std::max(maxElements, m_ropes[slot].Count - 1);
     // 1. Forward elimination; m_ediag becomes the eliminated super-diagonal c'_e and m_erhs d'_e.
@@ -598,8 +572,7 @@ void Solver::SolveChainSystems(const std::vector<uint32_t>& ropes)
     }
 }
 
-void Solver::SolveTethers()
-{
+void Solver::SolveTethers() {
     for (uint32_t slot : m_awake) {
         const RopeSlot& r = m_ropes[slot];
         if (r.Asleep || r.Faulted || r.AnchorA < 0 || !r.Taut) continue;
@@ -623,8 +596,7 @@ void Solver::SolveTethers()
     }
 }
 
-void Solver::SolveParticleContacts(bool again)
-{
+void Solver::SolveParticleContacts(bool again) {
     // Again (after a further Newton step): the hits add to the substep's list, so friction sees
     // the whole normal correction of the substep.
     const size_t n = m_pairI.size();
@@ -661,8 +633,7 @@ void Solver::SolveParticleContacts(bool again)
     }
 }
 
-void Solver::SolveColliderContacts(bool again)
-{
+void Solver::SolveColliderContacts(bool again) {
     const size_t n = m_colPairP.size();
     if (!again) {
         m_hitCol.clear();
@@ -686,8 +657,7 @@ void Solver::SolveColliderContacts(bool again)
     }
 }
 
-void Solver::ApplyFriction(float h)
-{
+void Solver::ApplyFriction(float h) {
     // Coulomb friction on the velocities: the normal correction of this substep (pen) bounds the
     // tangential velocity change (mu pen / h); below that bound the contact sticks. Working on
     // velocities leaves the positional corrections of the constraints alone, so friction never
@@ -742,8 +712,7 @@ void Solver::ApplyFriction(float h)
     }
 }
 
-void Solver::UpdateVelocities(float h)
-{
+void Solver::UpdateVelocities(float h) {
     const float invH = 1.0f / h;
     const float damp = std::max(0.0f, 1.0f - m_settings.Damping * h);
     for (uint32_t slot : m_awake) {

@@ -48,8 +48,7 @@ struct Result {
 // collide only when both carry PhaseSelfCollide (and are far enough apart along the rope).
 inline constexpr int32_t PhaseGroupMask = 0x00FFFFFF;
 inline constexpr int32_t PhaseSelfCollide = 1 << 24;
-inline constexpr int32_t MakePhase(int32_t group, bool selfCollide = false)
-{
+inline constexpr int32_t MakePhase(int32_t group, bool selfCollide = false) {
     return (group & PhaseGroupMask) | (selfCollide ? PhaseSelfCollide : 0);
 }
 
@@ -86,7 +85,7 @@ struct ParticleContact {
 struct ColliderContact {
     int32_t Particle = 0;
     ColliderId Collider;
-    float Distance = 0.0f;  // distance of the particle's surface to the collider's surface
+    float Distance = 0.0f;   // distance of the particle's surface to the collider's surface
     glm::vec3 Normal{0.0f};  // from the collider towards the particle
 };
 
@@ -96,18 +95,18 @@ using ErrorCallback = std::function<void(std::string_view message)>;
 
 struct SolverSettings {
     float TimeStep = 1.0f / 60.0f;
-    int MinSubsteps = 8;             // substeps of one constraint pass each
+    int MinSubsteps = 8;  // substeps of one constraint pass each
     int MaxSubsteps = 32;
-    float MaxHandleSpeed = 5.0f;     // fastest pin motion (units/s) the substep count must cover
+    float MaxHandleSpeed = 5.0f;  // fastest pin motion (units/s) the substep count must cover
     glm::vec3 Gravity{0.0f, -9.81f, 0.0f};
-    float Damping = 0.5f;            // per second
-    float ContactMargin = 0.02f;     // report band on surface distance
-    float Skin = 0.1f;               // pair-list margin; covers one step of handle motion
+    float Damping = 0.5f;         // per second
+    float ContactMargin = 0.02f;  // report band on surface distance
+    float Skin = 0.1f;            // pair-list margin; covers one step of handle motion
     float RopeStaticFriction = 0.3f;
     float RopeDynamicFriction = 0.3f;
-    float CompressionCompliance = 0.0f;   // > 0 lets elements give in compression (tension stays hard)
+    float CompressionCompliance = 0.0f;  // > 0 lets elements give in compression (tension stays hard)
     float BendCompliance = 1e-4f;
-    float BendLimitCos = 0.70710678f;     // cos(max bend / 2): hard limit against folding (90 deg)
+    float BendLimitCos = 0.70710678f;  // cos(max bend / 2): hard limit against folding (90 deg)
     // A fine rope (elements shorter than its radius) that still has an element longer than its
     // target by more than NewtonTolerance (of its rest) after a substep's Newton step on its
     // chain gets another (then the contacts again), up to MaxNewtonPasses in all.
@@ -119,18 +118,18 @@ struct SolverSettings {
     float NewtonMotion = 0.25f;
     float NewtonTolerance = 0.005f;
     int MaxNewtonPasses = 4;
-    float HiddenSlack = 0.02f;            // a slack rope is solved this much shorter than rest
-    float HiddenSlackRate = 0.1f;         // per second: how fast that shortening may set in
+    float HiddenSlack = 0.02f;     // a slack rope is solved this much shorter than rest
+    float HiddenSlackRate = 0.1f;  // per second: how fast that shortening may set in
     bool Sleep = true;
-    int SleepSteps = 30;             // quiet steps before an island of ropes sleeps
-    float SleepDrift = 0.1f;         // quiet = drift below this fraction of the radius
-    glm::vec2 GridMin{-8.0f, -8.0f}; // (x, z) extent of the broad-phase grid; particles outside
-    glm::vec2 GridMax{8.0f, 8.0f};   // it still collide correctly, only slower
+    int SleepSteps = 30;              // quiet steps before an island of ropes sleeps
+    float SleepDrift = 0.1f;          // quiet = drift below this fraction of the radius
+    glm::vec2 GridMin{-8.0f, -8.0f};  // (x, z) extent of the broad-phase grid; particles outside
+    glm::vec2 GridMax{8.0f, 8.0f};    // it still collide correctly, only slower
     int MaxParticles = 2048;
     int MaxRopes = 64;
     int MaxColliders = 64;
-    float MaxCoordinate = 1000.0f;   // inputs farther from the origin are rejected
-    ErrorCallback OnError;           // also told every rejected input and every faulted rope
+    float MaxCoordinate = 1000.0f;  // inputs farther from the origin are rejected
+    ErrorCallback OnError;          // also told every rejected input and every faulted rope
 };
 
 }  // namespace RopeSim

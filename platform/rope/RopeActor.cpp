@@ -97,8 +97,8 @@ void RopeActor::BuildBlueprint() {
     int count = static_cast<int>(std::ceil(rest * Resolution)) + 1;
     count = std::max(count, static_cast<int>(std::ceil(longest / (1.9f * Radius))) + 1);
     count = std::max(count, 2);
-    auto bp = std::make_shared<RopeSim::RopeBlueprint>(RopeSim::MakePolylineRope(
-        path, count, Radius, rest, RopeSim::MakePhase(CollisionGroup, SelfCollision), Color));
+    auto bp = std::make_shared<RopeSim::RopeBlueprint>(
+        RopeSim::MakePolylineRope(path, count, Radius, rest, RopeSim::MakePhase(CollisionGroup, SelfCollision), Color));
     m_blueprint = std::move(bp);
 }
 

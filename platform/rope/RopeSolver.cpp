@@ -56,9 +56,7 @@ void RopeSolver::Awake() {
     s.GridMin = GridMin;
     s.GridMax = GridMax;
     const std::string name = Object().Name();
-    s.OnError = [name](std::string_view message) {
-        Log::Warning("RopeSolver " + name + ": " + std::string(message));
-    };
+    s.OnError = [name](std::string_view message) { Log::Warning("RopeSolver " + name + ": " + std::string(message)); };
     m_solver = std::make_unique<RopeSim::Solver>(s);
     if (UseGround) {
         RopeSim::ColliderDesc ground;
@@ -95,13 +93,12 @@ RopeSolver::SubscriptionId RopeSolver::SubscribeParticleContacts(ContactHandler 
 void RopeSolver::UnsubscribeParticleContacts(SubscriptionId id) {
     for (auto& s : m_subscribers)
         if (s.Id == id) s.Removed = true;
-    if (m_publishing == 0)
-        std::erase_if(m_subscribers, [](const Subscriber& s) { return s.Removed; });
+    if (m_publishing == 0) std::erase_if(m_subscribers, [](const Subscriber& s) { return s.Removed; });
 }
 
 size_t RopeSolver::SubscriberCount() const {
-    return static_cast<size_t>(std::count_if(m_subscribers.begin(), m_subscribers.end(),
-                                             [](const Subscriber& s) { return !s.Removed; }));
+    return static_cast<size_t>(
+        std::count_if(m_subscribers.begin(), m_subscribers.end(), [](const Subscriber& s) { return !s.Removed; }));
 }
 
 RopeSim::Result<RopeSim::ActorId> RopeSolver::Load(Ref<RopeActor> actor, const RopeSim::RopeBlueprint& blueprint) {

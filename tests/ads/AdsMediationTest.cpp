@@ -95,12 +95,13 @@ TEST_P(RewardOutcomes, FirstReportWinsAndTheCallbackRunsOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ads, RewardOutcomes,
-    ::testing::Values(RewardCase{"AdMobRewardThenClose", false, {FakeAdEvent::Rewarded, FakeAdEvent::Closed}, true, true},
-                      RewardCase{"AdMobCloseOnly", false, {FakeAdEvent::Closed}, true, false},
-                      RewardCase{"AdMobCloseThenLateReward", false, {FakeAdEvent::Closed, FakeAdEvent::Rewarded}, true, false},
-                      RewardCase{"VendorFinished", true, {FakeAdEvent::Rewarded}, true, true},
-                      RewardCase{"VendorSkipped", true, {FakeAdEvent::Closed}, true, false},
-                      RewardCase{"VendorFailedToShowRunsOutOfNetworks", true, {FakeAdEvent::Failed}, false, false}),
+    ::testing::Values(
+        RewardCase{"AdMobRewardThenClose", false, {FakeAdEvent::Rewarded, FakeAdEvent::Closed}, true, true},
+        RewardCase{"AdMobCloseOnly", false, {FakeAdEvent::Closed}, true, false},
+        RewardCase{"AdMobCloseThenLateReward", false, {FakeAdEvent::Closed, FakeAdEvent::Rewarded}, true, false},
+        RewardCase{"VendorFinished", true, {FakeAdEvent::Rewarded}, true, true},
+        RewardCase{"VendorSkipped", true, {FakeAdEvent::Closed}, true, false},
+        RewardCase{"VendorFailedToShowRunsOutOfNetworks", true, {FakeAdEvent::Failed}, false, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(AdsMediation, LateFailureOnAFinishedBannerAsksTheNextNetworkWithoutASecondCallback) {

@@ -10,8 +10,8 @@ struct PacingCase {
     const char* Name;
     std::map<std::string, std::string> Remote;
     int LastRewardVideoLevel;
-    int PlayedOnLevel;      // 0: no interstitial recorded since start-up
-    int SecondsSinceRecord; // local clock seconds since the record (start-up or last played)
+    int PlayedOnLevel;       // 0: no interstitial recorded since start-up
+    int SecondsSinceRecord;  // local clock seconds since the record (start-up or last played)
     int MillisecondsExtra;
     int Level;
     bool Expected;

@@ -59,11 +59,10 @@ protected:
 
 TEST_F(FBAdTest, OnAndroidInitPreloadsTheInterstitialAndOneVideoPerPlacementInOrder) {
     StartAdapter();
-    EXPECT_EQ(Audience->Calls, (std::vector<std::string>{
-                                   "CreateInterstitial " + kInterstitialId, "interstitial#1.Load",
-                                   "CreateRewardedVideo " + kSkipId, "rewarded#1.Load",
-                                   "CreateRewardedVideo " + kParkingId, "rewarded#2.Load",
-                                   "CreateRewardedVideo " + kCoinId, "rewarded#3.Load"}));
+    EXPECT_EQ(Audience->Calls, (std::vector<std::string>{"CreateInterstitial " + kInterstitialId, "interstitial#1.Load",
+                                                         "CreateRewardedVideo " + kSkipId, "rewarded#1.Load",
+                                                         "CreateRewardedVideo " + kParkingId, "rewarded#2.Load",
+                                                         "CreateRewardedVideo " + kCoinId, "rewarded#3.Load"}));
     // Every object is registered with the ads manager's scene object.
     EXPECT_TRUE(Audience->Interstitials[0]->Host == AdsObject);
     for (auto& v : Audience->RewardedVideos) EXPECT_TRUE(v->Host == AdsObject);

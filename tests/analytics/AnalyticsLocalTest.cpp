@@ -57,9 +57,10 @@ TEST_F(AnalyticsLocalTest, EveryEventIsOneJsonLineWithItsKindNameValuesAndDimens
     EXPECT_EQ(read.Events[1]["values"]["progression"], nlohmann::json({"game", "level", "4"}));
     EXPECT_EQ(read.Events[2]["values"]["progression"], nlohmann::json({"SkinGet_page", "2"}));
     EXPECT_EQ(read.Events[3]["kind"], "resource");
-    EXPECT_EQ(read.Events[3]["values"],
-              nlohmann::json({{"flow", "sink"}, {"currency", "gold"}, {"amount", 150.0}, {"itemType", "skin"},
-                              {"itemId", "skin_3"}}));
+    EXPECT_EQ(
+        read.Events[3]["values"],
+        nlohmann::json(
+            {{"flow", "sink"}, {"currency", "gold"}, {"amount", 150.0}, {"itemType", "skin"}, {"itemId", "skin_3"}}));
 }
 
 TEST_F(AnalyticsLocalTest, ATornTailIsSkippedThenCutAwayWhenTheLogIsOpenedAgain) {
@@ -181,7 +182,8 @@ TEST_F(AnalyticsLocalTest, TheLogRotatesAtOneMegabyteKeepingOnePreviousFile) {
     const nlohmann::json big = {{"pad", std::string(10000, 'x')}};
     Local::AnalyticsEventLog log(Dir.Path());
     const int events = 350;  // about 3.5 MB: two rotations
-    for (int i = 0; i < events; ++i) ASSERT_TRUE(log.Append("design", std::to_string(i), big, nlohmann::json::object()));
+    for (int i = 0; i < events; ++i)
+        ASSERT_TRUE(log.Append("design", std::to_string(i), big, nlohmann::json::object()));
     ASSERT_TRUE(std::filesystem::exists(previous));
     EXPECT_LE(std::filesystem::file_size(file), Local::AnalyticsEventLog::RotateBytes);
     EXPECT_LE(std::filesystem::file_size(previous), Local::AnalyticsEventLog::RotateBytes);

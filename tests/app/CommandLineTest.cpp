@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdio>
 #include <fstream>
-#include <sys/wait.h>
 
 #include "app/CommandLine.h"
 #include "tests/support/TempDir.h"
@@ -12,9 +12,9 @@ using namespace App;
 namespace {
 
 TEST(CommandLine, ReadsEveryOptionInBothSpellings) {
-    auto r = ParseCommandLine({"--headless", "--data-dir", "/tmp/d", "--level=7", "--seed", "42", "--screen", "720x1280",
-                               "--platform=android", "--remote", "in_ruler=0", "--remote=skip_lv=5", "--script", "-",
-                               "--trace", "out.jsonl", "--frames", "30"});
+    auto r = ParseCommandLine({"--headless", "--data-dir", "/tmp/d", "--level=7", "--seed", "42", "--screen",
+                               "720x1280", "--platform=android", "--remote", "in_ruler=0", "--remote=skip_lv=5",
+                               "--script", "-", "--trace", "out.jsonl", "--frames", "30"});
     ASSERT_TRUE(r.Ok()) << r.Error;
     const Options& o = r.Opts;
     EXPECT_TRUE(o.Headless);
@@ -68,7 +68,8 @@ TEST(Program, MalformedLevelTableStopsWithItsFileAndLine) {
     std::filesystem::create_directories(res.Path() / "Table");
     std::ofstream(res.Path() / "Table" / "level") << "stage,1-1\n1,2\nstage,oops\n3\n";
     std::string out;
-    const int status = RunKnotwork("--headless --resources " + res.Path().string() + " --data-dir " + data.Path().string(), &out);
+    const int status =
+        RunKnotwork("--headless --resources " + res.Path().string() + " --data-dir " + data.Path().string(), &out);
     EXPECT_EQ(status, 2) << out;
     EXPECT_NE(out.find("level:3"), std::string::npos) << out;
 }
@@ -82,8 +83,8 @@ TEST(Program, BadOptionExitsWithUsageStatus) {
 TEST(Program, StartsHeadlessOnTheShippedResources) {
     KwTest::TempDir data;
     std::string out;
-    const int status =
-        RunKnotwork("--headless --resources " + std::string(KW_RESOURCES_DIR) + " --data-dir " + data.Path().string(), &out);
+    const int status = RunKnotwork(
+        "--headless --resources " + std::string(KW_RESOURCES_DIR) + " --data-dir " + data.Path().string(), &out);
     EXPECT_EQ(status, 0) << out;
     EXPECT_TRUE(std::filesystem::exists(data.Path() / "preferences.json")) << "the profile was stored";
 }

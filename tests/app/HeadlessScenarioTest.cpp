@@ -2,12 +2,12 @@
 // trace: what a player would see, and what stays stored afterwards.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "platform/engine/DataDirectory.h"
 #include "platform/engine/FilePreferences.h"
@@ -58,9 +58,10 @@ TEST(Headless, WinningTheFirstLevelStoresProgressAndShowsSuccess) {
 // seconds of waiting the trace names the crossing that holds them and the log says it once.
 TEST(Headless, TwoPairsWaitingOnEachOtherAreFlaggedInTheTrace) {
     KwTest::TempDir data;
-    PlayResult r = Play("frames 30\ntap-rod 0\nseconds 0.3\ntap-rod 1\nseconds 1.5\ntap-rod 2\nseconds 0.3\n"
-                        "tap-rod 3\nseconds 1\ndump\nseconds 4\ndump\n",
-                        data.Path(), "--level 3");
+    PlayResult r = Play(
+        "frames 30\ntap-rod 0\nseconds 0.3\ntap-rod 1\nseconds 1.5\ntap-rod 2\nseconds 0.3\n"
+        "tap-rod 3\nseconds 1\ndump\nseconds 4\ndump\n",
+        data.Path(), "--level 3");
     ASSERT_EQ(r.Status, 0) << r.Err;
     ASSERT_EQ(r.Lines.size(), 2u);
     EXPECT_TRUE(r.Lines[0]["held"].empty()) << "not yet: blue has waited only a second";
@@ -71,7 +72,8 @@ TEST(Headless, TwoPairsWaitingOnEachOtherAreFlaggedInTheTrace) {
     EXPECT_EQ(held[0]["at"].size(), 3u);
     int lines = 0;
     for (const auto& line : r.Lines)
-        for (auto& l : line["log"]) lines += l["text"].get<std::string>().find("wait on each other") != std::string::npos;
+        for (auto& l : line["log"])
+            lines += l["text"].get<std::string>().find("wait on each other") != std::string::npos;
     EXPECT_EQ(lines, 1);
 }
 

@@ -7,15 +7,15 @@
 #include "app/GameSession.h"
 #include "platform/Preferences.h"
 #include "platform/Resources.h"
+#include "platform/engine/ui/UISnapshot.h"
 #include "player/Game.h"
 #include "player/LevelRecords.h"
 #include "player/User.h"
 #include "puzzle/GamePlay.h"
 #include "puzzle/Stage.h"
-#include "platform/engine/ui/UISnapshot.h"
+#include "tests/support/TempDir.h"
 #include "ui/MainScreen.h"
 #include "ui/UIManager.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -98,7 +98,8 @@ TEST(LevelRecords, DamagedEntriesReadAsNoneAndTheNextWinWritesSoundOnes) {
     } cases[] = {
         {"text for the count", [] { Engine::Preferences::SetString("LevelRecordMoves_1", "lots"); }},
         {"count below one", [] { Engine::Preferences::SetInt("LevelRecordMoves_1", -3); }},
-        {"mark not 0/1", [] {
+        {"mark not 0/1",
+         [] {
              Engine::Preferences::SetInt("LevelRecordMoves_1", 2);
              Engine::Preferences::SetInt("LevelRecordShortest_1", 7);
          }},
@@ -168,7 +169,8 @@ TEST(LevelSelect, TheHallShowsEachReachedLevelWithItsRecordAndATapReplaysIt) {
         const char* Name;
         const char* Record;
         bool Mark;
-    } cells[] = {{"Level_1", "1 move", true}, {"Level_2", "9 moves", false}, {"Level_3", "-", false}, {"Level_4", "-", false}};
+    } cells[] = {
+        {"Level_1", "1 move", true}, {"Level_2", "9 moves", false}, {"Level_3", "-", false}, {"Level_4", "-", false}};
     for (const auto& c : cells) {
         EXPECT_EQ(CellText(*s.Game, c.Name, "Record"), c.Record) << c.Name;
         EXPECT_EQ(CellMarked(*s.Game, c.Name), c.Mark) << c.Name;

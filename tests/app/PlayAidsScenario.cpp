@@ -131,13 +131,15 @@ TEST(Undo, WhileAHandleIsUpPutsItDownWithTheMoveBefore) {
     for (int n = 0; n < 40; ++n) {
         std::string why;
         const auto hint = HintAdvisor::Instance->Find(why);
-        if (!hint) return ::testing::AssertionFailure() << "level " << level << " " << from << ": no hint after " << n << " moves: " << why;
+        if (!hint)
+            return ::testing::AssertionFailure()
+                   << "level " << level << " " << from << ": no hint after " << n << " moves: " << why;
         const auto r = s.Move(hint->From, hint->To);
         if (r.Won) return ::testing::AssertionSuccess();
         // A single move played is never a won level; only a move that did not land is a fault.
         if (r.Moves.empty() || !r.Moves.back().Landed)
-            return ::testing::AssertionFailure() << "level " << level << " " << from << ": hint " << hint->Text()
-                                                 << ": " << r.Problem;
+            return ::testing::AssertionFailure()
+                   << "level " << level << " " << from << ": hint " << hint->Text() << ": " << r.Problem;
     }
     return ::testing::AssertionFailure() << "level " << level << " " << from << ": not won after 40 hinted moves";
 }
@@ -202,7 +204,8 @@ TEST(PlayAidSettings, SwitchesAreReadAndBadOnesNamed) {
     } cases[] = {
         {R"({"store": {}})", true, true, true, ""},
         {R"({"playAids": {"undo": false}})", false, true, true, ""},
-        {R"({"playAids": {"hint": "yes", "daily": false}})", true, true, false, "\"playAids.hint\" must be true or false"},
+        {R"({"playAids": {"hint": "yes", "daily": false}})", true, true, false,
+         "\"playAids.hint\" must be true or false"},
         {R"({"playAids": []})", true, true, true, "\"playAids\" must be an object"},
         {"not json", true, true, true, "not a JSON object"},
     };
@@ -282,8 +285,10 @@ TEST(Keys, ArrowsMoveTheSelectionToTheNearestRodThatWayAndEnterTapsIt) {
     const Picture start = Take(s.StageNow());
     int from = -1, to = -1;
     for (int i = 0; i < static_cast<int>(s.StageNow().Rods.size()) && i < 9; ++i) {
-        if (from < 0 && s.StageNow().Rods[static_cast<size_t>(i)]->HasHandle()) from = i;
-        else if (to < 0 && i != from && !s.StageNow().Rods[static_cast<size_t>(i)]->Full()) to = i;
+        if (from < 0 && s.StageNow().Rods[static_cast<size_t>(i)]->HasHandle())
+            from = i;
+        else if (to < 0 && i != from && !s.StageNow().Rods[static_cast<size_t>(i)]->Full())
+            to = i;
     }
     ASSERT_TRUE(from >= 0 && to >= 0);
     Keys(s, {std::to_string(from + 1).c_str()}, 20);

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the real headless binary on a play script and reads its trace back, the way a tester
 // would; and a resources folder that is the shipped one with stages of the test's own.
+#include <sys/wait.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,7 +9,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "tests/support/TempDir.h"
@@ -29,9 +29,8 @@ inline PlayResult Play(const std::string& script, const std::filesystem::path& d
     std::ofstream(scriptFile) << script;
     const auto errFile = tmp.Path() / "stderr.txt";
     const std::string cmd = std::string(KW_BIN_DIR) + "/knotwork --headless --seed 7 --resources " + resources +
-                            " --data-dir " + data.string() +
-                            (viaStdin ? " --script - <" : " --script ") + scriptFile.string() + " --trace - " +
-                            extra + " 2>" + errFile.string();
+                            " --data-dir " + data.string() + (viaStdin ? " --script - <" : " --script ") +
+                            scriptFile.string() + " --trace - " + extra + " 2>" + errFile.string();
     PlayResult r;
     FILE* p = popen(cmd.c_str(), "r");
     char buf[4096];

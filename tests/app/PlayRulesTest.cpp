@@ -14,11 +14,11 @@
 namespace {
 
 using KwTest::HasLog;
+using KwTest::kCrossed;
+using KwTest::kTwoPairs;
 using KwTest::Play;
 using KwTest::PlayResult;
 using KwTest::StageResources;
-using KwTest::kCrossed;
-using KwTest::kTwoPairs;
 
 std::vector<std::vector<int>> Stacks(const nlohmann::json& line) {
     std::vector<std::vector<int>> out;
@@ -95,8 +95,8 @@ TEST(PlayRules, TapsDuringAMatchAreAppliedInOrderWhenItEnds) {
     // Quicker than the handle, with no match running: a tap on the target while the end
     // still rises is ignored, so the end stays up over its own rod and nothing is lost.
     KwTest::TempDir data3;
-    PlayResult quick = Play("frames 30\ntap-rod 1\nframes 2\ntap-rod 0\nseconds 1\ndump\n", data3.Path(), "--level 3",
-                            res.Path());
+    PlayResult quick =
+        Play("frames 30\ntap-rod 1\nframes 2\ntap-rod 0\nseconds 1\ndump\n", data3.Path(), "--level 3", res.Path());
     ASSERT_EQ(quick.Status, 0) << quick.Err;
     ASSERT_EQ(quick.Lines.size(), 1u);
     EXPECT_EQ(quick.Lines[0]["lifted"]["rope"], 1) << quick.Lines[0]["rods"].dump();

@@ -44,9 +44,11 @@ std::string BoardFault(const GamePlay& gp) {
         if (!rod) continue;
         for (const auto& h : rod->Handles()) {
             if (!h) return "a destroyed handle on a rod";
-            if (seenOn.count(h.Get())) return "a handle of rope " + std::to_string(h->Rope->RopeIndex) + " on two stacks";
+            if (seenOn.count(h.Get()))
+                return "a handle of rope " + std::to_string(h->Rope->RopeIndex) + " on two stacks";
             seenOn[h.Get()] = rod.Get();
-            if (h->Rod.Get() != rod.Get()) return "a handle of rope " + std::to_string(h->Rope->RopeIndex) + " is on a stack it does not know";
+            if (h->Rod.Get() != rod.Get())
+                return "a handle of rope " + std::to_string(h->Rope->RopeIndex) + " is on a stack it does not know";
             if (h->Rope->IsMatched && !rod->IsMatchAnimating())
                 return "matched rope " + std::to_string(h->Rope->RopeIndex) + " still has an end on a rod at rest";
         }
@@ -76,7 +78,8 @@ int g_dropsOnMatchingRods = 0;
 class Coverage : public ::testing::Environment {
 public:
     void TearDown() override {
-        std::printf("random play: %d games, %d drops over a rod pulling its rope away\n", g_games, g_dropsOnMatchingRods);
+        std::printf("random play: %d games, %d drops over a rod pulling its rope away\n", g_games,
+                    g_dropsOnMatchingRods);
     }
 };
 const auto* const g_coverage = ::testing::AddGlobalTestEnvironment(new Coverage);
@@ -158,7 +161,8 @@ TEST_P(RandomPlay, NoHandleIsEverLostAndNoRopeFaults) {
             const Knotwork::Rod& r = *stage.Rods[static_cast<size_t>(i)];
             if (r.IsWaitingForMatch()) waiting.push_back(i);
             if (r.IsMatchAnimating()) matching.push_back(i);
-            if (auto top = r.Peek(); lifted && top && top.Get() != lifted && top->Rope == lifted->Rope) pair.push_back(i);
+            if (auto top = r.Peek(); lifted && top && top.Get() != lifted && top->Rope == lifted->Rope)
+                pair.push_back(i);
         }
         auto any = [&](const std::vector<int>& v) { return v[static_cast<size_t>(pick(static_cast<int>(v.size())))]; };
         if (!matching.empty() && pick(10) < 6) return any(matching);
@@ -186,7 +190,8 @@ TEST_P(RandomPlay, NoHandleIsEverLostAndNoRopeFaults) {
     // matched rope away.
     auto release = [&](int rod) {
         if (const auto h = GamePlay::Instance->CurrentRopeHandle; h && h->IsUp && !h->IsMoving())
-            if (auto over = GamePlay::Instance->GetTarget(h->GetTransform().Position()); over && over->IsMatchAnimating())
+            if (auto over = GamePlay::Instance->GetTarget(h->GetTransform().Position());
+                over && over->IsMatchAnimating())
                 ++g_dropsOnMatchingRods;
         return run(cmd(App::ScriptOp::ReleaseRod, rod));
     };
@@ -289,7 +294,8 @@ std::vector<Game> Games() {
 
 INSTANTIATE_TEST_SUITE_P(Stages, RandomPlay, ::testing::ValuesIn(Games()),
                          [](const ::testing::TestParamInfo<Game>& info) {
-                             return std::string(info.param.Crossed ? "Crossed" : "Level" + std::to_string(info.param.Level)) +
+                             return std::string(info.param.Crossed ? "Crossed"
+                                                                   : "Level" + std::to_string(info.param.Level)) +
                                     "Seed" + std::to_string(info.param.Seed);
                          });
 

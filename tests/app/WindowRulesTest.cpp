@@ -59,7 +59,9 @@ TEST(WindowRules, EscapeRAndFocusDoWhatTheWindowPromises) {
         {"focus lost\nkey r\n", false, kMoved, "under the card focus loss and r do nothing"},
         {"key escape\n", false, kMoved, "escape closes the card"},
         {"key r\nframes 2\ntap-rod 1\nframes 10\ntap-rod 0\nseconds 1\ntap-rod 3\nframes 10\ntap-rod 2\nseconds 3\n",
-         false, {{}, {}, {}, {}}, "won"},
+         false,
+         {{}, {}, {}, {}},
+         "won"},
         {"key r\nkey escape\nfocus lost\n", false, {{}, {}, {}, {}}, "after the win nothing is reset or paused"},
     };
     std::string script;

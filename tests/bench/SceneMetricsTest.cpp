@@ -30,12 +30,29 @@ struct StretchCase {
     float Shortening;  // expected MaxShorteningAfterSettling
 };
 
-TEST(SceneMetricsStretch, MeasuresTheLongestElementAgainstRestAndTarget)
-{
+TEST(SceneMetricsStretch, MeasuresTheLongestElementAgainstRestAndTarget) {
     const StretchCase cases[] = {
-        {"one element 10 % long", {{0, 0, 0}, {1.1f, 0, 0}, {2.1f, 0, 0}}, 1.0f, 0.98f, 0.1f, 1.1f / 0.98f - 1.0f, 0.0f},
-        {"diagonal element twice its rest", {{0, 0, 0}, {0.6f, 0.8f, 0}, {0.6f, 0.8f, 0.5f}}, 0.5f, 1.0f, 1.0f, 1.0f, 0.0f},
-        {"at rest, 2 % over a slack target", {{0, 0, 0}, {0, 0, 1}, {0, 0, 2}}, 1.0f, 0.98f, 0.0f, 1.0f / 0.98f - 1.0f, 0.0f},
+        {"one element 10 % long",
+         {{0, 0, 0}, {1.1f, 0, 0}, {2.1f, 0, 0}},
+         1.0f,
+         0.98f,
+         0.1f,
+         1.1f / 0.98f - 1.0f,
+         0.0f},
+        {"diagonal element twice its rest",
+         {{0, 0, 0}, {0.6f, 0.8f, 0}, {0.6f, 0.8f, 0.5f}},
+         0.5f,
+         1.0f,
+         1.0f,
+         1.0f,
+         0.0f},
+        {"at rest, 2 % over a slack target",
+         {{0, 0, 0}, {0, 0, 1}, {0, 0, 2}},
+         1.0f,
+         0.98f,
+         0.0f,
+         1.0f / 0.98f - 1.0f,
+         0.0f},
         {"compressed: no stretch, 10 % short", {{0, 0, 0}, {0.9f, 0, 0}, {1.8f, 0, 0}}, 1.0f, 1.0f, 0.0f, 0.0f, 0.1f},
     };
     for (const StretchCase& c : cases) {
@@ -50,8 +67,7 @@ TEST(SceneMetricsStretch, MeasuresTheLongestElementAgainstRestAndTarget)
     }
 }
 
-TEST(SceneMetricsStretch, KeepsTheWorstStepAndCountsStepsOverOnePercent)
-{
+TEST(SceneMetricsStretch, KeepsTheWorstStepAndCountsStepsOverOnePercent) {
     const Snapshot straight{{{0, 0, 0}, {1, 0, 0}}};
     const Snapshot longer{{{0, 0, 0}, {1.05f, 0, 0}}};
     const Snapshot slight{{{0, 0, 0}, {1.005f, 0, 0}}};
@@ -66,8 +82,7 @@ TEST(SceneMetricsStretch, KeepsTheWorstStepAndCountsStepsOverOnePercent)
 
 // Rope 0 along x at height 0.1, rope 1 along z at height `y1`, both from -1 to 1 in `n`
 // particles: one crossing at the origin (beyond the first chunk of 16 when n is large).
-Snapshot Cross(float y1, int n)
-{
+Snapshot Cross(float y1, int n) {
     Snapshot s(2);
     for (int k = 0; k < n; ++k) {
         const float t = -1.0f + 2.0f * float(k) / float(n - 1);
@@ -77,8 +92,7 @@ Snapshot Cross(float y1, int n)
     return s;
 }
 
-TEST(SceneMetricsCrossings, CountsFusedPassedAndReversedPairs)
-{
+TEST(SceneMetricsCrossings, CountsFusedPassedAndReversedPairs) {
     for (int n : {3, 41}) {
         SCOPED_TRACE(std::to_string(n) + " particles a rope");
         const float rest = 2.0f / float(n - 1);
@@ -111,21 +125,27 @@ TEST(SceneMetricsCrossings, CountsFusedPassedAndReversedPairs)
 // `draped`) turns back and forth in the top view so that it runs under rope 0 twice more, in
 // opposite directions, as a rope pushed into an S under another does. `throughAtStart` puts the
 // first crossing under rope 0 instead, as if rope 1 had gone through there.
-Snapshot Draped(bool draped, bool throughAtStart)
-{
+Snapshot Draped(bool draped, bool throughAtStart) {
     const float y0 = throughAtStart ? -0.1f : 0.3f;
     Snapshot s{{{-1, 0.1f, 0}, {0, 0.1f, 0}, {1, 0.1f, 0}}};
     if (draped)
-        s.push_back({{-0.5f, y0, -1}, {-0.5f, y0, 0.3f}, {-0.3f, -0.1f, 0.3f}, {-0.2f, -0.1f, -0.3f},
-                     {0.2f, -0.1f, -0.3f}, {0.3f, -0.1f, 1}});
+        s.push_back({{-0.5f, y0, -1},
+                     {-0.5f, y0, 0.3f},
+                     {-0.3f, -0.1f, 0.3f},
+                     {-0.2f, -0.1f, -0.3f},
+                     {0.2f, -0.1f, -0.3f},
+                     {0.3f, -0.1f, 1}});
     else
-        s.push_back({{-0.5f, y0, -1}, {-0.5f, y0, -0.5f}, {-0.5f, y0, 0.3f}, {-0.5f, y0, 0.5f},
-                     {-0.5f, y0, 0.7f}, {-0.5f, y0, 1}});
+        s.push_back({{-0.5f, y0, -1},
+                     {-0.5f, y0, -0.5f},
+                     {-0.5f, y0, 0.3f},
+                     {-0.5f, y0, 0.5f},
+                     {-0.5f, y0, 0.7f},
+                     {-0.5f, y0, 1}});
     return s;
 }
 
-TEST(SceneMetricsCrossings, ADrapedRopeIsNoPassThroughButAFlippedCrossingIs)
-{
+TEST(SceneMetricsCrossings, ADrapedRopeIsNoPassThroughButAFlippedCrossingIs) {
     struct Case {
         const char* Name;
         Snapshot After;
@@ -147,8 +167,7 @@ TEST(SceneMetricsCrossings, ADrapedRopeIsNoPassThroughButAFlippedCrossingIs)
     }
 }
 
-void ExpectRejected(const std::function<void()>& call, const std::string& says)
-{
+void ExpectRejected(const std::function<void()>& call, const std::string& says) {
     try {
         call();
         ADD_FAILURE() << "accepted; expected an error saying \"" << says << "\"";
@@ -157,8 +176,7 @@ void ExpectRejected(const std::function<void()>& call, const std::string& says)
     }
 }
 
-TEST(SceneMetricsInput, NonFiniteOrMalformedInputIsRefusedWithWhatIsWrong)
-{
+TEST(SceneMetricsInput, NonFiniteOrMalformedInputIsRefusedWithWhatIsWrong) {
     const Snapshot good{{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}}};
     Snapshot nan = good;
     nan[1][2].y = kNaN;
@@ -206,9 +224,18 @@ TEST(SceneMetricsInput, NonFiniteOrMalformedInputIsRefusedWithWhatIsWrong)
              m.Observe(shorter, 1);
          },
          "rope 1 has 2 particles, expected 3"},
-        {"zero rest length", [&] { SceneMetrics m(good, {1.0f, 0.0f}, radius); }, "rope 1: rest length"},
-        {"NaN radius", [&] { SceneMetrics m(good, rest, {kNaN, 0.1f}); }, "rope 0: radius"},
-        {"fewer radii than ropes", [&] { SceneMetrics m(good, rest, {0.1f}); }, "2 ropes but 2 rest lengths and 1 radii"},
+        {"zero rest length",
+         [&] {
+             SceneMetrics m(good, {1.0f, 0.0f}, radius);
+         },
+         "rope 1: rest length"},
+        {"NaN radius",
+         [&] {
+             SceneMetrics m(good, rest, {kNaN, 0.1f});
+         },
+         "rope 0: radius"},
+        {"fewer radii than ropes", [&] { SceneMetrics m(good, rest, {0.1f}); },
+         "2 ropes but 2 rest lengths and 1 radii"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -216,8 +243,7 @@ TEST(SceneMetricsInput, NonFiniteOrMalformedInputIsRefusedWithWhatIsWrong)
     }
 }
 
-TEST(SceneMetricsInput, MarkNonFiniteCountsEachParticleOnce)
-{
+TEST(SceneMetricsInput, MarkNonFiniteCountsEachParticleOnce) {
     Snapshot s{{{0, 0, 0}, {kNaN, 0, 0}}, {{0, kInf, 0}, {1, 1, 1}}};
     std::vector<std::vector<char>> seen;
     EXPECT_EQ(KwBench::MarkNonFinite(s, seen), 2);

@@ -27,7 +27,8 @@ TEST(Baker, BakesCalmAndTheSameTwice) {
     EXPECT_EQ(a.Hash, b.Hash);
     ASSERT_EQ(a.States.size(), 1u);
     // Stored and read back, the state is the same bits.
-    nlohmann::json file = {{"format", "knotwork-stage/1"}, {"name", "Stage_T"},
+    nlohmann::json file = {{"format", "knotwork-stage/1"},
+                           {"name", "Stage_T"},
                            {"rods", {{{"position", {-1.1, 0, 0}}}, {{"position", {1.1, 0, 0}}}}},
                            {"ropes", {{{"index", 1}, {"color", "Red"}, {"ends", {{0, 0}, {1, 0}}}, {"length", 2.75}}}}};
     const nlohmann::json stored = Content::Baker::Store(file, a);

@@ -75,7 +75,8 @@ TEST(ShippedStages, AreFiftyDifferentPuzzles) {
     for (int n = 1; n <= 50; ++n) {
         Knotwork::StageDesc desc;
         std::string error;
-        ASSERT_TRUE(Knotwork::StageTemplate::Load(Knotwork::StageTemplate::ResourcePathOf(n - 1), desc, error)) << error;
+        ASSERT_TRUE(Knotwork::StageTemplate::Load(Knotwork::StageTemplate::ResourcePathOf(n - 1), desc, error))
+            << error;
         LevelTools::Stage plan;
         ASSERT_TRUE(Content::StageModel::ToModel(desc, plan, error)) << n << ": " << error;
         stages.push_back(plan);

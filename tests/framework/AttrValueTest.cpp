@@ -107,7 +107,7 @@ TEST_F(AttrValueTest, ListLoadsStoredTextAndRewritesItCanonically) {
         {" 4 |x||-2|", {4, 0, -2}, "4|0|-2"},
         {"", {}, ""},
         {"3|10|-1", {3, 10, -1}, "3|10|-1"},
-        {"+5| \t |1 2", {5, 0}, "5|0"},                             // blank piece skipped, inner blank is 0
+        {"+5| \t |1 2", {5, 0}, "5|0"},  // blank piece skipped, inner blank is 0
         {"2147483647|-2147483648|2147483648", {2147483647, -2147483647 - 1, 0}, "2147483647|-2147483648|0"},
         {"--1|+|99999999999999999999", {0, 0, 0}, "0|0|0"},
     };
@@ -154,9 +154,9 @@ TEST_F(AttrValueTest, ListOperationsWriteTheStoreButDirectChangesWaitForSave) {
     live->push_back(8);
     EXPECT_EQ(Entries().Strings.at("List"), "-1|3");
     attr.SetValue(std::make_shared<std::vector<int32_t>>(std::vector<int32_t>{9, 9}));
-    EXPECT_EQ(calls, 6);  // SetValue notifies...
+    EXPECT_EQ(calls, 6);                              // SetValue notifies...
     EXPECT_EQ(Entries().Strings.at("List"), "-1|3");  // ...but keeps the old text
-    live->push_back(1);  // the replaced list is no longer the attribute's
+    live->push_back(1);                               // the replaced list is no longer the attribute's
     attr.Save();
     EXPECT_EQ(Entries().Strings.at("List"), "9|9");
 

@@ -194,8 +194,8 @@ TEST_F(EventManagerTest, AHandlerOfTheWrongArityIsLoggedAndSkipped) {
     auto r = std::make_shared<Recorder>();
     m_bus->Register(r);
     Engine::ScopedLogCapture log;
-    m_bus->Send("Data");         // OnData wants an argument
-    m_bus->Send("Plain", 5);     // OnPlain takes none
+    m_bus->Send("Data");      // OnData wants an argument
+    m_bus->Send("Plain", 5);  // OnPlain takes none
     EXPECT_TRUE(r->Calls.empty());
     EXPECT_EQ(log.Count(Engine::LogLevel::Error), 2u);
 }

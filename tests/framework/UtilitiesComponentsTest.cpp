@@ -8,8 +8,8 @@
 #include "framework/AutoDesactive.h"
 #include "framework/AutoDestroy.h"
 #include "framework/CUtils.h"
-#include "framework/TransformExtension.h"
 #include "framework/FrameworkComponents.h"
+#include "framework/TransformExtension.h"
 #include "platform/Engine.h"
 
 namespace {

@@ -97,7 +97,7 @@ TEST(EngineExtension, RotateTurnsCounterClockwise) {
         float Degrees;
         glm::vec2 Expected;
     } cases[] = {
-        {{1, 0}, 90, {0, 1}},  {{1, 0}, 180, {-1, 0}}, {{0, 1}, 90, {-1, 0}},
+        {{1, 0}, 90, {0, 1}},   {{1, 0}, 180, {-1, 0}}, {{0, 1}, 90, {-1, 0}},
         {{2, 0}, -90, {0, -2}}, {{1, 1}, 360, {1, 1}},  {{3, 4}, 0, {3, 4}},
     };
     for (const auto& c : cases) {
@@ -126,7 +126,10 @@ TEST(Polar, RoundTripsAndMeasuresAnglesFromItsAxis) {
         float Angle;
         glm::vec2 FromX, FromY;
     } cases[] = {
-        {0, {2, 0}, {0, 2}}, {90, {0, 2}, {2, 0}}, {180, {-2, 0}, {0, -2}}, {-90, {0, -2}, {-2, 0}},
+        {0, {2, 0}, {0, 2}},
+        {90, {0, 2}, {2, 0}},
+        {180, {-2, 0}, {0, -2}},
+        {-90, {0, -2}, {-2, 0}},
     };
     for (const auto& c : cases) {
         const Polar q({0, 0}, 2.0f, c.Angle);
@@ -350,7 +353,8 @@ TEST_F(SceneTree, AddChildFromTemplateKeepsLocalPlacementAndRenames) {
     root->GetTransform().SetLocalPosition({10, 0, 0});
 
     const ObjectRef named = TransformExtension::AddChildFromTemplate(b->GetTransform(), "Fx/Spark", "Hit");
-    const ObjectRef unnamed = TransformExtension::AddChildFromTemplate(b->GetTransform(), Engine::TemplateRef{"Fx/Spark"});
+    const ObjectRef unnamed =
+        TransformExtension::AddChildFromTemplate(b->GetTransform(), Engine::TemplateRef{"Fx/Spark"});
     Engine::ScopedLogCapture log;
     const ObjectRef missing = TransformExtension::AddChildFromTemplate(b->GetTransform(), "Fx/Nope", "X");
     Engine::Resources::SetRoot(previousRoot);
@@ -391,7 +395,8 @@ TEST(CUtils, IsIpadByModelPrefix) {
         const char* Model;
         bool Ipad;
     } cases[] = {
-        {"iPad8,1", true}, {"  IPAD Pro ", true}, {"ipad", true}, {"iPhone12,1", false}, {"", false}, {"My iPad", false},
+        {"iPad8,1", true},     {"  IPAD Pro ", true}, {"ipad", true},
+        {"iPhone12,1", false}, {"", false},           {"My iPad", false},
     };
     for (const auto& c : cases) {
         Engine::Device::SetModel(c.Model);

@@ -32,8 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::set<std::string> kGame = {"framework", "player", "ads", "analytics", "puzzle", "ui", "haptics"};
-const std::set<std::string> kPlatformDirs = {"platform/physics", "platform/engine", "platform/rope",
-                                             "platform/local", "platform/desktop"};
+const std::set<std::string> kPlatformDirs = {"platform/physics", "platform/engine", "platform/rope", "platform/local",
+                                             "platform/desktop"};
 
 // The layer a repository path belongs to: its first folder, or for platform/
 // its second ("platform" alone for the headers at its top).
@@ -80,8 +80,8 @@ std::vector<Finding> CheckRepository(const fs::path& root) {
     std::vector<Finding> found;
     const std::regex quoted(R"(^\s*#\s*include\s*"([^"]+)\")");
     const std::regex angled(R"(^\s*#\s*include\s*<([^>]+)>)");
-    for (const char* top : {"app", "framework", "player", "puzzle", "ads", "analytics", "ui", "haptics", "platform",
-                            "tools"}) {
+    for (const char* top :
+         {"app", "framework", "player", "puzzle", "ads", "analytics", "ui", "haptics", "platform", "tools"}) {
         if (!fs::exists(root / top)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
             const std::string ext = entry.path().extension().string();
@@ -113,14 +113,16 @@ std::vector<Finding> CheckRepository(const fs::path& root) {
 
 TEST(Layer, EveryIncludeStaysWithinWhatItsLayerMaySee) {
     const auto found = CheckRepository(KW_SOURCE_ROOT);
-    for (const Finding& f : found) ADD_FAILURE() << f.File << ":" << f.Line << ": #include " << f.Include << ": " << f.Why;
+    for (const Finding& f : found)
+        ADD_FAILURE() << f.File << ":" << f.Line << ": #include " << f.Include << ": " << f.Why;
     EXPECT_TRUE(found.empty());
 }
 
 // The check itself on a small tree with one fault of each kind, so that a
 // green run above means the rules were applied, not skipped.
 TEST(Layer, TheCheckFindsEachKindOfFault) {
-    const fs::path root = fs::temp_directory_path() / ("knotwork-layer-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const fs::path root = fs::temp_directory_path() /
+                          ("knotwork-layer-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::remove_all(root);
     auto write = [&](const std::string& rel, const std::string& text) {
         fs::create_directories((root / rel).parent_path());
@@ -140,9 +142,9 @@ TEST(Layer, TheCheckFindsEachKindOfFault) {
     const auto found = CheckRepository(root);
     std::set<std::string> where;
     for (const Finding& f : found) where.insert(f.File + ":" + std::to_string(f.Line));
-    EXPECT_EQ(where, (std::set<std::string>{"platform/physics/Solver.h:3", "ads/AdTask.h:3", "framework/CUtils.h:2",
-                                            "ui/Screen.cpp:1", "platform/engine/Time.cpp:1",
-                                            "tools/leveltools/Stage.h:2"}));
+    EXPECT_EQ(where,
+              (std::set<std::string>{"platform/physics/Solver.h:3", "ads/AdTask.h:3", "framework/CUtils.h:2",
+                                     "ui/Screen.cpp:1", "platform/engine/Time.cpp:1", "tools/leveltools/Stage.h:2"}));
     fs::remove_all(root);
 }
 

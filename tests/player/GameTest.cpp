@@ -47,8 +47,8 @@ TEST_F(GameTest, AllModulesAreInitedOnlyWhenBothFlagsAre) {
     struct Case {
         bool Analysis, Ads, Expected;
     };
-    for (const Case c : {Case{false, false, false}, Case{true, false, false}, Case{false, true, false},
-                         Case{true, true, true}}) {
+    for (const Case c :
+         {Case{false, false, false}, Case{true, false, false}, Case{false, true, false}, Case{true, true, true}}) {
         Game::SetIsAnalysisInited(c.Analysis);
         Game::SetIsAdsInited(c.Ads);
         EXPECT_EQ(Game::IsAllModuleInited(), c.Expected) << c.Analysis << c.Ads;

@@ -20,7 +20,8 @@ using GGame::Game;
 // A table of n rows in level order: "stage,<difficulty>-<i>", one data line.
 std::string Table(int n) {
     std::string text;
-    for (int i = 0; i < n; ++i) text += "stage," + std::to_string(i / 10) + "-" + std::to_string(i) + "\n" + std::to_string(i) + "\n";
+    for (int i = 0; i < n; ++i)
+        text += "stage," + std::to_string(i / 10) + "-" + std::to_string(i) + "\n" + std::to_string(i) + "\n";
     return text;
 }
 
@@ -57,9 +58,19 @@ TEST_F(LevelManagerTest, LevelsMapToRowsAndStageTemplates) {
         int Level, Row, Template;
     };
     const Case cases[] = {
-        {1, 0, 0},     {50, 49, 49},   {51, 50, 10},   {90, 89, 49},   {91, 90, 10},
-        {100, 99, 19}, {101, 40, 20},  {140, 79, 19},  {160, 99, 39},  {161, 20, 40},
-        {240, 99, 39}, {241, 20, 40},  {INT_MAX, 20 + (INT_MAX - 1) % 80, 10 + (INT_MAX - 51) % 40},
+        {1, 0, 0},
+        {50, 49, 49},
+        {51, 50, 10},
+        {90, 89, 49},
+        {91, 90, 10},
+        {100, 99, 19},
+        {101, 40, 20},
+        {140, 79, 19},
+        {160, 99, 39},
+        {161, 20, 40},
+        {240, 99, 39},
+        {241, 20, 40},
+        {INT_MAX, 20 + (INT_MAX - 1) % 80, 10 + (INT_MAX - 51) % 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Level);

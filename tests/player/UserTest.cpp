@@ -30,9 +30,9 @@ TEST_F(UserTest, AFreshStoreGetsEveryDefaultAndEveryKeyWritten) {
     EXPECT_EQ(user.CurrentPlayCount, 0);
 
     const auto& e = m_store->Entries();
-    const std::vector<std::string> intKeys = {"Keys",  "Coins",     "SkinRewardToPlayed", "ChestSkinPassed",
-                                              "PlayCount", "NoAds", "IsNeedTutorials",    "VibratorEnable",
-                                              "SoundEnable", "Score", "BestScore", "LastSkinRewardLevel",
+    const std::vector<std::string> intKeys = {"Keys",        "Coins", "SkinRewardToPlayed", "ChestSkinPassed",
+                                              "PlayCount",   "NoAds", "IsNeedTutorials",    "VibratorEnable",
+                                              "SoundEnable", "Score", "BestScore",          "LastSkinRewardLevel",
                                               "LevelNum"};
     for (const auto& key : intKeys) EXPECT_EQ(e.Ints.count(key), 1u) << key;
     EXPECT_EQ(e.Strings.count("UserName"), 1u);
@@ -89,7 +89,8 @@ TEST_F(UserTest, LevelNumOutsideItsRangeIsHeldAndAWinNeverWraps) {
         const bool outside = c.stored != c.loaded;
         bool warned = false;
         for (const auto& line : log.Lines())
-            warned |= line.Level == Engine::LogLevel::Warning && line.Text.find("LevelNum " + std::to_string(c.stored)) == 0;
+            warned |=
+                line.Level == Engine::LogLevel::Warning && line.Text.find("LevelNum " + std::to_string(c.stored)) == 0;
         EXPECT_EQ(warned, outside);
 
         user.SetLevelNum(user.LevelNum() + 1);  // what a win and a skip do
@@ -101,7 +102,9 @@ TEST_F(UserTest, LevelNumOutsideItsRangeIsHeldAndAWinNeverWraps) {
 TEST_F(UserTest, InitAgainReloadsAndNotifiesInItsOrder) {
     User& user = GGame::Game::User();
     std::vector<std::string> order;
-    auto listen = [&](auto& attr) { attr.onChanged.Subscribe([&order, &attr](const auto&) { order.push_back(attr.Name()); }); };
+    auto listen = [&](auto& attr) {
+        attr.onChanged.Subscribe([&order, &attr](const auto&) { order.push_back(attr.Name()); });
+    };
     listen(user.Keys);
     listen(user.Coins);
     listen(user.SkinRewardToPlayed);

@@ -31,9 +31,7 @@ struct Tracker {
             for (int k = 0; k < perRope; ++k) table.push_back(actors.back());
         }
     }
-    void Report(std::vector<RopeSim::ParticleContact> contacts) {
-        m->OnParticleContacts({contacts, table});
-    }
+    void Report(std::vector<RopeSim::ParticleContact> contacts) { m->OnParticleContacts({contacts, table}); }
     bool Colliding(int rope) { return m->CheckColliding(ropes[static_cast<size_t>(rope)]); }
 };
 

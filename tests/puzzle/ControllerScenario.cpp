@@ -56,12 +56,10 @@ TEST(ControllerScenario, OutOfBoundsEdges) {
         glm::vec2 At;
         bool Out;
     } edges[] = {
-        {{0.999f, mid.y}, true},  {{1.0f, mid.y}, false},      {{mid.x, 0.999f}, true},
-        {{mid.x, 1.0f}, false},   {{w - 0.001f, mid.y}, false}, {{w, mid.y}, true},
-        {{mid.x, h + 500.0f}, false},
+        {{0.999f, mid.y}, true},      {{1.0f, mid.y}, false}, {{mid.x, 0.999f}, true},      {{mid.x, 1.0f}, false},
+        {{w - 0.001f, mid.y}, false}, {{w, mid.y}, true},     {{mid.x, h + 500.0f}, false},
     };
-    for (const auto& e : edges)
-        EXPECT_EQ(g.IsOutBound(e.At), e.Out) << "at (" << e.At.x << ", " << e.At.y << ")";
+    for (const auto& e : edges) EXPECT_EQ(g.IsOutBound(e.At), e.Out) << "at (" << e.At.x << ", " << e.At.y << ")";
 }
 
 TEST(ControllerScenario, NeedGoBackOnlyPastTwoTenths) {

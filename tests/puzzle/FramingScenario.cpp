@@ -39,7 +39,8 @@ TEST(FramingScenario, RodsLiftedHandlesAndTheBoardFitThePlayRectOnEveryScreenSha
                 inside(p + glm::vec3(0.0f, f.LiftHeight, 0.0f), "a handle lifted above its rod");
             }
             const glm::vec4 b = StageCameraFramer::BoardOf(s.Game->Stage.Get(), f);
-            for (glm::vec3 c : {glm::vec3(b.x, 0, b.y), glm::vec3(b.z, 0, b.y), glm::vec3(b.x, 0, b.w), glm::vec3(b.z, 0, b.w)})
+            for (glm::vec3 c :
+                 {glm::vec3(b.x, 0, b.y), glm::vec3(b.z, 0, b.y), glm::vec3(b.x, 0, b.w), glm::vec3(b.z, 0, b.w)})
                 inside(c, "a corner of the board");
         }
         Engine::Device::SetScreenSize(Scene::Width, Scene::Height);

@@ -157,7 +157,8 @@ TEST_P(FailOnGameTime, TheFailScreenWaitsForOneSecondOfGameTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Puzzle, FailOnGameTime,
-                         ::testing::Values(FailClock{0.5, 1.5, 2.2}, FailClock{2.0, 0.4, 0.6}, FailClock{0.0, 3.0, -1}));
+                         ::testing::Values(FailClock{0.5, 1.5, 2.2}, FailClock{2.0, 0.4, 0.6},
+                                           FailClock{0.0, 3.0, -1}));
 
 TEST(MatchAndFailScenario, AFailAfterTheLevelWasWonChangesNothing) {
     Scene s({{1, kPair}});

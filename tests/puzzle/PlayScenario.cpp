@@ -9,7 +9,6 @@ using PuzzleTest::Scene;
 
 namespace {
 
-
 TEST(PlayScenario, OneMoveWinsTheFirstStageAndStoresTheNextLevel) {
     Engine::ScopedLogCapture log;
     Scene s;
@@ -42,7 +41,7 @@ namespace {
 TEST(PlayScenario, AMatchWaitsUntilTheRopeIsFree) {
     Scene s({}, 3);
     ASSERT_EQ(s.Game->StageResourcePath(), "Stages/Stage_003");
-    s.Seconds(1.0);  // blue settles onto red
+    s.Seconds(1.0);      // blue settles onto red
     s.MoveHandle(1, 0);  // red's second end onto red's first
     EXPECT_EQ(s.Stack(0), (std::vector<int>{1, 1}));
     EXPECT_TRUE(s.RodAt(0).IsWaitingForMatch());

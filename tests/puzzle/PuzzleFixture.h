@@ -46,7 +46,9 @@ public:
         Calls.push_back("ShowGuideScreen");
         Guide = true;
     }
-    void ResetGameScreen(int level, float, int) override { Calls.push_back("ResetGameScreen " + std::to_string(level)); }
+    void ResetGameScreen(int level, float, int) override {
+        Calls.push_back("ResetGameScreen " + std::to_string(level));
+    }
     void UpdateSkipButton() override { Calls.push_back("UpdateSkipButton"); }
     void SetScore(int) override {}
     void SetProgresss(float) override {}
@@ -99,9 +101,9 @@ public:
         Game->StageRoot = StageRoot;
         Game->GameCamera = Camera;
         Game->RopeCollisionManager = Tracker;
-        W.Step(1.0 / 60);  // the controller's first frame builds the stage
+        W.Step(1.0 / 60);                                          // the controller's first frame builds the stage
         StageCameraFramer::Frame(*Camera, Game->Stage.Get(), {});  // as the game frames it
-        W.Step(1.0 / 60);  // the rods gather their handles
+        W.Step(1.0 / 60);                                          // the rods gather their handles
     }
     ~Scene() {
         IGameUI::Uninstall();

@@ -55,7 +55,8 @@ protected:
         RegisterPuzzleComponents();
         fs::create_directories(m_dir.Path() / "Rods");
         fs::create_directories(m_dir.Path() / "Ropes");
-        std::ofstream(m_dir.Path() / "Rods" / "Rod.json") << R"({ "name": "Rod", "components": [ { "type": "Rod" } ] })";
+        std::ofstream(m_dir.Path() / "Rods" / "Rod.json")
+            << R"({ "name": "Rod", "components": [ { "type": "Rod" } ] })";
         std::ofstream(m_dir.Path() / "Ropes" / "Red.json") << RopeTemplate("Red");
         std::ofstream(m_dir.Path() / "Ropes" / "Blue.json") << RopeTemplate("Blue");
         std::ofstream(m_dir.Path() / "Ropes" / "OneEnd.json") << RopeTemplate("Yellow", 1);
@@ -72,8 +73,8 @@ protected:
     }
     ~StageManagerTest() override { Engine::Templates::ClearCache(); }
 
-    static RopeData RopeRecord(int index, glm::vec3 a, glm::vec3 b,
-                               glm::quat ra = glm::quat(1, 0, 0, 0), glm::quat rb = glm::quat(1, 0, 0, 0)) {
+    static RopeData RopeRecord(int index, glm::vec3 a, glm::vec3 b, glm::quat ra = glm::quat(1, 0, 0, 0),
+                               glm::quat rb = glm::quat(1, 0, 0, 0)) {
         RopeData d;
         d.RopeIndex = index;
         d.RopeHandlePositions = {a, b};

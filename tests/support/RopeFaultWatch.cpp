@@ -14,8 +14,7 @@ namespace {
 
 class RopeFaultWatch : public ::testing::EmptyTestEventListener {
 public:
-    void OnTestStart(const ::testing::TestInfo&) override
-    {
+    void OnTestStart(const ::testing::TestInfo&) override {
         m_faults.clear();
         m_sink = Engine::Log::AddSink([this](Engine::LogLevel, const std::string& line) {
             // The solver's text, as the game glue logs it: "... rope N faulted: <why>".
@@ -24,8 +23,7 @@ public:
         });
     }
 
-    void OnTestEnd(const ::testing::TestInfo&) override
-    {
+    void OnTestEnd(const ::testing::TestInfo&) override {
         Engine::Log::RemoveSink(m_sink);
         m_sink = -1;
         if (m_faults.empty()) return;

@@ -31,8 +31,7 @@ struct Golden {
 
 class GoldenSeeds : public ::testing::TestWithParam<Golden> {};
 
-TEST_P(GoldenSeeds, GiveThePinnedStage)
-{
+TEST_P(GoldenSeeds, GiveThePinnedStage) {
     const Golden& g = GetParam();
     GeneratorOptions o;
     o.Layout = g.Layout;
@@ -54,16 +53,17 @@ TEST_P(GoldenSeeds, GiveThePinnedStage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Recipes, GoldenSeeds,
-                         ::testing::Values(Golden{"g3x2", 4, 1, 0, 6349297410979476191ull}, Golden{"st3x2", 3, 1, 0, 17280496940523341880ull},
-                                           Golden{"g2x2", 5, 22, 0, 16783940983339212880ull}, Golden{"g3x3", 7, 7, 0, 2731114287492954380ull},
+                         ::testing::Values(Golden{"g3x2", 4, 1, 0, 6349297410979476191ull},
+                                           Golden{"st3x2", 3, 1, 0, 17280496940523341880ull},
+                                           Golden{"g2x2", 5, 22, 0, 16783940983339212880ull},
+                                           Golden{"g3x3", 7, 7, 0, 2731114287492954380ull},
                                            Golden{"g2x2", 4, 5, 15, 18316728623677120987ull}),
                          [](const ::testing::TestParamInfo<Golden>& info) {
                              return std::string(info.param.Layout) + "_r" + std::to_string(info.param.Ropes) + "_s" +
                                     std::to_string(info.param.Seed) + "_c" + std::to_string(info.param.Climb);
                          });
 
-TEST(Generator, SameRecipeSameBytesOtherSeedOtherStage)
-{
+TEST(Generator, SameRecipeSameBytesOtherSeedOtherStage) {
     GeneratorOptions o;
     o.Layout = "st3x2";
     o.Ropes = 4;
@@ -85,8 +85,7 @@ TEST(Generator, SameRecipeSameBytesOtherSeedOtherStage)
     EXPECT_GE(distinct.size(), 4u);
 }
 
-TEST(Generator, ClimbNeverLowersTheScore)
-{
+TEST(Generator, ClimbNeverLowersTheScore) {
     GeneratorOptions o;
     o.Layout = "g2x2";
     o.Ropes = 4;
@@ -101,8 +100,7 @@ TEST(Generator, ClimbNeverLowersTheScore)
     }
 }
 
-TEST(Generator, RefusesKnobsItCannotMeet)
-{
+TEST(Generator, RefusesKnobsItCannotMeet) {
     struct Bad {
         const char* Layout;
         int Ropes;
@@ -124,8 +122,7 @@ TEST(Generator, RefusesKnobsItCannotMeet)
 
 // Every layout family gives rods far enough apart for handles and the camera, and within the
 // solver's limits; a rod closer than 1.8 u to another would let two stacks touch.
-TEST(Generator, LayoutsKeepRodsApart)
-{
+TEST(Generator, LayoutsKeepRodsApart) {
     for (const char* layout : {"g3x3", "st3x3", "u3x3", "u3x2", "dm3x3", "dm2x3", "ring5", "ring8", "ringc6", "ringc8",
                                "tri6", "tri9", "zig6", "arc5", "arc7", "plus5"}) {
         std::vector<Vec2> rods;
@@ -151,8 +148,7 @@ TEST(Generator, LayoutsKeepRodsApart)
 
 // A stage's own slack: lengths are not the four fixed values, each at least 0.3 u over its span,
 // on 0.05 u steps; the recipe name carries the knobs that change what is dealt.
-TEST(Generator, ChosenSlackAndTanglesShapeTheStage)
-{
+TEST(Generator, ChosenSlackAndTanglesShapeTheStage) {
     GeneratorOptions o;
     o.Layout = "ring6";
     o.Ropes = 5;
@@ -183,10 +179,10 @@ TEST(Generator, ChosenSlackAndTanglesShapeTheStage)
 }
 
 // A crossing holds a match when the rope still touches the other whichever end it pairs at.
-TEST(Generator, BlockingCrossingsNeedBothEndsHeld)
-{
+TEST(Generator, BlockingCrossingsNeedBothEndsHeld) {
     // Red crosses blue at the middle of both: neither can pair free of the other.
-    const Stage held = ParseStage("stage t\nrods (0,0) (4,0) (2,-2) (2,2)\nropes 1:R:5 2:B:5\nstacks [1] [1] [2] [2]\n");
+    const Stage held =
+        ParseStage("stage t\nrods (0,0) (4,0) (2,-2) (2,2)\nropes 1:R:5 2:B:5\nstacks [1] [1] [2] [2]\n");
     EXPECT_EQ(Generator::BlockingCrossings(held, ModelParams{}), 1);
     // Blue crosses red near red's end only: pairing at the far end frees red.
     const Stage loose =
@@ -195,8 +191,7 @@ TEST(Generator, BlockingCrossingsNeedBothEndsHeld)
     EXPECT_EQ(Generator::BlockingCrossings(loose, ModelParams{}), 0);
 }
 
-TEST(Rng, BelowIsUnbiasedEnoughAndFixed)
-{
+TEST(Rng, BelowIsUnbiasedEnoughAndFixed) {
     Rng rng(42);
     std::vector<int> counts(6, 0);
     for (int i = 0; i < 60000; ++i) {

@@ -12,8 +12,7 @@ using namespace LevelToolsTest;
 
 namespace {
 
-TEST(LargeStage, NineRodsTenRopesByAStar)
-{
+TEST(LargeStage, NineRodsTenRopesByAStar) {
     const auto text = CliArgs::ReadFile(StageFile("E5-nine-rods-ten-ropes"));
     ASSERT_TRUE(text);
     const Stage stage = ParseStage(*text);

@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(LevelTableInTheGame, GameReaderTakesEveryRowInLevelOrder)
-{
+TEST(LevelTableInTheGame, GameReaderTakesEveryRowInLevelOrder) {
     std::map<int, LevelTools::StageFigures> stages;
     for (int s = 1; s <= LevelTools::LevelTable::StageCount; ++s) {
         stages[s].Stage = s;

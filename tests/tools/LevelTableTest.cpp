@@ -21,15 +21,13 @@ struct Row {
     std::vector<std::vector<int>> Lines;
 };
 
-std::string Trim(const std::string& s)
-{
+std::string Trim(const std::string& s) {
     const auto b = s.find_first_not_of(" \t\r");
     const auto e = s.find_last_not_of(" \t\r");
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
-std::vector<std::string> Split(const std::string& s, char c)
-{
+std::vector<std::string> Split(const std::string& s, char c) {
     std::vector<std::string> out;
     std::size_t p = 0;
     while (true) {
@@ -42,14 +40,12 @@ std::vector<std::string> Split(const std::string& s, char c)
     }
 }
 
-bool StrictInt(const std::string& s, int& v)
-{
+bool StrictInt(const std::string& s, int& v) {
     const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     return !s.empty() && ec == std::errc() && ptr == s.data() + s.size();
 }
 
-std::vector<Row> ReadAsTheGame(const std::string& text, std::string& error)
-{
+std::vector<Row> ReadAsTheGame(const std::string& text, std::string& error) {
     std::vector<Row> rows;
     bool open = false;
     Row current;
@@ -92,8 +88,7 @@ std::vector<Row> ReadAsTheGame(const std::string& text, std::string& error)
     return rows;
 }
 
-std::map<int, StageFigures> FiftyStages()
-{
+std::map<int, StageFigures> FiftyStages() {
     std::map<int, StageFigures> out;
     for (int s = 1; s <= LevelTable::StageCount; ++s) {
         StageFigures f;
@@ -111,8 +106,7 @@ std::map<int, StageFigures> FiftyStages()
     return out;
 }
 
-TEST(LevelTable, ReadsBackByTheGameRulesInLevelOrder)
-{
+TEST(LevelTable, ReadsBackByTheGameRulesInLevelOrder) {
     for (const int rowsWanted : {100, 137}) {
         std::string error;
         const auto text = LevelTable::Write(FiftyStages(), rowsWanted, error);
@@ -137,17 +131,15 @@ TEST(LevelTable, ReadsBackByTheGameRulesInLevelOrder)
     }
 }
 
-TEST(LevelTable, LevelsMapToStagesAsTheGameDoes)
-{
-    const std::vector<std::pair<int, int>> cases = {{1, 1}, {7, 7}, {50, 50}, {51, 11}, {90, 50}, {91, 11}, {100, 20},
-                                                    {101, 21}};
+TEST(LevelTable, LevelsMapToStagesAsTheGameDoes) {
+    const std::vector<std::pair<int, int>> cases = {{1, 1},   {7, 7},   {50, 50},  {51, 11},
+                                                    {90, 50}, {91, 11}, {100, 20}, {101, 21}};
     for (const auto& [level, stage] : cases) {
         EXPECT_EQ(LevelTable::StageOfLevel(level), stage) << level;
     }
 }
 
-TEST(LevelTable, RefusesTooFewRowsAndMissingStages)
-{
+TEST(LevelTable, RefusesTooFewRowsAndMissingStages) {
     std::string error;
     EXPECT_FALSE(LevelTable::Write(FiftyStages(), 99, error));
     EXPECT_NE(error.find("at least 100"), std::string::npos);
@@ -157,18 +149,16 @@ TEST(LevelTable, RefusesTooFewRowsAndMissingStages)
     EXPECT_NE(error.find("level 33 plays stage 33"), std::string::npos) << error;
 }
 
-TEST(LevelTable, FiguresFileErrorsNameTheLine)
-{
+TEST(LevelTable, FiguresFileErrorsNameTheLine) {
     struct Case {
         const char* Text;
         int Line;
         const char* Part;
     };
-    for (const Case& c : {Case{"# header\n1,2,0,2,0,0,0,1,2\n2,3,1,2\n", 3, "9 cells"},
-                          Case{"1,x,0,2,0,0,0,1,2\n", 1, "d \"x\""},
-                          Case{"1,2,0,2,0,0,0,1.5,2\n", 1, "greedy"},
-                          Case{"51,2,0,2,0,0,0,1,2\n", 1, "outside"},
-                          Case{"\n1,2,0,2,0,0,0,1,2\n1,2,0,2,0,0,0,1,2\n", 3, "twice"}}) {
+    for (const Case& c :
+         {Case{"# header\n1,2,0,2,0,0,0,1,2\n2,3,1,2\n", 3, "9 cells"}, Case{"1,x,0,2,0,0,0,1,2\n", 1, "d \"x\""},
+          Case{"1,2,0,2,0,0,0,1.5,2\n", 1, "greedy"}, Case{"51,2,0,2,0,0,0,1,2\n", 1, "outside"},
+          Case{"\n1,2,0,2,0,0,0,1,2\n1,2,0,2,0,0,0,1,2\n", 3, "twice"}}) {
         const LevelTable::ReadResult r = LevelTable::ReadFigures(c.Text);
         EXPECT_EQ(r.ErrorLine, c.Line) << c.Text;
         EXPECT_NE(r.Error.find(c.Part), std::string::npos) << r.Error;

@@ -13,13 +13,11 @@ using namespace LevelToolsTest;
 
 namespace {
 
-bool Has(const std::vector<Finding>& findings, const std::string& rule)
-{
+bool Has(const std::vector<Finding>& findings, const std::string& rule) {
     return std::any_of(findings.begin(), findings.end(), [&](const Finding& f) { return f.Rule == rule; });
 }
 
-std::string Rules(const std::vector<Finding>& findings)
-{
+std::string Rules(const std::vector<Finding>& findings) {
     std::string out;
     for (const Finding& f : findings) {
         out += f.Rule + " (" + f.Detail + "); ";
@@ -35,8 +33,7 @@ struct ReadCase {
 
 class BrokenRule : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(BrokenRule, IsReportedByName)
-{
+TEST_P(BrokenRule, IsReportedByName) {
     const ReadCase& c = GetParam();
     const Stage stage = ParseStage(c.Stage);
     const std::vector<Finding> findings = Readability::Check(stage, ModelParams{});
@@ -58,8 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         ReadCase{"chord-near-rod", "rods (0,0) (4,0) (2,0.3)\nropes 1:R:5\nstacks [1] [1] []", true},
         ReadCase{"crossing-behind-rod",
-                 "rods (0,0) (4,0) (0,-1.5) (4,1.5) (2,-0.75)\nropes 1:R:5 2:B:6.25\nstacks [1] [1] [2] [2] []",
-                 true},
+                 "rods (0,0) (4,0) (0,-1.5) (4,1.5) (2,-0.75)\nropes 1:R:5 2:B:6.25\nstacks [1] [1] [2] [2] []", true},
         ReadCase{"ropes-leave-together", "rods (0,0) (4,0) (4,1)\nropes 1:R:5 2:B:5.25\nstacks [1,2] [1] [2]", true},
         ReadCase{"doubled-ropes", "rods (0,0) (4,0)\nropes 1:R:5 2:B:5\nstacks [1,2] [1,2]", false},
         ReadCase{"false-pair", "rods (0,0) (4,0) (0,4)\nropes 1:R:5 2:R:5\nstacks [1,2] [1] [2]", true},
@@ -67,16 +63,15 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         ReadCase{"pair-at-start", "rods (0,0) (4,0)\nropes 1:R:5\nstacks [1,1] []", true},
         ReadCase{"taut-at-start", "rods (0,0) (4,0)\nropes 1:R:4.1\nstacks [1] [1]", true},
-        ReadCase{"free-slots",
-                 "rods (0,0) (4,0) (0,4)\nropes 1:R:5 2:B:5 3:Y:7 4:B:5\nstacks [2,1,4] [1,3,4] [2,3]", false}),
+        ReadCase{"free-slots", "rods (0,0) (4,0) (0,4)\nropes 1:R:5 2:B:5 3:Y:7 4:B:5\nstacks [2,1,4] [1,3,4] [2,3]",
+                 false}),
     [](const ::testing::TestParamInfo<ReadCase>& info) {
         std::string name = info.param.Rule;
         std::replace(name.begin(), name.end(), '-', '_');
         return name;
     });
 
-TEST(Readability, ExampleStagesKeepEveryRule)
-{
+TEST(Readability, ExampleStagesKeepEveryRule) {
     for (const char* name : {"E1-tutorial", "L07-free-it-first", "E3-mid-park", "E4-tight-four-rods"}) {
         const auto text = CliArgs::ReadFile(StageFile(name));
         ASSERT_TRUE(text) << name;
@@ -85,11 +80,11 @@ TEST(Readability, ExampleStagesKeepEveryRule)
     }
 }
 
-TEST(Readability, FoldMarginFlagsAStepThatHangsOnAnUncertainVerdict)
-{
+TEST(Readability, FoldMarginFlagsAStepThatHangsOnAnUncertainVerdict) {
     // Paired on rod 1, rope 1's fold ends within the uncertain band of the
     // crossing; paired on rod 0 it plainly touches.
-    const Stage stage = ParseStage("rods (0,0) (4,0) (1,-0.8) (1,2.2)\nropes 1:R:6.25 2:B:3.75\nstacks [1] [1] [2] [2]");
+    const Stage stage =
+        ParseStage("rods (0,0) (4,0) (1,-0.8) (1,2.2)\nropes 1:R:6.25 2:B:3.75\nstacks [1] [1] [2] [2]");
     const auto uncertain = Readability::CheckSolution(stage, ModelParams{}, Moves("0>1 2>3"));
     ASSERT_EQ(uncertain.size(), 1u) << Rules(uncertain);
     EXPECT_EQ(uncertain[0].Rule, "fold-margin");
@@ -97,16 +92,15 @@ TEST(Readability, FoldMarginFlagsAStepThatHangsOnAnUncertainVerdict)
     EXPECT_EQ(Rules(Readability::CheckSolution(stage, ModelParams{}, Moves("1>0 2>3"))), "");
 }
 
-TEST(Readability, CrossingsAreFoundOnceWithTheirAngle)
-{
+TEST(Readability, CrossingsAreFoundOnceWithTheirAngle) {
     const Stage stage = ParseStage("rods (0,0) (4,0) (2,-2) (2,2)\nropes 1:R:5 2:B:5\nstacks [1] [1] [2] [2]");
     const auto crossings = Readability::Crossings(stage);
     ASSERT_EQ(crossings.size(), 1u);
     EXPECT_NEAR(crossings[0].Point.X, 2.0, 1e-9);
     EXPECT_NEAR(crossings[0].Angle, 90.0, 1e-9);
     // Ropes meeting at a rod do not cross.
-    EXPECT_TRUE(Readability::Crossings(ParseStage("rods (0,0) (4,0) (0,4)\nropes 1:R:5 2:B:5\nstacks [1,2] [1] [2]"))
-                    .empty());
+    EXPECT_TRUE(
+        Readability::Crossings(ParseStage("rods (0,0) (4,0) (0,4)\nropes 1:R:5 2:B:5\nstacks [1,2] [1] [2]")).empty());
 }
 
 }  // namespace

@@ -17,16 +17,14 @@ using namespace LevelToolsTest;
 
 namespace {
 
-Stage Example(const char* name)
-{
+Stage Example(const char* name) {
     const auto text = CliArgs::ReadFile(StageFile(name));
     EXPECT_TRUE(text) << name;
     return ParseStage(text ? *text : std::string());
 }
 
 // Plays moves from the start; true when every move is legal and the last wins.
-bool Wins(const StageRules& rules, const std::vector<Move>& moves)
-{
+bool Wins(const StageRules& rules, const std::vector<Move>& moves) {
     BoardState s = rules.Start();
     for (const Move& m : moves) {
         if (!rules.IsLegal(s, m)) {
@@ -55,8 +53,7 @@ struct ExampleCase {
 
 class Examples : public ::testing::TestWithParam<ExampleCase> {};
 
-TEST_P(Examples, MeasureAsPlanned)
-{
+TEST_P(Examples, MeasureAsPlanned) {
     const ExampleCase& c = GetParam();
     const Stage stage = Example(c.Name);
     const Measures m = StageMeasures::Measure(stage, MeasureOptions{});
@@ -93,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(Solver, FreeItFirstHasOneShortestSolutionAndLosesOnlyTheWidestLongFold)
-{
+TEST(Solver, FreeItFirstHasOneShortestSolutionAndLosesOnlyTheWidestLongFold) {
     const Stage stage = Example("L07-free-it-first");
     const Measures m = StageMeasures::Measure(stage, MeasureOptions{});
     EXPECT_EQ(Report::SolutionText(m.Solution), "0>3 2>0 2>1");
@@ -107,8 +103,7 @@ TEST(Solver, FreeItFirstHasOneShortestSolutionAndLosesOnlyTheWidestLongFold)
     }
 }
 
-TEST(Solver, AStarExpandsFewNodesOnTheExamples)
-{
+TEST(Solver, AStarExpandsFewNodesOnTheExamples) {
     // A* stops at the first win popped; on E4 its bound leads it straight there.
     const StageRules rules(Example("E4-tight-four-rods"), ModelParams{});
     const AStarSearch::Result r = AStarSearch::Run(rules, 1'000'000);
@@ -117,11 +112,11 @@ TEST(Solver, AStarExpandsFewNodesOnTheExamples)
     EXPECT_EQ(r.Expansions, 125u);
 }
 
-TEST(Solver, ProvenUnsolvableAndGivingUpAreTold)
-{
+TEST(Solver, ProvenUnsolvableAndGivingUpAreTold) {
     // Both full rods' top ropes are too short for the one rod with room.
-    const Stage stuck = ParseStage("rods (0,0) (2.2,0) (10,0)\nropes 1:R:3 2:B:3 3:Y:3\n"
-                                   "stacks [1,2,3] [1,2,3] []");
+    const Stage stuck = ParseStage(
+        "rods (0,0) (2.2,0) (10,0)\nropes 1:R:3 2:B:3 3:Y:3\n"
+        "stacks [1,2,3] [1,2,3] []");
     const StageRules rules(stuck, ModelParams{});
     EXPECT_EQ(AStarSearch::Run(rules, 1000).Outcome, AStarSearch::Status::Exhausted);
     const Measures m = StageMeasures::Measure(stuck, MeasureOptions{});
@@ -134,13 +129,13 @@ TEST(Solver, ProvenUnsolvableAndGivingUpAreTold)
     EXPECT_EQ(StageMeasures::Measure(Example("E3-mid-park"), tiny).Status, ModelStatus::Unknown);
 }
 
-TEST(Solver, ReportNeverCallsAStageSolvable)
-{
+TEST(Solver, ReportNeverCallsAStageSolvable) {
     MeasureOptions tiny;
     tiny.MaxStates = 10;
     tiny.MaxExpansions = 3;
-    const Stage stuck = ParseStage("rods (0,0) (2.2,0) (10,0)\nropes 1:R:3 2:B:3 3:Y:3\n"
-                                   "stacks [1,2,3] [1,2,3] []");
+    const Stage stuck = ParseStage(
+        "rods (0,0) (2.2,0) (10,0)\nropes 1:R:3 2:B:3 3:Y:3\n"
+        "stacks [1,2,3] [1,2,3] []");
     const std::vector<std::pair<Stage, Measures>> runs = {
         {Example("E3-mid-park"), StageMeasures::Measure(Example("E3-mid-park"), MeasureOptions{})},
         {Example("E3-mid-park"), StageMeasures::Measure(Example("E3-mid-park"), tiny)},
@@ -158,8 +153,7 @@ TEST(Solver, ReportNeverCallsAStageSolvable)
 
 // Random small stages: 3 or 4 rods on a 2.2 x 2.6 grid, 2 to 4 ropes, any
 // pairs and lengths, pairs at the start and unsolvable starts included.
-Stage RandomStage(std::uint64_t seed)
-{
+Stage RandomStage(std::uint64_t seed) {
     Rng rng(seed);
     Stage stage;
     stage.Name = "random-" + std::to_string(seed);
@@ -191,8 +185,7 @@ Stage RandomStage(std::uint64_t seed)
     return stage;
 }
 
-TEST(Solver, ExhaustiveSearchAndAStarAgreeAndTheBoundIsAdmissible)
-{
+TEST(Solver, ExhaustiveSearchAndAStarAgreeAndTheBoundIsAdmissible) {
     int solvable = 0;
     int unsolvable = 0;
     int tooLarge = 0;

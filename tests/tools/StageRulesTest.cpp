@@ -36,8 +36,7 @@ struct RuleCase {
 
 class RuleTable : public ::testing::TestWithParam<RuleCase> {};
 
-TEST_P(RuleTable, PlaysAsTheGameDoes)
-{
+TEST_P(RuleTable, PlaysAsTheGameDoes) {
     const RuleCase& c = GetParam();
     const Stage stage = ParseStage(c.Stage);
     const StageRules rules(stage, ModelParams{});
@@ -70,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"1>2", 2, 0}}}),
     [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.Name); });
 
-TEST(StageRules, FullRodAndOutOfReachMovesAreNotOffered)
-{
+TEST(StageRules, FullRodAndOutOfReachMovesAreNotOffered) {
     // Rod 1 holds three handles; the rope of the second stage (L 2.5)
     // may stretch to 2.25 u: rod 2 lies exactly that far from its other end, rod 3 a little farther.
     const Stage stage = ParseStage(R"(
@@ -93,8 +91,7 @@ stacks [1] [1,2,3] [2] [3]
     EXPECT_FALSE(reachRules.IsLegal(reachRules.Start(), {0, 3}));
 }
 
-TEST(StageRules, WaitingPairIsNotOfferedAReseat)
-{
+TEST(StageRules, WaitingPairIsNotOfferedAReseat) {
     const Stage stage = ParseStage(WaitStage);
     const StageRules rules(stage, ModelParams{});
     BoardState s = rules.Start();
@@ -115,8 +112,7 @@ struct ModeCase {
 
 class UncertainFold : public ::testing::TestWithParam<ModeCase> {};
 
-TEST_P(UncertainFold, ModeAndParametersDecide)
-{
+TEST_P(UncertainFold, ModeAndParametersDecide) {
     const ModeCase& c = GetParam();
     const Stage stage = ParseStage(R"(
 rods   (0,0) (4,0) (1,-0.8) (1,2.2)
@@ -143,8 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, UncertainFold,
                                            ModeCase{"pred_long_fold", TouchMode::Pred, 1.2, 0.30, true}),
                          [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.Name); });
 
-TEST(StageRules, CanonicalKeyIgnoresWhichOfTwoEqualRopesIsWhich)
-{
+TEST(StageRules, CanonicalKeyIgnoresWhichOfTwoEqualRopesIsWhich) {
     // Ropes 1 and 2 have one length; swapping them gives the same state.
     const Stage a = ParseStage("rods (0,0) (2.2,0) (0,2.6)\nropes 1:R:3.25 2:B:3.25\nstacks [1] [1,2] [2]");
     const Stage b = ParseStage("rods (0,0) (2.2,0) (0,2.6)\nropes 1:R:3.25 2:B:3.25\nstacks [2] [2,1] [1]");

@@ -9,8 +9,7 @@ using namespace LevelTools;
 
 namespace {
 
-TEST(StageText, ReadsTheNotationWithCommentsAndPrintsItBack)
-{
+TEST(StageText, ReadsTheNotationWithCommentsAndPrintsItBack) {
     const auto r = StageText::Parse(R"(
 stage  L07-free-it-first                      # name
 rods   (0,0) (5.5,0) ( 1.1 , 2.6 ) (3.3,2.6)  # rod index = position in this list
@@ -26,17 +25,18 @@ stacks [1,3] [2] [2,1] [3]
     EXPECT_EQ(s.Ropes[1].Length, 5.75);
     EXPECT_EQ(s.Stacks[2], (std::vector<int>{2, 1}));
     const std::string printed = StageText::Print(s);
-    EXPECT_EQ(printed, "stage  L07-free-it-first\n"
-                       "rods   (0,0) (5.5,0) (1.1,2.6) (3.3,2.6)\n"
-                       "ropes  1:B:3.5 2:Y:5.75 3:R:5.25\n"
-                       "stacks [1,3] [2] [2,1] [3]\n");
+    EXPECT_EQ(printed,
+              "stage  L07-free-it-first\n"
+              "rods   (0,0) (5.5,0) (1.1,2.6) (3.3,2.6)\n"
+              "ropes  1:B:3.5 2:Y:5.75 3:R:5.25\n"
+              "stacks [1,3] [2] [2,1] [3]\n");
     EXPECT_EQ(StageText::Print(*StageText::Parse(printed).Value), printed);
 }
 
-TEST(StageText, EmptyStacksAndOriginSurviveTheRoundTrip)
-{
-    const std::string text = "stage  g1-g2x2-r1-s1\norigin g1 1 g1-g2x2-r1-s1\nrods   (0,0) (2.2,0) (0,2.6)\n"
-                             "ropes  7:R:2.75\nstacks [7] [7] []\n";
+TEST(StageText, EmptyStacksAndOriginSurviveTheRoundTrip) {
+    const std::string text =
+        "stage  g1-g2x2-r1-s1\norigin g1 1 g1-g2x2-r1-s1\nrods   (0,0) (2.2,0) (0,2.6)\n"
+        "ropes  7:R:2.75\nstacks [7] [7] []\n";
     const auto r = StageText::Parse(text);
     ASSERT_TRUE(r.Value) << r.Error;
     EXPECT_EQ(r.Value->Origin, "g1 1 g1-g2x2-r1-s1");
@@ -52,8 +52,7 @@ struct BadText {
 
 class BadStageText : public ::testing::TestWithParam<BadText> {};
 
-TEST_P(BadStageText, NamesTheLineAndTheFault)
-{
+TEST_P(BadStageText, NamesTheLineAndTheFault) {
     const auto r = StageText::Parse(GetParam().Text);
     EXPECT_FALSE(r.Value);
     EXPECT_EQ(r.ErrorLine, GetParam().Line) << r.Error;

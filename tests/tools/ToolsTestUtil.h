@@ -10,21 +10,18 @@
 
 namespace LevelToolsTest {
 
-inline LevelTools::Stage ParseStage(const std::string& text)
-{
+inline LevelTools::Stage ParseStage(const std::string& text) {
     const LevelTools::StageText::Result r = LevelTools::StageText::Parse(text);
     EXPECT_TRUE(r.Value.has_value()) << "line " << r.ErrorLine << ": " << r.Error << "\n" << text;
     return r.Value ? *r.Value : LevelTools::Stage{};
 }
 
-inline std::string StageFile(const std::string& name)
-{
+inline std::string StageFile(const std::string& name) {
     return std::string(KW_TOOLS_STAGE_DIR) + "/" + name + ".stage";
 }
 
 // "0>1 2>0" into moves.
-inline std::vector<LevelTools::Move> Moves(const std::string& text)
-{
+inline std::vector<LevelTools::Move> Moves(const std::string& text) {
     std::vector<LevelTools::Move> out;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -44,8 +41,7 @@ inline std::vector<LevelTools::Move> Moves(const std::string& text)
     return out;
 }
 
-inline int RopesLeft(const LevelTools::BoardState& s)
-{
+inline int RopesLeft(const LevelTools::BoardState& s) {
     int handles = 0;
     for (int r = 0; r < LevelTools::Stage::MaxRods; ++r) {
         handles += s.Count[r];

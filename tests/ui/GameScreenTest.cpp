@@ -35,18 +35,17 @@ TEST_P(SkipRule, TheSkipButtonShowsOnlyFromTheRemoteLevelWithAdsOnAndAVideoReady
     EXPECT_EQ(Ui->GameScreen->IsSkipShown(), c.Shown) << c.Name << " after the periodic checks";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    UI, SkipRule,
-    ::testing::Values(SkipCase{"Level2Default", 2, nullptr, nullptr, true, false},
-                      SkipCase{"Level3Default", 3, nullptr, nullptr, true, true},
-                      SkipCase{"Level3NoVideo", 3, nullptr, nullptr, false, false},
-                      SkipCase{"AdsOff", 10, nullptr, "0", true, false},
-                      SkipCase{"AnyNonZeroShowAdIsOn", 10, nullptr, "2", true, true},
-                      SkipCase{"BelowRemoteStart", 5, "6", nullptr, true, false},
-                      SkipCase{"AtRemoteStart", 6, "6", nullptr, true, true},
-                      SkipCase{"RemoteStartZero", 1, "0", nullptr, true, true},
-                      SkipCase{"BrokenRemoteFallsBackTo3", 2, "three", nullptr, true, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(UI, SkipRule,
+                         ::testing::Values(SkipCase{"Level2Default", 2, nullptr, nullptr, true, false},
+                                           SkipCase{"Level3Default", 3, nullptr, nullptr, true, true},
+                                           SkipCase{"Level3NoVideo", 3, nullptr, nullptr, false, false},
+                                           SkipCase{"AdsOff", 10, nullptr, "0", true, false},
+                                           SkipCase{"AnyNonZeroShowAdIsOn", 10, nullptr, "2", true, true},
+                                           SkipCase{"BelowRemoteStart", 5, "6", nullptr, true, false},
+                                           SkipCase{"AtRemoteStart", 6, "6", nullptr, true, true},
+                                           SkipCase{"RemoteStartZero", 1, "0", nullptr, true, true},
+                                           SkipCase{"BrokenRemoteFallsBackTo3", 2, "three", nullptr, true, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 class GameHud : public GameSceneTest {};
 
@@ -153,10 +152,12 @@ TEST_F(GameHud, TheLevelTitleIsCentredAndClearOfEveryButton) {
         // The skip button shows from a later level: its place (12 dp in,
         // reset, 8 dp, skip) is kept clear whether it shows or not.
         EXPECT_LE(title->Rect.X + title->Rect.Width, float(screen.x) - (12.0f + 48.0f + 8.0f + 48.0f) * dp);
-        for (const char* b : {"GameScreen/HUD/PauseButton", "GameScreen/HUD/ResetButton", "GameScreen/HUD/SkipButton"}) {
+        for (const char* b :
+             {"GameScreen/HUD/PauseButton", "GameScreen/HUD/ResetButton", "GameScreen/HUD/SkipButton"}) {
             const Engine::UIDrawItem* button = s.Find(b);
             if (!button || !s.Shows(b)) continue;
-            const bool apart = title->Rect.X >= button->Rect.X + button->Rect.Width || title->Rect.X + title->Rect.Width <= button->Rect.X;
+            const bool apart = title->Rect.X >= button->Rect.X + button->Rect.Width ||
+                               title->Rect.X + title->Rect.Width <= button->Rect.X;
             EXPECT_TRUE(apart) << "the title's box overlaps " << b;
         }
     }

@@ -29,6 +29,7 @@
 #include "puzzle/IGameUI.h"
 #include "puzzle/PuzzleComponents.h"
 #include "puzzle/RopeCollisionManager.h"
+#include "tests/support/HeadlessWorld.h"
 #include "ui/FailScreen.h"
 #include "ui/GameScreen.h"
 #include "ui/GuideScreen.h"
@@ -37,7 +38,6 @@
 #include "ui/ScreenComponents.h"
 #include "ui/SuccScreen.h"
 #include "ui/TouchPad.h"
-#include "tests/support/HeadlessWorld.h"
 #include "ui/UIManager.h"
 #include "ui/UIScene.h"
 

@@ -79,9 +79,9 @@ TEST_F(Widgets, SetLevelShowsTheLevelOnBothCurrentLabelsAndTheNextOnBothNextLabe
 
 TEST_F(Widgets, TheBarFillsWithinItsRangeWhateverTheProgress) {
     auto progress = Make(kProgress)->GetComponent<ProgressUI>();
-    const std::pair<float, float> cases[] = {{0.0f, 0.1f},  {0.5f, 0.5f}, {1.0f, 0.9f},
-                                             {1.5f, 0.9f},  {-1.0f, 0.1f},
-                                             {std::numeric_limits<float>::quiet_NaN(), 0.1f}};
+    const std::pair<float, float> cases[] = {{0.0f, 0.1f},  {0.5f, 0.5f},
+                                             {1.0f, 0.9f},  {1.5f, 0.9f},
+                                             {-1.0f, 0.1f}, {std::numeric_limits<float>::quiet_NaN(), 0.1f}};
     for (auto [p, fill] : cases) {
         progress->SetProgresss(p);
         EXPECT_FLOAT_EQ(progress->ProgressBar->FillAmount, fill) << "progress " << p;
@@ -185,8 +185,8 @@ std::string ToggleJson(const char* type) {
 
 struct SoundCase {
     const char* Name;
-    float Volume;      // set elsewhere before the click
-    bool Stored;       // SoundEnable before the click
+    float Volume;  // set elsewhere before the click
+    bool Stored;   // SoundEnable before the click
     float VolumeAfter;
     bool StoredAfter;
 };
@@ -244,10 +244,18 @@ struct NotchCase {
 
 TEST(NotchRule, ModelsAndScreenSizes) {
     const NotchCase cases[] = {
-        {"iPhone10,3", 1080, 1920, true}, {"iPhone11,8", 828, 1792, true}, {"iPhone10", 640, 1136, true},
-        {"iPhone12,1", 828, 1792, false}, {"iphone10,3", 1080, 1920, false}, {"iPhone1", 640, 1136, false},
-        {"", 2436, 1125, true},           {"", 1125, 2436, true},           {"", 720, 1560, true},
-        {"", 1560, 720, true},            {"", 1080, 1920, false},          {"Pixel 7", 1080, 2400, false},
+        {"iPhone10,3", 1080, 1920, true},
+        {"iPhone11,8", 828, 1792, true},
+        {"iPhone10", 640, 1136, true},
+        {"iPhone12,1", 828, 1792, false},
+        {"iphone10,3", 1080, 1920, false},
+        {"iPhone1", 640, 1136, false},
+        {"", 2436, 1125, true},
+        {"", 1125, 2436, true},
+        {"", 720, 1560, true},
+        {"", 1560, 720, true},
+        {"", 1080, 1920, false},
+        {"Pixel 7", 1080, 2400, false},
     };
     for (const NotchCase& c : cases) {
         Engine::Device::Reset();
@@ -271,7 +279,8 @@ TEST_P(NotchLayout, OnlyARightReachingNodeOnANotchedPhoneIsLowered) {
     const LayoutCase& c = GetParam();
     Engine::Device::SetScreenSize(c.Width, c.Height);
     const std::string json = R"({ "name": "Bar", "components": [ { "type": "UINode", "fields": {
-        "AnchorMin": [0, 1], "AnchorMax": [)" + std::to_string(c.AnchorMaxX) +
+        "AnchorMin": [0, 1], "AnchorMax": [)" +
+                             std::to_string(c.AnchorMaxX) +
                              R"(, 1], "OffsetMin": [0, -72], "OffsetMax": [0, 0] } }, { "type": "UIRectLayout" } ] })";
     auto node = Make(json)->GetComponent<Engine::UINode>();
     EXPECT_EQ(node->OffsetMax(), c.OffsetMaxAfter) << c.Name;

@@ -197,7 +197,8 @@ BakeResult Baker::Bake(const Knotwork::StageDesc& input, const BakeOptions& opti
         bw.W->Step(Frame);
         const std::vector<glm::vec3> now = allPositions();
         float moved = 0.0f;
-        for (size_t k = 0; k < now.size() && k < before.size(); ++k) moved = std::max(moved, glm::length(now[k] - before[k]));
+        for (size_t k = 0; k < now.size() && k < before.size(); ++k)
+            moved = std::max(moved, glm::length(now[k] - before[k]));
         before = now;
         quietFor = moved < options.RestMotion ? quietFor + 1 : 0;
         if (quietFor >= options.SleepSteps) {
@@ -265,7 +266,8 @@ BakeResult Baker::Bake(const Knotwork::StageDesc& input, const BakeOptions& opti
         for (const auto& c : out.Contacts)
             if (!allowed.count(c)) extra.push_back(c);
         if (!missing.empty()) out.Problems.push_back("crossing ropes not touching at rest: " + Pairs(missing));
-        if (!extra.empty()) out.Problems.push_back("ropes touching at rest that cross nowhere in the plan: " + Pairs(extra));
+        if (!extra.empty())
+            out.Problems.push_back("ropes touching at rest that cross nowhere in the plan: " + Pairs(extra));
     }
     out.Hash = HashStates(out.States);
 
@@ -280,7 +282,8 @@ BakeResult Baker::Bake(const Knotwork::StageDesc& input, const BakeOptions& opti
                                std::to_string(options.CalmSteps) + " steps");
     if (calm.Stretched) out.Problems.push_back("not calm: a rope ends stretched");
     if (calm.ContactsAfter != out.Contacts)
-        out.Problems.push_back("not calm: contacts change from " + Pairs(out.Contacts) + " to " + Pairs(calm.ContactsAfter));
+        out.Problems.push_back("not calm: contacts change from " + Pairs(out.Contacts) + " to " +
+                               Pairs(calm.ContactsAfter));
     out.Ok = out.Problems.empty();
     return out;
 }
@@ -304,7 +307,10 @@ json Baker::Store(const json& stageFile, const BakeResult& bake) {
     }
     json contacts = json::array();
     for (auto [a, b] : bake.Contacts) contacts.push_back({a, b});
-    out["bake"] = {{"baker", Version}, {"steps", bake.Steps}, {"stepSeconds", "1/60"}, {"hash", Hex(bake.Hash)},
+    out["bake"] = {{"baker", Version},
+                   {"steps", bake.Steps},
+                   {"stepSeconds", "1/60"},
+                   {"hash", Hex(bake.Hash)},
                    {"contacts", contacts}};
     return out;
 }

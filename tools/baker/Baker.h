@@ -23,20 +23,20 @@ struct BakeOptions {
     int SleepSteps = 30;       // this many steps in a row below RestMotion end the settle
     float RestMotion = 1e-5f;  // largest particle motion in one step that counts as at rest
     int CalmSteps = 120;
-    float CalmDrift = 2e-3f;   // world units: 3 % of a rope's radius, below what the eye sees
-    bool CheckContacts = true; // the contacts at rest must be the plan's crossings
+    float CalmDrift = 2e-3f;    // world units: 3 % of a rope's radius, below what the eye sees
+    bool CheckContacts = true;  // the contacts at rest must be the plan's crossings
 };
 
 using RopePair = std::pair<int, int>;  // RopeIndex, lower first
 
 struct BakeResult {
     bool Ok = false;
-    std::vector<std::string> Problems;   // why it was rejected
-    int Steps = 0;                       // settle steps taken
+    std::vector<std::string> Problems;  // why it was rejected
+    int Steps = 0;                      // settle steps taken
     bool Slept = false;
-    std::uint64_t Hash = 0;              // FNV-1a over the stored positions' float bits, rope order
-    std::vector<RopePair> Contacts;      // touching at rest
-    std::vector<RopePair> Declared;      // crossing in the plan
+    std::uint64_t Hash = 0;                        // FNV-1a over the stored positions' float bits, rope order
+    std::vector<RopePair> Contacts;                // touching at rest
+    std::vector<RopePair> Declared;                // crossing in the plan
     std::vector<Knotwork::RopeSolverData> States;  // per rope, in the stage's rope order
     float CalmDrift = 0.0f;
     std::string Describe() const;

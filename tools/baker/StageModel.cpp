@@ -136,7 +136,8 @@ json StageModel::LayIn(const LevelTools::Stage& plan, const std::string& name, c
                 q.z += side.y * w;
                 for (glm::vec2 o : overs) {
                     const float dist = glm::length(glm::vec2(q.x, q.z) - o);
-                    if (dist < 6.0f * RopeRadius) q.y = ground + 2.0f * RopeRadius * (1.0f - dist / (6.0f * RopeRadius)) + 0.0f;
+                    if (dist < 6.0f * RopeRadius)
+                        q.y = ground + 2.0f * RopeRadius * (1.0f - dist / (6.0f * RopeRadius)) + 0.0f;
                 }
                 p.push_back(q);
             }
@@ -154,12 +155,12 @@ json StageModel::LayIn(const LevelTools::Stage& plan, const std::string& name, c
         json pts = json::array();
         for (size_t k = 1; k + 1 < path.size(); ++k)
             pts.push_back(json::array({Round4(path[k].x), Round4(path[k].y), Round4(path[k].z)}));
-        ropes.push_back({{"index", static_cast<int>(i) + 1},
-                         {"color", ColourName(ropePlan.Colour)},
-                         {"ends", json::array({json::array({e[0].first, e[0].second}),
-                                               json::array({e[1].first, e[1].second})})},
-                         {"length", ropePlan.Length},
-                         {"path", pts}});
+        ropes.push_back(
+            {{"index", static_cast<int>(i) + 1},
+             {"color", ColourName(ropePlan.Colour)},
+             {"ends", json::array({json::array({e[0].first, e[0].second}), json::array({e[1].first, e[1].second})})},
+             {"length", ropePlan.Length},
+             {"path", pts}});
     }
     json out = {{"format", "knotwork-stage/1"}, {"name", name}};
     if (!notes.empty()) out["notes"] = notes;

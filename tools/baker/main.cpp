@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
     // The game's chatter (rope starts, particle counts) is not the baker's business.
     Engine::Log::SetEchoToStderr(false);
     Engine::Log::AddSink([](Engine::LogLevel level, const std::string& text) {
-        if (level != Engine::LogLevel::Info) std::fprintf(stderr, "[%s] %s\n", Engine::LogLevelName(level), text.c_str());
+        if (level != Engine::LogLevel::Info)
+            std::fprintf(stderr, "[%s] %s\n", Engine::LogLevelName(level), text.c_str());
     });
     nlohmann::json file;
     std::string label;

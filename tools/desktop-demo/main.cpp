@@ -54,7 +54,8 @@ bool Parse(int argc, char** argv, Args& a, std::string& error) {
         };
         std::string v;
         if (k == "--screen") {
-            if (!next(v) || std::sscanf(v.c_str(), "%dx%d", &a.Width, &a.Height) != 2 || a.Width < 64 || a.Height < 64) {
+            if (!next(v) || std::sscanf(v.c_str(), "%dx%d", &a.Width, &a.Height) != 2 || a.Width < 64 ||
+                a.Height < 64) {
                 error = "--screen wants WxH, e.g. 1080x1920";
                 return false;
             }
@@ -73,9 +74,12 @@ bool Parse(int argc, char** argv, Args& a, std::string& error) {
             a.Ropes = std::clamp(std::atoi(v.c_str()), 0, 10);
         } else if (k == "--tier") {
             if (!next(v)) return false;
-            if (v == "lean") a.Tier = Desktop::QualityTier::Lean;
-            else if (v == "full") a.Tier = Desktop::QualityTier::Full;
-            else if (v == "gpu") a.Tier = Desktop::QualityTier::Gpu;
+            if (v == "lean")
+                a.Tier = Desktop::QualityTier::Lean;
+            else if (v == "full")
+                a.Tier = Desktop::QualityTier::Full;
+            else if (v == "gpu")
+                a.Tier = Desktop::QualityTier::Gpu;
             else {
                 error = "--tier wants lean, full or gpu";
                 return false;
@@ -113,7 +117,9 @@ struct Stage {
     std::vector<Engine::ObjectRef> HandleObjects;
 };
 
-glm::vec3 HandlePos(const Stage& s, const Stage::Handle& h) { return s.Rods[h.Rod] + glm::vec3(0.0f, 0.15f + 0.32f * float(h.Slot), 0.0f); }
+glm::vec3 HandlePos(const Stage& s, const Stage::Handle& h) {
+    return s.Rods[h.Rod] + glm::vec3(0.0f, 0.15f + 0.32f * float(h.Slot), 0.0f);
+}
 
 Desktop::RopeDraw MakeRope(uint64_t key, glm::vec3 a, glm::vec3 b, float bend, float lift, int color) {
     Desktop::RopeDraw r;
@@ -286,8 +292,8 @@ int main(int argc, char** argv) {
         ropeEnds.push_back({ends[0], ends[1]});
     }
     for (const auto& h : stage.Handles)
-        stage.HandleObjects.push_back(
-            AddMesh(world, "Handle", "handle", HandlePos(stage, h), Desktop::Hex(Desktop::RopeColorHex(h.Color), 1.0f)));
+        stage.HandleObjects.push_back(AddMesh(world, "Handle", "handle", HandlePos(stage, h),
+                                              Desktop::Hex(Desktop::RopeColorHex(h.Color), 1.0f)));
     if (args.Lift && !stage.HandleObjects.empty()) {
         stage.HandleObjects[0]->GetTransform().SetPosition(HandlePos(stage, stage.Handles[0]) + glm::vec3(0, 1.2f, 0));
         stage.HandleObjects[0]->GetComponent<Engine::MeshRenderer>()->SharedMaterial = "HandleHighlight";
@@ -321,7 +327,8 @@ int main(int argc, char** argv) {
         renderer.Options.PixelsPerDp = window->PixelsPerDp();
     };
 
-    const int frames = args.Frames > 0 ? args.Frames : (args.Screenshot.empty() && !args.Bench ? 1 << 30 : (args.Bench ? 320 : 3));
+    const int frames =
+        args.Frames > 0 ? args.Frames : (args.Screenshot.empty() && !args.Bench ? 1 << 30 : (args.Bench ? 320 : 3));
     std::vector<double> times;
     double firstFrameMs = 0.0;
     std::vector<Desktop::RopeDraw> ropes;
@@ -340,14 +347,16 @@ int main(int argc, char** argv) {
             const float bend = (i % 2 ? 0.5f : -0.4f) + sway;
             ropes.push_back(MakeRope(i + 1, pa, pb, bend, 0.14f * float(i % 3), a.Color));
         }
-        renderer.Options.SceneBand = {50.0f * renderer.Options.PixelsPerDp, float(drawable.y) - 72.0f * renderer.Options.PixelsPerDp};
+        renderer.Options.SceneBand = {50.0f * renderer.Options.PixelsPerDp,
+                                      float(drawable.y) - 72.0f * renderer.Options.PixelsPerDp};
         BuildHud(ui, glm::vec2(drawable), renderer.Options.PixelsPerDp, 12, Desktop::Theme(args.Theme - 1));
         renderer.Draw(world, ui, ropes);
         if (!args.Screenshot.empty() && f == frames - 1) {
             std::vector<uint8_t> px;
             glm::ivec2 size;
             if (!renderer.ReadPixels(px, size) || !Desktop::WritePng(args.Screenshot, size.x, size.y, px, error)) {
-                std::fprintf(stderr, "knotwork-desktop-demo: %s\n", error.empty() ? "cannot read the frame" : error.c_str());
+                std::fprintf(stderr, "knotwork-desktop-demo: %s\n",
+                             error.empty() ? "cannot read the frame" : error.c_str());
                 return 1;
             }
         }
@@ -367,7 +376,8 @@ int main(int argc, char** argv) {
         std::printf("frame_p95 %.2f ms\n", times[times.size() * 95 / 100]);
         std::printf("first_frame %.1f ms\n", firstFrameMs);
         std::printf("window_ready %.1f ms\n", std::chrono::duration<double, std::milli>(windowReady - start).count());
-        std::printf("renderer_ready %.1f ms\n", std::chrono::duration<double, std::milli>(rendererReady - start).count());
+        std::printf("renderer_ready %.1f ms\n",
+                    std::chrono::duration<double, std::milli>(rendererReady - start).count());
         std::printf("resident %.1f MB\n", ResidentMb());
         std::printf("draw_calls %d\ntriangles %d\nrope_triangles %d\n", s.DrawCalls, s.Triangles, s.RopeTriangles);
     }

@@ -14,8 +14,7 @@ using namespace LevelTools;
 
 namespace {
 
-void Usage()
-{
+void Usage() {
     std::fprintf(stderr,
                  "usage: knotwork-levelgen [options]\n"
                  "  --seed N             seed (default 1); the stage is named g1-LAYOUT-rROPES-sSEED\n"
@@ -40,14 +39,12 @@ void Usage()
                  "  --quiet              no summary on standard error\n");
 }
 
-int Bad(const std::string& message)
-{
+int Bad(const std::string& message) {
     std::fprintf(stderr, "knotwork-levelgen: %s\n", message.c_str());
     return 2;
 }
 
-bool WriteFile(const std::string& path, const std::string& text)
-{
+bool WriteFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
     return static_cast<bool>(out);
@@ -55,8 +52,7 @@ bool WriteFile(const std::string& path, const std::string& text)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     GeneratorOptions options;
     std::string outPath;
     std::string jsonPath;
@@ -119,8 +115,8 @@ int main(int argc, char** argv)
         } else if (arg == "--slack") {
             double lo = 0.0, hi = 0.0;
             char tail = 0;
-            if (!hasValue || std::sscanf(argv[++i], "%lf-%lf%c", &lo, &hi, &tail) != 2 || !(lo >= 1.05) || !(hi >= lo) ||
-                !(hi <= 2.0)) {
+            if (!hasValue || std::sscanf(argv[++i], "%lf-%lf%c", &lo, &hi, &tail) != 2 || !(lo >= 1.05) ||
+                !(hi >= lo) || !(hi <= 2.0)) {
                 return Bad("--slack takes A-B with 1.05 <= A <= B <= 2 (rope length over span)");
             }
             options.SlackMin = lo;

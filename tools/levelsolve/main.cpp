@@ -18,8 +18,7 @@ using namespace LevelTools;
 
 namespace {
 
-void Usage()
-{
+void Usage() {
     std::fprintf(stderr,
                  "usage: knotwork-levelsolve STAGE_FILE [options]\n"
                  "  --mode cons|pred|opt     what an uncertain verdict counts as (default cons)\n"
@@ -40,8 +39,7 @@ void Usage()
                  "  or one rope length apart); exit status 1 when there is one\n");
 }
 
-int Bad(const std::string& message)
-{
+int Bad(const std::string& message) {
     std::fprintf(stderr, "knotwork-levelsolve: %s\n", message.c_str());
     return 2;
 }
@@ -49,8 +47,7 @@ int Bad(const std::string& message)
 }  // namespace
 
 // --duplicates: every pair of the files that is the same puzzle.
-int Duplicates(int argc, char** argv)
-{
+int Duplicates(int argc, char** argv) {
     std::vector<Stage> stages;
     for (int i = 2; i < argc; ++i) {
         const auto text = CliArgs::ReadFile(argv[i]);
@@ -59,8 +56,9 @@ int Duplicates(int argc, char** argv)
         }
         const StageText::Result parsed = StageText::Parse(*text);
         if (!parsed.Value) {
-            return Bad(std::string(argv[i]) + (parsed.ErrorLine ? ":" + std::to_string(parsed.ErrorLine) : std::string()) +
-                       ": " + parsed.Error);
+            return Bad(std::string(argv[i]) +
+                       (parsed.ErrorLine ? ":" + std::to_string(parsed.ErrorLine) : std::string()) + ": " +
+                       parsed.Error);
         }
         stages.push_back(*parsed.Value);
     }
@@ -77,8 +75,7 @@ int Duplicates(int argc, char** argv)
     return found == 0 ? 0 : 1;
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--duplicates") {
         return Duplicates(argc, argv);
     }

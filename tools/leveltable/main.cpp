@@ -12,27 +12,26 @@ using namespace LevelTools;
 
 namespace {
 
-int Bad(const std::string& message)
-{
+int Bad(const std::string& message) {
     std::fprintf(stderr, "knotwork-leveltable: %s\n", message.c_str());
     return 2;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::string input;
     std::string outPath;
     int rows = LevelTable::MinRows;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fprintf(stderr,
-                         "usage: knotwork-leveltable FIGURES_FILE [--rows N] [--out FILE]\n"
-                         "  FIGURES_FILE   one stage a line: stage,d,extra,ropes,crossings,waits,backward,greedy,score\n"
-                         "  --rows N       rows to write, at least 100 (default 100)\n"
-                         "  --out FILE     write the table to FILE instead of standard output\n");
+            std::fprintf(
+                stderr,
+                "usage: knotwork-leveltable FIGURES_FILE [--rows N] [--out FILE]\n"
+                "  FIGURES_FILE   one stage a line: stage,d,extra,ropes,crossings,waits,backward,greedy,score\n"
+                "  --rows N       rows to write, at least 100 (default 100)\n"
+                "  --out FILE     write the table to FILE instead of standard output\n");
             return 0;
         } else if (arg == "--rows") {
             const auto n = i + 1 < argc ? CliArgs::Unsigned(argv[++i]) : std::nullopt;

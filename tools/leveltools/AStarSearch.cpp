@@ -17,8 +17,7 @@ struct OpenEntry {
 };
 
 struct OpenLater {
-    bool operator()(const OpenEntry& a, const OpenEntry& b) const
-    {
+    bool operator()(const OpenEntry& a, const OpenEntry& b) const {
         if (a.F != b.F) {
             return a.F > b.F;
         }
@@ -31,13 +30,11 @@ struct OpenLater {
 
 }  // namespace
 
-AStarSearch::Result AStarSearch::Run(const StageRules& rules, std::size_t maxExpansions)
-{
+AStarSearch::Result AStarSearch::Run(const StageRules& rules, std::size_t maxExpansions) {
     return Run(rules, rules.Start(), maxExpansions);
 }
 
-AStarSearch::Result AStarSearch::Run(const StageRules& rules, const BoardState& start, std::size_t maxExpansions)
-{
+AStarSearch::Result AStarSearch::Run(const StageRules& rules, const BoardState& start, std::size_t maxExpansions) {
     Result result;
     KeyIndex index;
     std::vector<std::uint32_t> g;

@@ -2,8 +2,7 @@
 
 namespace LevelTools {
 
-bool BoardState::Solved() const
-{
+bool BoardState::Solved() const {
     for (const std::uint8_t c : Count) {
         if (c != 0) {
             return false;
@@ -12,8 +11,7 @@ bool BoardState::Solved() const
     return true;
 }
 
-void BoardState::Ends(int rope, int& rod0, int& rod1) const
-{
+void BoardState::Ends(int rope, int& rod0, int& rod1) const {
     rod0 = -1;
     rod1 = -1;
     const std::uint8_t code = static_cast<std::uint8_t>(rope + 1);
@@ -31,13 +29,9 @@ void BoardState::Ends(int rope, int& rod0, int& rod1) const
     }
 }
 
-std::string MoveText(Move move)
-{
-    return std::to_string(move.From) + ">" + std::to_string(move.To);
-}
+std::string MoveText(Move move) { return std::to_string(move.From) + ">" + std::to_string(move.To); }
 
-std::uint64_t StateKey::Hash() const
-{
+std::uint64_t StateKey::Hash() const {
     std::uint64_t h = 0x9E3779B97F4A7C15ull;
     for (const std::uint64_t w : W) {
         h ^= w + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);

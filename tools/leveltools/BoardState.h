@@ -13,10 +13,10 @@ namespace LevelTools {
 struct BoardState {
     static constexpr std::uint8_t NoRod = 15;
 
-    std::array<std::uint8_t, Stage::MaxRods> Count{};                        // handles on each rod
+    std::array<std::uint8_t, Stage::MaxRods> Count{};                              // handles on each rod
     std::array<std::array<std::uint8_t, Stage::MaxStack>, Stage::MaxRods> Slot{};  // rope index + 1, 0 empty
-    std::array<std::uint8_t, Stage::MaxRopes> Fold{};                        // fold source rod or NoRod
-    std::uint16_t Waiting = 0;                                               // bit per rod
+    std::array<std::uint8_t, Stage::MaxRopes> Fold{};                              // fold source rod or NoRod
+    std::uint16_t Waiting = 0;                                                     // bit per rod
 
     BoardState() { Fold.fill(NoRod); }
 

@@ -4,15 +4,13 @@
 #include <fstream>
 #include <sstream>
 
-
 #if defined(__EMSCRIPTEN__)
 #include "tools/leveltools/WebNumbers.h"
 #endif
 
 namespace LevelTools {
 
-std::optional<double> CliArgs::Double(const std::string& text)
-{
+std::optional<double> CliArgs::Double(const std::string& text) {
     double v = 0.0;
 #if defined(__EMSCRIPTEN__)
     if (!WebReadDouble(text, v)) {
@@ -29,8 +27,7 @@ std::optional<double> CliArgs::Double(const std::string& text)
 #endif
 }
 
-std::optional<std::uint64_t> CliArgs::Unsigned(const std::string& text)
-{
+std::optional<std::uint64_t> CliArgs::Unsigned(const std::string& text) {
     std::uint64_t v = 0;
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, v);
@@ -40,8 +37,7 @@ std::optional<std::uint64_t> CliArgs::Unsigned(const std::string& text)
     return v;
 }
 
-std::optional<std::string> CliArgs::ReadFile(const std::string& path)
-{
+std::optional<std::string> CliArgs::ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return std::nullopt;

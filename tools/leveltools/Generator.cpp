@@ -23,8 +23,7 @@ constexpr double GrazeDistance = 0.45;
 double Round3(double v) { return std::round(v * 1000.0) / 1000.0; }
 
 // Ends of each rope (rope index) in a stage, -1 when missing.
-std::vector<std::pair<int, int>> RopeRods(const Stage& stage)
-{
+std::vector<std::pair<int, int>> RopeRods(const Stage& stage) {
     std::vector<std::pair<int, int>> out(stage.Ropes.size(), {-1, -1});
     for (std::size_t r = 0; r < stage.Stacks.size(); ++r) {
         for (const int id : stage.Stacks[r]) {
@@ -36,8 +35,7 @@ std::vector<std::pair<int, int>> RopeRods(const Stage& stage)
 }
 
 // A rope's length for its span: the fixed rule, or the stage's own slack (factor per rope).
-double LengthFor(double span, double factor)
-{
+double LengthFor(double span, double factor) {
     if (factor <= 0.0) {
         return Generator::QuantisedLength(span);
     }
@@ -46,8 +44,7 @@ double LengthFor(double span, double factor)
 }
 
 // Lengths follow the spans; false when a rope spans too far or not at all.
-bool FitLengths(Stage& stage, double maxSpan, const std::vector<double>& factors)
-{
+bool FitLengths(Stage& stage, double maxSpan, const std::vector<double>& factors) {
     const auto ends = RopeRods(stage);
     for (std::size_t i = 0; i < stage.Ropes.size(); ++i) {
         if (ends[i].first == ends[i].second) {
@@ -62,8 +59,7 @@ bool FitLengths(Stage& stage, double maxSpan, const std::vector<double>& factors
     return true;
 }
 
-bool Colour(Stage& stage, Rng& rng)
-{
+bool Colour(Stage& stage, Rng& rng) {
     const std::size_t n = stage.Ropes.size();
     std::vector<std::set<int>> apart(n);
     for (const Crossing& c : Readability::Crossings(stage)) {
@@ -116,8 +112,7 @@ bool Colour(Stage& stage, Rng& rng)
 }
 
 // Empty when the stage passes every check short of the climb's, else the reason.
-std::string Vet(const Stage& stage, const GeneratorOptions& options, std::vector<Move>* solution)
-{
+std::string Vet(const Stage& stage, const GeneratorOptions& options, std::vector<Move>* solution) {
     if (!stage.Validate().empty()) {
         return "invalid";
     }
@@ -149,67 +144,65 @@ std::string Vet(const Stage& stage, const GeneratorOptions& options, std::vector
     return {};
 }
 
-void Mutate(Stage& stage, const GeneratorOptions& options, Rng& rng)
-{
+void Mutate(Stage& stage, const GeneratorOptions& options, Rng& rng) {
     const int rods = static_cast<int>(stage.Rods.size());
     switch (rng.Below(3)) {
-    case 0: {
-        std::vector<int> tall;
-        for (int r = 0; r < rods; ++r) {
-            if (stage.Stacks[r].size() >= 2) {
-                tall.push_back(r);
+        case 0: {
+            std::vector<int> tall;
+            for (int r = 0; r < rods; ++r) {
+                if (stage.Stacks[r].size() >= 2) {
+                    tall.push_back(r);
+                }
             }
-        }
-        if (!tall.empty()) {
-            rng.Shuffle(stage.Stacks[tall[rng.Below(static_cast<std::uint32_t>(tall.size()))]]);
-        }
-        break;
-    }
-    case 1: {
-        std::vector<std::pair<int, int>> handles;
-        for (int r = 0; r < rods; ++r) {
-            for (std::size_t k = 0; k < stage.Stacks[r].size(); ++k) {
-                handles.push_back({r, static_cast<int>(k)});
+            if (!tall.empty()) {
+                rng.Shuffle(stage.Stacks[tall[rng.Below(static_cast<std::uint32_t>(tall.size()))]]);
             }
-        }
-        const auto a = handles[rng.Below(static_cast<std::uint32_t>(handles.size()))];
-        const auto b = handles[rng.Below(static_cast<std::uint32_t>(handles.size()))];
-        if (a.first != b.first) {
-            std::swap(stage.Stacks[a.first][a.second], stage.Stacks[b.first][b.second]);
-        }
-        break;
-    }
-    default: {
-        std::vector<std::pair<int, int>> handles;
-        for (int r = 0; r < rods; ++r) {
-            for (std::size_t k = 0; k < stage.Stacks[r].size(); ++k) {
-                handles.push_back({r, static_cast<int>(k)});
-            }
-        }
-        const auto from = handles[rng.Below(static_cast<std::uint32_t>(handles.size()))];
-        std::vector<int> targets;
-        for (int r = 0; r < rods; ++r) {
-            if (r != from.first && static_cast<int>(stage.Stacks[r].size()) < options.MaxStack) {
-                targets.push_back(r);
-            }
-        }
-        if (targets.empty()) {
             break;
         }
-        const int to = targets[rng.Below(static_cast<std::uint32_t>(targets.size()))];
-        const int id = stage.Stacks[from.first][from.second];
-        stage.Stacks[from.first].erase(stage.Stacks[from.first].begin() + from.second);
-        auto& target = stage.Stacks[to];
-        target.insert(target.begin() + rng.Below(static_cast<std::uint32_t>(target.size() + 1)), id);
-        break;
-    }
+        case 1: {
+            std::vector<std::pair<int, int>> handles;
+            for (int r = 0; r < rods; ++r) {
+                for (std::size_t k = 0; k < stage.Stacks[r].size(); ++k) {
+                    handles.push_back({r, static_cast<int>(k)});
+                }
+            }
+            const auto a = handles[rng.Below(static_cast<std::uint32_t>(handles.size()))];
+            const auto b = handles[rng.Below(static_cast<std::uint32_t>(handles.size()))];
+            if (a.first != b.first) {
+                std::swap(stage.Stacks[a.first][a.second], stage.Stacks[b.first][b.second]);
+            }
+            break;
+        }
+        default: {
+            std::vector<std::pair<int, int>> handles;
+            for (int r = 0; r < rods; ++r) {
+                for (std::size_t k = 0; k < stage.Stacks[r].size(); ++k) {
+                    handles.push_back({r, static_cast<int>(k)});
+                }
+            }
+            const auto from = handles[rng.Below(static_cast<std::uint32_t>(handles.size()))];
+            std::vector<int> targets;
+            for (int r = 0; r < rods; ++r) {
+                if (r != from.first && static_cast<int>(stage.Stacks[r].size()) < options.MaxStack) {
+                    targets.push_back(r);
+                }
+            }
+            if (targets.empty()) {
+                break;
+            }
+            const int to = targets[rng.Below(static_cast<std::uint32_t>(targets.size()))];
+            const int id = stage.Stacks[from.first][from.second];
+            stage.Stacks[from.first].erase(stage.Stacks[from.first].begin() + from.second);
+            auto& target = stage.Stacks[to];
+            target.insert(target.begin() + rng.Below(static_cast<std::uint32_t>(target.size() + 1)), id);
+            break;
+        }
     }
 }
 
 }  // namespace
 
-std::string Generator::RecipeName(const GeneratorOptions& options)
-{
+std::string Generator::RecipeName(const GeneratorOptions& options) {
     std::string name = std::string(Version) + "-" + options.Layout + "-r" + std::to_string(options.Ropes) + "-s" +
                        std::to_string(options.Seed);
     // Options that change what is dealt are part of the recipe.
@@ -229,13 +222,9 @@ std::string Generator::RecipeName(const GeneratorOptions& options)
     return name;
 }
 
-double Generator::QuantisedLength(double span)
-{
-    return std::ceil(1.2 * span / 0.25 - 1e-9) * 0.25;
-}
+double Generator::QuantisedLength(double span) { return std::ceil(1.2 * span / 0.25 - 1e-9) * 0.25; }
 
-int Generator::BlockingCrossings(const Stage& stage, const ModelParams& params)
-{
+int Generator::BlockingCrossings(const Stage& stage, const ModelParams& params) {
     const auto ends = RopeRods(stage);
     std::vector<double> lengths;
     for (const RopeSpec& r : stage.Ropes) {
@@ -257,8 +246,7 @@ int Generator::BlockingCrossings(const Stage& stage, const ModelParams& params)
     return n;
 }
 
-bool Generator::LayoutRods(const std::string& layout, std::vector<Vec2>& rods, std::string& error)
-{
+bool Generator::LayoutRods(const std::string& layout, std::vector<Vec2>& rods, std::string& error) {
     rods.clear();
     constexpr double Pi = 3.14159265358979323846;
     std::size_t letters = 0;
@@ -363,8 +351,7 @@ bool Generator::LayoutRods(const std::string& layout, std::vector<Vec2>& rods, s
     return false;
 }
 
-GeneratorResult Generator::Generate(const GeneratorOptions& options)
-{
+GeneratorResult Generator::Generate(const GeneratorOptions& options) {
     GeneratorResult result;
     std::vector<Vec2> rods;
     if (!LayoutRods(options.Layout, rods, result.Error)) {
@@ -447,8 +434,8 @@ GeneratorResult Generator::Generate(const GeneratorOptions& options)
             used.insert(p);
             ++held[p.first];
             ++held[p.second];
-            stage.Ropes.push_back({k + 1, 'R', LengthFor(Distance(rods[p.first], rods[p.second]),
-                                                         factors.empty() ? 0.0 : factors[k])});
+            stage.Ropes.push_back(
+                {k + 1, 'R', LengthFor(Distance(rods[p.first], rods[p.second]), factors.empty() ? 0.0 : factors[k])});
             stage.Stacks[p.first].push_back(k + 1);
             stage.Stacks[p.second].push_back(k + 1);
         }

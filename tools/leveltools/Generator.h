@@ -34,8 +34,8 @@ struct GeneratorOptions {
     int MaxStack = 3;
     int MinCrossings = 0;
     int MaxCrossings = 99;
-    double CrossBias = 0.0;        // chance that a rope is dealt onto a pair crossing one dealt before
-    int MinBlocking = 0;           // crossings that hold a match whichever end pairs (BlockingCrossings)
+    double CrossBias = 0.0;  // chance that a rope is dealt onto a pair crossing one dealt before
+    int MinBlocking = 0;     // crossings that hold a match whichever end pairs (BlockingCrossings)
     // Rope lengths. Slack 0 keeps the fixed rule (QuantisedLength). Otherwise the stage draws its
     // own slack factor from [SlackMin, SlackMax] and each rope a few per cent either side of it,
     // lengths rounded to 0.05 u and at least 0.3 u longer than the span.
@@ -44,18 +44,18 @@ struct GeneratorOptions {
     int MaxAttempts = 5000;
     int ClimbSteps = 0;
     bool ClimbNeedsRobust = true;
-    std::size_t MaxStates = 300'000;    // solver budget per candidate (whole exploration)
+    std::size_t MaxStates = 300'000;      // solver budget per candidate (whole exploration)
     std::size_t MaxExpansions = 300'000;  // A* budget per candidate beyond that
     ModelParams Params;
 };
 
 struct GeneratorResult {
     std::optional<Stage> Value;
-    std::string Error;                        // when no stage was found
+    std::string Error;  // when no stage was found
     int Attempts = 0;
-    std::map<std::string, int> Rejections;    // by reason, over the attempts
+    std::map<std::string, int> Rejections;  // by reason, over the attempts
     int ClimbAccepted = 0;
-    Measures Figures;                         // of the returned stage
+    Measures Figures;  // of the returned stage
 };
 
 class Generator {

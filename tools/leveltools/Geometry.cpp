@@ -10,8 +10,7 @@ double Cross(Vec2 a, Vec2 b) { return a.X * b.Z - a.Z * b.X; }
 double Length(Vec2 a) { return std::sqrt(Dot(a, a)); }
 double Distance(Vec2 a, Vec2 b) { return Length(a - b); }
 
-Vec2 Normalised(Vec2 a)
-{
+Vec2 Normalised(Vec2 a) {
     const double len = Length(a);
     if (len <= 0.0) {
         return {0.0, 0.0};
@@ -19,8 +18,7 @@ Vec2 Normalised(Vec2 a)
     return a * (1.0 / len);
 }
 
-double PointSegmentDistance(Vec2 p, Vec2 a, Vec2 b)
-{
+double PointSegmentDistance(Vec2 p, Vec2 a, Vec2 b) {
     const Vec2 ab = b - a;
     const double len2 = Dot(ab, ab);
     double t = 0.0;
@@ -30,8 +28,7 @@ double PointSegmentDistance(Vec2 p, Vec2 a, Vec2 b)
     return Distance(p, a + ab * t);
 }
 
-SegmentClosest ClosestSegmentSegment(Vec2 p0, Vec2 p1, Vec2 q0, Vec2 q1)
-{
+SegmentClosest ClosestSegmentSegment(Vec2 p0, Vec2 p1, Vec2 q0, Vec2 q1) {
     // Closest points of two segments, degenerate segments included.
     const Vec2 d1 = p1 - p0;
     const Vec2 d2 = q1 - q0;
@@ -95,8 +92,7 @@ SegmentClosest ClosestSegmentSegment(Vec2 p0, Vec2 p1, Vec2 q0, Vec2 q1)
     return out;
 }
 
-std::optional<Vec2> SegmentCrossing(Vec2 a0, Vec2 a1, Vec2 b0, Vec2 b1)
-{
+std::optional<Vec2> SegmentCrossing(Vec2 a0, Vec2 a1, Vec2 b0, Vec2 b1) {
     const Vec2 da = a1 - a0;
     const Vec2 db = b1 - b0;
     const double denom = Cross(da, db);
@@ -112,8 +108,7 @@ std::optional<Vec2> SegmentCrossing(Vec2 a0, Vec2 a1, Vec2 b0, Vec2 b1)
     return a0 + da * s;
 }
 
-double AngleDegrees(Vec2 u, Vec2 v)
-{
+double AngleDegrees(Vec2 u, Vec2 v) {
     const double lu = Length(u);
     const double lv = Length(v);
     if (lu <= 0.0 || lv <= 0.0) {
@@ -123,8 +118,7 @@ double AngleDegrees(Vec2 u, Vec2 v)
     return std::acos(c) * 180.0 / 3.14159265358979323846;
 }
 
-double AcuteAngleDegrees(Vec2 u, Vec2 v)
-{
+double AcuteAngleDegrees(Vec2 u, Vec2 v) {
     const double a = AngleDegrees(u, v);
     return a > 90.0 ? 180.0 - a : a;
 }

@@ -6,8 +6,7 @@
 
 namespace LevelTools {
 
-GreedyPlayer::Result GreedyPlayer::Play(const StageRules& rules, int runs, int maxMoves, std::uint64_t seed)
-{
+GreedyPlayer::Result GreedyPlayer::Play(const StageRules& rules, int runs, int maxMoves, std::uint64_t seed) {
     Result result;
     result.Runs = runs;
     Rng rng(seed);

@@ -2,8 +2,7 @@
 
 namespace LevelTools {
 
-std::uint32_t KeyIndex::Find(const StateKey& key) const
-{
+std::uint32_t KeyIndex::Find(const StateKey& key) const {
     if (m_table.empty()) {
         return None;
     }
@@ -19,8 +18,7 @@ std::uint32_t KeyIndex::Find(const StateKey& key) const
     }
 }
 
-std::uint32_t KeyIndex::Insert(const StateKey& key, bool& inserted)
-{
+std::uint32_t KeyIndex::Insert(const StateKey& key, bool& inserted) {
     if ((m_keys.size() + 1) * 2 > m_table.size()) {
         Grow();
     }
@@ -41,8 +39,7 @@ std::uint32_t KeyIndex::Insert(const StateKey& key, bool& inserted)
     }
 }
 
-void KeyIndex::Grow()
-{
+void KeyIndex::Grow() {
     const std::size_t size = m_table.empty() ? 1024 : m_table.size() * 2;
     m_table.assign(size, None);
     const std::size_t mask = size - 1;

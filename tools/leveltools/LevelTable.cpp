@@ -1,11 +1,10 @@
 #include "tools/leveltools/LevelTable.h"
 
-#include <charconv>
-#include <type_traits>
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <type_traits>
 #include <vector>
-
 
 #if defined(__EMSCRIPTEN__)
 #include "tools/leveltools/WebNumbers.h"
@@ -15,8 +14,7 @@ namespace LevelTools {
 
 namespace {
 
-std::string_view Trim(std::string_view s)
-{
+std::string_view Trim(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) {
         s.remove_prefix(1);
     }
@@ -27,8 +25,7 @@ std::string_view Trim(std::string_view s)
 }
 
 template <typename T>
-bool ReadCell(std::string_view cell, T& out)
-{
+bool ReadCell(std::string_view cell, T& out) {
     cell = Trim(cell);
 #if defined(__EMSCRIPTEN__)
     if constexpr (std::is_floating_point_v<T>) {
@@ -38,9 +35,9 @@ bool ReadCell(std::string_view cell, T& out)
         return ok;
     } else {
 #endif
-    const char* end = cell.data() + cell.size();
-    auto [ptr, ec] = std::from_chars(cell.data(), end, out);
-    return !cell.empty() && ec == std::errc() && ptr == end;
+        const char* end = cell.data() + cell.size();
+        auto [ptr, ec] = std::from_chars(cell.data(), end, out);
+        return !cell.empty() && ec == std::errc() && ptr == end;
 #if defined(__EMSCRIPTEN__)
     }
 #endif
@@ -48,8 +45,7 @@ bool ReadCell(std::string_view cell, T& out)
 
 }  // namespace
 
-LevelTable::ReadResult LevelTable::ReadFigures(std::string_view text)
-{
+LevelTable::ReadResult LevelTable::ReadFigures(std::string_view text) {
     ReadResult result;
     static const char* names[] = {"stage", "d", "extra", "ropes", "crossings", "waits", "backward", "greedy", "score"};
     int lineNo = 0;
@@ -109,16 +105,14 @@ LevelTable::ReadResult LevelTable::ReadFigures(std::string_view text)
     return result;
 }
 
-int LevelTable::StageOfLevel(int level)
-{
+int LevelTable::StageOfLevel(int level) {
     if (level - 1 < StageCount) {
         return level;
     }
     return 11 + (level - 51) % 40;
 }
 
-std::optional<std::string> LevelTable::Write(const std::map<int, StageFigures>& stages, int rows, std::string& error)
-{
+std::optional<std::string> LevelTable::Write(const std::map<int, StageFigures>& stages, int rows, std::string& error) {
     if (rows < MinRows) {
         error = "the table needs at least " + std::to_string(MinRows) + " rows, asked for " + std::to_string(rows);
         return std::nullopt;
@@ -128,16 +122,17 @@ std::optional<std::string> LevelTable::Write(const std::map<int, StageFigures>& 
         const int stage = StageOfLevel(level);
         const auto it = stages.find(stage);
         if (it == stages.end()) {
-            error = "level " + std::to_string(level) + " plays stage " + std::to_string(stage) +
-                    ", which has no figures";
+            error =
+                "level " + std::to_string(level) + " plays stage " + std::to_string(stage) + ", which has no figures";
             return std::nullopt;
         }
         const StageFigures& f = it->second;
         out += "stage," + std::to_string((level - 1) / 10) + "-" + std::to_string(level) + "\n";
         out += std::to_string(f.Stage) + "," + std::to_string(f.D) + "," + std::to_string(f.Extra) + "," +
                std::to_string(f.Ropes) + "," + std::to_string(f.Crossings) + "," + std::to_string(f.Waits) + "," +
-               std::to_string(f.Backward) + "," + std::to_string(static_cast<long long>(std::lround(f.Greedy * 1000.0))) +
-               "," + std::to_string(static_cast<long long>(std::lround(f.Score * 10.0))) + "\n";
+               std::to_string(f.Backward) + "," +
+               std::to_string(static_cast<long long>(std::lround(f.Greedy * 1000.0))) + "," +
+               std::to_string(static_cast<long long>(std::lround(f.Score * 10.0))) + "\n";
     }
     return out;
 }

@@ -15,7 +15,7 @@
 namespace LevelTools {
 
 struct StageFigures {
-    int Stage = 0;        // 1-based stage number
+    int Stage = 0;  // 1-based stage number
     int D = 0;
     int Extra = 0;
     int Ropes = 0;

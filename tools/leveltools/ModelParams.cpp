@@ -4,21 +4,16 @@
 
 namespace LevelTools {
 
-const char* TouchModeName(TouchMode mode)
-{
+const char* TouchModeName(TouchMode mode) {
     switch (mode) {
-    case TouchMode::Cons:
-        return "cons";
-    case TouchMode::Pred:
-        return "pred";
-    case TouchMode::Opt:
-        return "opt";
+        case TouchMode::Cons: return "cons";
+        case TouchMode::Pred: return "pred";
+        case TouchMode::Opt: return "opt";
     }
     return "cons";
 }
 
-bool ParseTouchMode(const std::string& text, TouchMode& mode)
-{
+bool ParseTouchMode(const std::string& text, TouchMode& mode) {
     if (text == "cons") {
         mode = TouchMode::Cons;
     } else if (text == "pred") {
@@ -31,14 +26,12 @@ bool ParseTouchMode(const std::string& text, TouchMode& mode)
     return true;
 }
 
-std::string ModelParams::Describe() const
-{
+std::string ModelParams::Describe() const {
     return std::string(TouchModeName(Mode)) + " kappa=" + StageText::Number(Kappa) +
            " delta=" + StageText::Number(Delta);
 }
 
-std::vector<ModelParams> ModelParams::RobustVariants()
-{
+std::vector<ModelParams> ModelParams::RobustVariants() {
     std::vector<ModelParams> out;
     const ModelParams nominal;
     for (TouchMode mode : {TouchMode::Cons, TouchMode::Pred, TouchMode::Opt}) {

@@ -18,12 +18,12 @@ bool ParseTouchMode(const std::string& text, TouchMode& mode);
 
 struct ModelParams {
     TouchMode Mode = TouchMode::Cons;
-    double Kappa = 1.0;          // fold reach factor
-    double Delta = 0.30;         // half width of the uncertain band along a fold
-    double ReachMargin = 0.25;   // a move keeps the span at most L minus this (handle heights)
-    double HandleClimb = 0.32;   // mean height a rope climbs to its handle's slot
-    double TouchWidth = 0.15;    // two rope radii, the contact band and a margin
-    double GrazeDistance = 0.45; // a chord nearer a foreign rod than this goes round it
+    double Kappa = 1.0;           // fold reach factor
+    double Delta = 0.30;          // half width of the uncertain band along a fold
+    double ReachMargin = 0.25;    // a move keeps the span at most L minus this (handle heights)
+    double HandleClimb = 0.32;    // mean height a rope climbs to its handle's slot
+    double TouchWidth = 0.15;     // two rope radii, the contact band and a margin
+    double GrazeDistance = 0.45;  // a chord nearer a foreign rod than this goes round it
 
     std::string Describe() const;
 

@@ -24,8 +24,7 @@ struct StartRope {
     int Rod1 = -1;
 };
 
-std::vector<StartRope> StartEnds(const Stage& stage)
-{
+std::vector<StartRope> StartEnds(const Stage& stage) {
     std::vector<StartRope> ends(stage.Ropes.size());
     for (std::size_t r = 0; r < stage.Stacks.size(); ++r) {
         for (const int id : stage.Stacks[r]) {
@@ -38,15 +37,11 @@ std::vector<StartRope> StartEnds(const Stage& stage)
 
 std::string RopeName(const Stage& stage, int index) { return "rope " + std::to_string(stage.Ropes[index].Id); }
 
-std::string Fixed(double v)
-{
-    return StageText::Number(std::round(v * 100.0) / 100.0);
-}
+std::string Fixed(double v) { return StageText::Number(std::round(v * 100.0) / 100.0); }
 
 }  // namespace
 
-int Readability::FreeSlots(const Stage& stage)
-{
+int Readability::FreeSlots(const Stage& stage) {
     int held = 0;
     for (const auto& s : stage.Stacks) {
         held += static_cast<int>(s.size());
@@ -54,8 +49,7 @@ int Readability::FreeSlots(const Stage& stage)
     return Stage::MaxStack * static_cast<int>(stage.Rods.size()) - held;
 }
 
-std::vector<Crossing> Readability::Crossings(const Stage& stage)
-{
+std::vector<Crossing> Readability::Crossings(const Stage& stage) {
     const std::vector<StartRope> ends = StartEnds(stage);
     std::vector<Crossing> out;
     for (std::size_t a = 0; a < ends.size(); ++a) {
@@ -78,8 +72,7 @@ std::vector<Crossing> Readability::Crossings(const Stage& stage)
     return out;
 }
 
-std::vector<Finding> Readability::Check(const Stage& stage, const ModelParams& params)
-{
+std::vector<Finding> Readability::Check(const Stage& stage, const ModelParams& params) {
     std::vector<Finding> out;
     const std::vector<StartRope> ends = StartEnds(stage);
     const std::vector<Crossing> crossings = Crossings(stage);
@@ -94,8 +87,8 @@ std::vector<Finding> Readability::Check(const Stage& stage, const ModelParams& p
         for (std::size_t r = 0; r < stage.Rods.size(); ++r) {
             const double d = Distance(c.Point, stage.Rods[r]);
             if (d < MinCrossingToRod) {
-                out.push_back({"crossing-near-rod", pairName(c) + " cross " + Fixed(d) + " u from rod " +
-                                                        std::to_string(r)});
+                out.push_back(
+                    {"crossing-near-rod", pairName(c) + " cross " + Fixed(d) + " u from rod " + std::to_string(r)});
             }
         }
     }
@@ -148,10 +141,9 @@ std::vector<Finding> Readability::Check(const Stage& stage, const ModelParams& p
             for (std::size_t j = i + 1; j < leaving.size(); ++j) {
                 const double angle = AngleDegrees(leaving[i].second, leaving[j].second);
                 if (angle < MinLeavingAngle) {
-                    out.push_back({"ropes-leave-together", RopeName(stage, leaving[i].first) + " and " +
-                                                               RopeName(stage, leaving[j].first) + " leave rod " +
-                                                               std::to_string(r) + " " + Fixed(angle) +
-                                                               " degrees apart"});
+                    out.push_back({"ropes-leave-together",
+                                   RopeName(stage, leaving[i].first) + " and " + RopeName(stage, leaving[j].first) +
+                                       " leave rod " + std::to_string(r) + " " + Fixed(angle) + " degrees apart"});
                 }
             }
         }
@@ -175,9 +167,8 @@ std::vector<Finding> Readability::Check(const Stage& stage, const ModelParams& p
             const RopeSpec& lower = stage.Ropes[stage.RopeIndex(s[k - 1])];
             const RopeSpec& upper = stage.Ropes[stage.RopeIndex(s[k])];
             if (lower.Id != upper.Id && lower.Colour == upper.Colour) {
-                out.push_back({"false-pair", "ropes " + std::to_string(lower.Id) + " and " +
-                                                 std::to_string(upper.Id) + " lie on each other on rod " +
-                                                 std::to_string(r) + " in one colour"});
+                out.push_back({"false-pair", "ropes " + std::to_string(lower.Id) + " and " + std::to_string(upper.Id) +
+                                                 " lie on each other on rod " + std::to_string(r) + " in one colour"});
             }
         }
     }
@@ -210,15 +201,14 @@ std::vector<Finding> Readability::Check(const Stage& stage, const ModelParams& p
 }
 
 std::vector<Finding> Readability::CheckSolution(const Stage& stage, const ModelParams& params,
-                                                const std::vector<Move>& solution)
-{
+                                                const std::vector<Move>& solution) {
     std::vector<Finding> out;
     const StageRules rules(stage, params);
     BoardState state = rules.Start();
     for (std::size_t i = 0; i < solution.size(); ++i) {
         if (!rules.IsLegal(state, solution[i])) {
-            out.push_back({"fold-margin", "step " + std::to_string(i + 1) + " " + MoveText(solution[i]) +
-                                              " is not a legal move"});
+            out.push_back({"fold-margin",
+                           "step " + std::to_string(i + 1) + " " + MoveText(solution[i]) + " is not a legal move"});
             return out;
         }
         const MoveOutcome outcome = rules.Apply(state, solution[i]);

@@ -14,8 +14,7 @@ std::string Opt(bool known, long long v) { return known ? std::to_string(v) : st
 
 }  // namespace
 
-std::string Report::SolutionText(const std::vector<Move>& solution)
-{
+std::string Report::SolutionText(const std::vector<Move>& solution) {
     std::string out;
     for (std::size_t i = 0; i < solution.size(); ++i) {
         out += (i ? " " : "") + MoveText(solution[i]);
@@ -23,8 +22,7 @@ std::string Report::SolutionText(const std::vector<Move>& solution)
     return out;
 }
 
-std::string Report::MeasuresText(const Stage& stage, const Measures& m)
-{
+std::string Report::MeasuresText(const Stage& stage, const Measures& m) {
     std::string out;
     out += "stage          " + stage.Name + "\n";
     out += "status         " + std::string(ModelStatusName(m.Status)) + "\n";
@@ -43,8 +41,7 @@ std::string Report::MeasuresText(const Stage& stage, const Measures& m)
     out += "d              " + std::to_string(m.D) + " (extra " + std::to_string(m.Extra) + ")\n";
     out += "solution       " + SolutionText(m.Solution) + "\n";
     out += "solutions      " + (m.Exhaustive ? Num(m.Solutions) : std::string("-")) + "\n";
-    out += "first moves    " + Opt(m.Exhaustive, m.FirstOptimal) + " of " + std::to_string(m.FirstMoves) +
-           " optimal\n";
+    out += "first moves    " + Opt(m.Exhaustive, m.FirstOptimal) + " of " + std::to_string(m.FirstMoves) + " optimal\n";
     out += "branching      " + (m.Exhaustive ? Num(m.Branching) : std::string("-")) + "\n";
     const std::string along = m.Exhaustive ? "" : " (along the solution found)";
     out += "forced waits   " + std::to_string(m.ForcedWaits) + along + "\n";
@@ -67,16 +64,14 @@ std::string Report::MeasuresText(const Stage& stage, const Measures& m)
     return out;
 }
 
-std::string Report::FiguresLine(int stageNumber, const Measures& m)
-{
+std::string Report::FiguresLine(int stageNumber, const Measures& m) {
     const double greedy = m.GreedyRuns ? static_cast<double>(m.GreedyWins) / m.GreedyRuns : 0.0;
     return std::to_string(stageNumber) + "," + std::to_string(m.D) + "," + std::to_string(m.Extra) + "," +
            std::to_string(m.Ropes) + "," + std::to_string(m.Crossings) + "," + std::to_string(m.ForcedWaits) + "," +
            std::to_string(m.BackwardMoves) + "," + Num(greedy) + "," + Num(m.Score);
 }
 
-std::string Report::JsonString(const std::string& text)
-{
+std::string Report::JsonString(const std::string& text) {
     std::string out = "\"";
     for (const char c : text) {
         if (c == '"' || c == '\\') {
@@ -94,8 +89,7 @@ std::string Report::JsonString(const std::string& text)
     return out + "\"";
 }
 
-std::string Report::StageJson(const Stage& stage)
-{
+std::string Report::StageJson(const Stage& stage) {
     std::string out = "{\"name\":" + JsonString(stage.Name) + ",\"origin\":" + JsonString(stage.Origin) + ",\"rods\":[";
     for (std::size_t i = 0; i < stage.Rods.size(); ++i) {
         out += (i ? "," : "") + std::string("[") + StageText::Number(stage.Rods[i].X) + "," +
@@ -118,8 +112,7 @@ std::string Report::StageJson(const Stage& stage)
     return out + "]}";
 }
 
-std::string Report::MeasuresJson(const Stage& stage, const Measures& m)
-{
+std::string Report::MeasuresJson(const Stage& stage, const Measures& m) {
     std::string out = "{\"stage\":" + StageJson(stage);
     out += ",\"status\":\"" + std::string(ModelStatusName(m.Status)) + "\"";
     out += ",\"rods\":" + std::to_string(m.Rods) + ",\"ropes\":" + std::to_string(m.Ropes) +
@@ -133,9 +126,9 @@ std::string Report::MeasuresJson(const Stage& stage, const Measures& m)
     out += ",\"solution\":" + JsonString(SolutionText(m.Solution));
     out += ",\"solutions\":" + Num(m.Solutions) + ",\"first_moves\":" + std::to_string(m.FirstMoves) +
            ",\"first_optimal\":" + std::to_string(m.FirstOptimal) + ",\"branching\":" + Num(m.Branching);
-    out += ",\"forced_waits\":" + std::to_string(m.ForcedWaits) + ",\"backward_moves\":" +
-           std::to_string(m.BackwardMoves) + ",\"depth_needed\":" + std::to_string(m.DepthNeeded) +
-           ",\"traps\":" + std::to_string(m.Traps);
+    out += ",\"forced_waits\":" + std::to_string(m.ForcedWaits) +
+           ",\"backward_moves\":" + std::to_string(m.BackwardMoves) +
+           ",\"depth_needed\":" + std::to_string(m.DepthNeeded) + ",\"traps\":" + std::to_string(m.Traps);
     out += ",\"greedy_runs\":" + std::to_string(m.GreedyRuns) + ",\"greedy_wins\":" + std::to_string(m.GreedyWins);
     out += ",\"robust_checked\":" + std::string(m.RobustChecked ? "true" : "false") +
            ",\"robust\":" + std::string(m.Robust ? "true" : "false") + ",\"variant_d\":[";

@@ -23,8 +23,7 @@ public:
     double Unit();
 
     template <typename T>
-    void Shuffle(std::vector<T>& items)
-    {
+    void Shuffle(std::vector<T>& items) {
         for (std::size_t i = items.size(); i > 1; --i) {
             const std::size_t j = Below(static_cast<std::uint32_t>(i));
             std::swap(items[i - 1], items[j]);

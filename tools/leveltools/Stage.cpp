@@ -4,8 +4,7 @@
 
 namespace LevelTools {
 
-int Stage::RopeIndex(int id) const
-{
+int Stage::RopeIndex(int id) const {
     for (std::size_t i = 0; i < Ropes.size(); ++i) {
         if (Ropes[i].Id == id) {
             return static_cast<int>(i);
@@ -14,14 +13,12 @@ int Stage::RopeIndex(int id) const
     return -1;
 }
 
-std::string Stage::Validate() const
-{
+std::string Stage::Validate() const {
     Part where = Part::Stacks;
     return Validate(where);
 }
 
-std::string Stage::Validate(Part& where) const
-{
+std::string Stage::Validate(Part& where) const {
     where = Part::Rods;
     if (Rods.empty()) {
         return "a stage needs at least one rod";
@@ -35,8 +32,7 @@ std::string Stage::Validate(Part& where) const
     }
     if (Stacks.size() != Rods.size()) {
         where = Part::Stacks;
-        return "there are " + std::to_string(Rods.size()) + " rods but " + std::to_string(Stacks.size()) +
-               " stacks";
+        return "there are " + std::to_string(Rods.size()) + " rods but " + std::to_string(Stacks.size()) + " stacks";
     }
     std::map<int, int> seen;
     for (const RopeSpec& rope : Ropes) {
@@ -58,22 +54,20 @@ std::string Stage::Validate(Part& where) const
     where = Part::Stacks;
     for (std::size_t r = 0; r < Stacks.size(); ++r) {
         if (Stacks[r].size() > static_cast<std::size_t>(MaxStack)) {
-            return "rod " + std::to_string(r) + " holds " + std::to_string(Stacks[r].size()) +
-                   " ends, at most " + std::to_string(MaxStack);
+            return "rod " + std::to_string(r) + " holds " + std::to_string(Stacks[r].size()) + " ends, at most " +
+                   std::to_string(MaxStack);
         }
         for (const int id : Stacks[r]) {
             auto it = seen.find(id);
             if (it == seen.end()) {
-                return "rod " + std::to_string(r) + " holds rope " + std::to_string(id) +
-                       ", which is not declared";
+                return "rod " + std::to_string(r) + " holds rope " + std::to_string(id) + ", which is not declared";
             }
             ++it->second;
         }
     }
     for (const auto& [id, count] : seen) {
         if (count != 2) {
-            return "rope " + std::to_string(id) + " has " + std::to_string(count) +
-                   " ends on the rods, expected 2";
+            return "rope " + std::to_string(id) + " has " + std::to_string(count) + " ends on the rods, expected 2";
         }
     }
     return {};

@@ -11,9 +11,9 @@
 namespace LevelTools {
 
 struct RopeSpec {
-    int Id = 0;            // as written in the stage text; any positive number
-    char Colour = 'R';     // 'R', 'B' or 'Y'
-    double Length = 0.0;   // rest length in world units
+    int Id = 0;           // as written in the stage text; any positive number
+    char Colour = 'R';    // 'R', 'B' or 'Y'
+    double Length = 0.0;  // rest length in world units
 };
 
 struct Stage {
@@ -23,7 +23,7 @@ struct Stage {
     static constexpr int MaxStack = 3;
 
     std::string Name;
-    std::string Origin;                    // generator, version and seed, or empty
+    std::string Origin;  // generator, version and seed, or empty
     std::vector<Vec2> Rods;
     std::vector<RopeSpec> Ropes;
     std::vector<std::vector<int>> Stacks;  // rope ids per rod, bottom first

@@ -10,8 +10,7 @@ namespace LevelTools {
 
 namespace {
 
-Vec2 Centroid(const std::vector<Vec2>& rods)
-{
+Vec2 Centroid(const std::vector<Vec2>& rods) {
     Vec2 c;
     for (const Vec2& p : rods) {
         c = c + p;
@@ -21,8 +20,7 @@ Vec2 Centroid(const std::vector<Vec2>& rods)
 
 // Rods of a carried onto rods of b, or empty when some rod lands on no rod.
 std::vector<int> MapRods(const std::vector<Vec2>& a, const std::vector<Vec2>& b, Vec2 ca, Vec2 cb, double angle,
-                         bool mirror)
-{
+                         bool mirror) {
     const double c = std::cos(angle);
     const double s = std::sin(angle);
     std::vector<int> map(a.size(), -1);
@@ -48,8 +46,7 @@ std::vector<int> MapRods(const std::vector<Vec2>& a, const std::vector<Vec2>& b,
 }
 
 // Lengths that differ under the rod map, or -1 when the stacks do not correspond.
-int LengthsApart(const Stage& a, const Stage& b, const std::vector<int>& rodMap)
-{
+int LengthsApart(const Stage& a, const Stage& b, const std::vector<int>& rodMap) {
     std::vector<int> ropeMap(a.Ropes.size(), -1);
     std::vector<int> back(b.Ropes.size(), -1);
     for (std::size_t r = 0; r < a.Stacks.size(); ++r) {
@@ -77,7 +74,8 @@ int LengthsApart(const Stage& a, const Stage& b, const std::vector<int>& rodMap)
         if (ropeMap[i] < 0) {
             return -1;
         }
-        if (std::fabs(a.Ropes[i].Length - b.Ropes[static_cast<std::size_t>(ropeMap[i])].Length) > StageIdentity::LengthTolerance) {
+        if (std::fabs(a.Ropes[i].Length - b.Ropes[static_cast<std::size_t>(ropeMap[i])].Length) >
+            StageIdentity::LengthTolerance) {
             ++apart;
         }
     }
@@ -86,8 +84,7 @@ int LengthsApart(const Stage& a, const Stage& b, const std::vector<int>& rodMap)
 
 }  // namespace
 
-bool StageIdentity::SamePuzzle(const Stage& a, const Stage& b, std::string* why)
-{
+bool StageIdentity::SamePuzzle(const Stage& a, const Stage& b, std::string* why) {
     if (a.Rods.size() != b.Rods.size() || a.Ropes.size() != b.Ropes.size() || a.Rods.empty()) {
         return false;
     }

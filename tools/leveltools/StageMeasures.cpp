@@ -9,15 +9,11 @@
 
 namespace LevelTools {
 
-const char* ModelStatusName(ModelStatus status)
-{
+const char* ModelStatusName(ModelStatus status) {
     switch (status) {
-    case ModelStatus::ModelSolvable:
-        return "model-solvable";
-    case ModelStatus::ModelUnsolvable:
-        return "model-unsolvable";
-    case ModelStatus::Unknown:
-        return "unknown";
+        case ModelStatus::ModelSolvable: return "model-solvable";
+        case ModelStatus::ModelUnsolvable: return "model-unsolvable";
+        case ModelStatus::Unknown: return "unknown";
     }
     return "unknown";
 }
@@ -28,8 +24,7 @@ constexpr int Infinite = 1 << 20;
 
 // Fewest flagged moves / lowest tallest landing over the shortest solutions,
 // by dynamic programming on the optimal moves in order of distance to the win.
-void OptimalPathMeasures(const StateGraph& graph, Measures& m)
-{
+void OptimalPathMeasures(const StateGraph& graph, Measures& m) {
     const std::size_t n = graph.StateCount();
     const std::uint32_t goal = graph.GoalId();
     std::vector<std::vector<std::uint32_t>> byDist(graph.DistGoal(0) + 1u);
@@ -66,8 +61,7 @@ void OptimalPathMeasures(const StateGraph& graph, Measures& m)
     m.DepthNeeded = depth[0];
 }
 
-void AlongSolution(const StageRules& rules, const std::vector<Move>& solution, Measures& m)
-{
+void AlongSolution(const StageRules& rules, const std::vector<Move>& solution, Measures& m) {
     BoardState state = rules.Start();
     m.ForcedWaits = 0;
     m.BackwardMoves = 0;
@@ -84,8 +78,7 @@ void AlongSolution(const StageRules& rules, const std::vector<Move>& solution, M
 }  // namespace
 
 int StageMeasures::ShortestLength(const Stage& stage, const ModelParams& params, std::size_t maxStates,
-                                  std::size_t maxExpansions)
-{
+                                  std::size_t maxExpansions) {
     const StageRules rules(stage, params);
     const AStarSearch::Result r = AStarSearch::Run(rules, maxExpansions);
     (void)maxStates;
@@ -95,8 +88,7 @@ int StageMeasures::ShortestLength(const Stage& stage, const ModelParams& params,
     return -1;
 }
 
-Measures StageMeasures::Measure(const Stage& stage, const MeasureOptions& options)
-{
+Measures StageMeasures::Measure(const Stage& stage, const MeasureOptions& options) {
     Measures m;
     m.Rods = static_cast<int>(stage.Rods.size());
     m.Ropes = static_cast<int>(stage.Ropes.size());
@@ -156,7 +148,8 @@ Measures StageMeasures::Measure(const Stage& stage, const MeasureOptions& option
             m.Solution = r.Solution;
             AlongSolution(rules, m.Solution, m);
         } else {
-            m.Status = r.Outcome == AStarSearch::Status::Exhausted ? ModelStatus::ModelUnsolvable : ModelStatus::Unknown;
+            m.Status =
+                r.Outcome == AStarSearch::Status::Exhausted ? ModelStatus::ModelUnsolvable : ModelStatus::Unknown;
         }
     }
     if (m.Status != ModelStatus::ModelSolvable) {

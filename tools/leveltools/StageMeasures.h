@@ -24,11 +24,11 @@ const char* ModelStatusName(ModelStatus status);
 
 struct MeasureOptions {
     ModelParams Params;
-    std::size_t MaxStates = 5'000'000;       // exhaustive search up to this many states
-    std::size_t MaxExpansions = 3'000'000;   // A* budget beyond it
+    std::size_t MaxStates = 5'000'000;      // exhaustive search up to this many states
+    std::size_t MaxExpansions = 3'000'000;  // A* budget beyond it
     int GreedyRuns = 200;
     std::uint64_t GreedySeed = 1;
-    bool Robustness = true;                  // solve every model variant too
+    bool Robustness = true;  // solve every model variant too
 };
 
 struct Measures {
@@ -38,25 +38,25 @@ struct Measures {
     int FreeSlots = 0;
     int Crossings = 0;
 
-    int D = -1;                          // shortest solution length
-    int Extra = -1;                      // D minus ropes
+    int D = -1;      // shortest solution length
+    int Extra = -1;  // D minus ropes
     std::vector<Move> Solution;
 
-    bool Exhaustive = false;             // the fields below marked (x) need it
-    std::size_t States = 0;              // (x) reachable states, canonical
-    std::size_t MoveCount = 0;           // (x) moves between them
-    std::size_t DeadStates = 0;          // (x) reachable states with no win
-    double Solutions = 0.0;              // (x) number of shortest solutions
+    bool Exhaustive = false;     // the fields below marked (x) need it
+    std::size_t States = 0;      // (x) reachable states, canonical
+    std::size_t MoveCount = 0;   // (x) moves between them
+    std::size_t DeadStates = 0;  // (x) reachable states with no win
+    double Solutions = 0.0;      // (x) number of shortest solutions
     int FirstMoves = 0;
-    int FirstOptimal = 0;                // (x) first moves on a shortest solution
-    double Branching = 0.0;              // (x) mean legal moves per unsolved state
-    int ForcedWaits = -1;                // fewest pairs made still crossed, over optimal solutions
-    int BackwardMoves = -1;              // fewest moves raising the bound, over optimal solutions
-    int DepthNeeded = -1;                // lowest tallest stack built, over optimal solutions
-    std::size_t Traps = 0;               // (x) moves raising D by 2 or more
-    int MaxHMinusD = 0;                  // (x) above 0 would mean the bound is not admissible
+    int FirstOptimal = 0;    // (x) first moves on a shortest solution
+    double Branching = 0.0;  // (x) mean legal moves per unsolved state
+    int ForcedWaits = -1;    // fewest pairs made still crossed, over optimal solutions
+    int BackwardMoves = -1;  // fewest moves raising the bound, over optimal solutions
+    int DepthNeeded = -1;    // lowest tallest stack built, over optimal solutions
+    std::size_t Traps = 0;   // (x) moves raising D by 2 or more
+    int MaxHMinusD = 0;      // (x) above 0 would mean the bound is not admissible
 
-    std::size_t AStarExpansions = 0;     // when A* was used
+    std::size_t AStarExpansions = 0;  // when A* was used
     std::size_t AStarStatesSeen = 0;
 
     int GreedyRuns = 0;
@@ -65,7 +65,7 @@ struct Measures {
 
     bool RobustChecked = false;
     bool Robust = false;
-    std::vector<int> VariantD;           // per ModelParams::RobustVariants(), -1 unsolved or unknown
+    std::vector<int> VariantD;  // per ModelParams::RobustVariants(), -1 unsolved or unknown
 
     // D + 2 extra + 3 waits + 3 backward + 4 (1 - greedy share): a stand-in
     // for human difficulty until playtest times exist.

@@ -6,8 +6,7 @@ namespace LevelTools {
 
 namespace {
 
-std::vector<double> Lengths(const Stage& stage)
-{
+std::vector<double> Lengths(const Stage& stage) {
     std::vector<double> out;
     for (const RopeSpec& rope : stage.Ropes) {
         out.push_back(rope.Length);
@@ -20,8 +19,7 @@ struct EndTable {
     std::array<std::array<std::int8_t, 2>, Stage::MaxRopes> Rod;
     std::array<std::array<std::int8_t, 2>, Stage::MaxRopes> Level;
 
-    explicit EndTable(const BoardState& s)
-    {
+    explicit EndTable(const BoardState& s) {
         for (auto& e : Rod) {
             e = {-1, -1};
         }
@@ -45,8 +43,7 @@ StageRules::StageRules(const Stage& stage, ModelParams params)
       m_ropeCount(static_cast<int>(stage.Ropes.size())),
       m_rods(stage.Rods),
       m_lengths(Lengths(stage)),
-      m_touch(stage.Rods, Lengths(stage), params)
-{
+      m_touch(stage.Rods, Lengths(stage), params) {
     std::map<double, int> classOf;
     for (int i = 0; i < m_ropeCount; ++i) {
         auto it = classOf.find(m_lengths[i]);
@@ -67,9 +64,7 @@ StageRules::StageRules(const Stage& stage, ModelParams params)
     // A template pair lies without a known fold source and does not wait.
 }
 
-
-void StageRules::LegalMoves(const BoardState& state, std::vector<Move>& out) const
-{
+void StageRules::LegalMoves(const BoardState& state, std::vector<Move>& out) const {
     out.clear();
     const EndTable ends(state);
     for (int s = 0; s < m_rodCount; ++s) {
@@ -99,8 +94,7 @@ void StageRules::LegalMoves(const BoardState& state, std::vector<Move>& out) con
     }
 }
 
-bool StageRules::IsLegal(const BoardState& state, Move move) const
-{
+bool StageRules::IsLegal(const BoardState& state, Move move) const {
     std::vector<Move> moves;
     LegalMoves(state, moves);
     for (const Move& m : moves) {
@@ -111,8 +105,7 @@ bool StageRules::IsLegal(const BoardState& state, Move move) const
     return false;
 }
 
-Verdict StageRules::PairState(const BoardState& state, int rope, int x) const
-{
+Verdict StageRules::PairState(const BoardState& state, int rope, int x) const {
     const EndTable ends(state);
     Verdict worst = Verdict::Free;
     for (int b = 0; b < m_ropeCount; ++b) {
@@ -130,8 +123,7 @@ Verdict StageRules::PairState(const BoardState& state, int rope, int x) const
     return worst;
 }
 
-bool StageRules::Blocked(const BoardState& state, int rope, int x, bool& hangs) const
-{
+bool StageRules::Blocked(const BoardState& state, int rope, int x, bool& hangs) const {
     const Verdict v = PairState(state, rope, x);
     hangs = v == Verdict::Uncertain;
     if (v == Verdict::Touching) {
@@ -140,8 +132,7 @@ bool StageRules::Blocked(const BoardState& state, int rope, int x, bool& hangs) 
     return v == Verdict::Uncertain && Params().Mode == TouchMode::Cons;
 }
 
-void StageRules::Resolve(BoardState& state, MoveOutcome& outcome) const
-{
+void StageRules::Resolve(BoardState& state, MoveOutcome& outcome) const {
     // Freeness only grows as ropes leave, so the order of the matches does not
     // change the fixed point.
     bool changed = true;
@@ -167,8 +158,7 @@ void StageRules::Resolve(BoardState& state, MoveOutcome& outcome) const
     }
 }
 
-MoveOutcome StageRules::Apply(BoardState& state, Move move) const
-{
+MoveOutcome StageRules::Apply(BoardState& state, Move move) const {
     MoveOutcome outcome;
     const int s = move.From;
     const int t = move.To;
@@ -201,8 +191,7 @@ MoveOutcome StageRules::Apply(BoardState& state, Move move) const
     return outcome;
 }
 
-int StageRules::RopeTermSum(const BoardState& state) const
-{
+int StageRules::RopeTermSum(const BoardState& state) const {
     const EndTable ends(state);
     int sum = 0;
     for (int rope = 0; rope < m_ropeCount; ++rope) {
@@ -224,8 +213,7 @@ int StageRules::RopeTermSum(const BoardState& state) const
     return sum;
 }
 
-int StageRules::Heuristic(const BoardState& state) const
-{
+int StageRules::Heuristic(const BoardState& state) const {
     const int sum = RopeTermSum(state);
     if (sum == 0 && !state.Solved()) {
         return 1;
@@ -233,8 +221,7 @@ int StageRules::Heuristic(const BoardState& state) const
     return sum;
 }
 
-StateKey StageRules::CanonicalKey(const BoardState& state) const
-{
+StateKey StageRules::CanonicalKey(const BoardState& state) const {
     std::array<std::uint8_t, Stage::MaxRopes> map;
     map.fill(0xFF);
     std::array<std::uint8_t, Stage::MaxRopes> next{};
@@ -255,12 +242,9 @@ StateKey StageRules::CanonicalKey(const BoardState& state) const
     return Pack(out);
 }
 
-StateKey StageRules::Pack(const BoardState& state)
-{
+StateKey StageRules::Pack(const BoardState& state) {
     StateKey key;
-    auto put = [&key](int nibble, std::uint64_t value) {
-        key.W[nibble / 16] |= (value & 0xFu) << ((nibble % 16) * 4);
-    };
+    auto put = [&key](int nibble, std::uint64_t value) { key.W[nibble / 16] |= (value & 0xFu) << ((nibble % 16) * 4); };
     for (int r = 0; r < Stage::MaxRods; ++r) {
         for (int k = 0; k < Stage::MaxStack; ++k) {
             put(r * Stage::MaxStack + k, k < state.Count[r] ? state.Slot[r][k] : 0);
@@ -273,8 +257,7 @@ StateKey StageRules::Pack(const BoardState& state)
     return key;
 }
 
-BoardState StageRules::Unpack(const StateKey& key)
-{
+BoardState StageRules::Unpack(const StateKey& key) {
     BoardState state;
     auto get = [&key](int nibble) {
         return static_cast<std::uint8_t>((key.W[nibble / 16] >> ((nibble % 16) * 4)) & 0xFu);

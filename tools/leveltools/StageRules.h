@@ -69,8 +69,8 @@ private:
     int m_ropeCount = 0;
     std::vector<Vec2> m_rods;
     std::vector<double> m_lengths;
-    std::vector<int> m_class;                     // length class of each rope
-    std::vector<std::vector<int>> m_classMembers; // rope indices per class, ascending
+    std::vector<int> m_class;                      // length class of each rope
+    std::vector<std::vector<int>> m_classMembers;  // rope indices per class, ascending
     TouchModel m_touch;
     BoardState m_start;
 };

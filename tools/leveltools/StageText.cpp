@@ -1,9 +1,8 @@
 #include "tools/leveltools/StageText.h"
 
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <vector>
-
 
 #if defined(__EMSCRIPTEN__)
 #include <cstdio>
@@ -15,8 +14,7 @@ namespace LevelTools {
 
 namespace {
 
-std::string_view Trim(std::string_view s)
-{
+std::string_view Trim(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) {
         s.remove_prefix(1);
     }
@@ -26,8 +24,7 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
-bool ReadDouble(std::string_view s, double& out)
-{
+bool ReadDouble(std::string_view s, double& out) {
     s = Trim(s);
     if (s.empty()) {
         return false;
@@ -41,8 +38,7 @@ bool ReadDouble(std::string_view s, double& out)
 #endif
 }
 
-bool ReadInt(std::string_view s, int& out)
-{
+bool ReadInt(std::string_view s, int& out) {
     s = Trim(s);
     if (s.empty()) {
         return false;
@@ -52,8 +48,7 @@ bool ReadInt(std::string_view s, int& out)
     return ec == std::errc() && ptr == end;
 }
 
-std::vector<std::string_view> SplitSpaces(std::string_view s)
-{
+std::vector<std::string_view> SplitSpaces(std::string_view s) {
     std::vector<std::string_view> out;
     std::size_t i = 0;
     while (i < s.size()) {
@@ -74,8 +69,7 @@ std::vector<std::string_view> SplitSpaces(std::string_view s)
 
 // Items between open and close brackets, e.g. "(0,0) (1, 2)"; blanks inside
 // the brackets are allowed. Gives an error text for stray characters.
-std::string Bracketed(std::string_view s, char open, char close, std::vector<std::string_view>& items)
-{
+std::string Bracketed(std::string_view s, char open, char close, std::vector<std::string_view>& items) {
     std::size_t i = 0;
     while (i < s.size()) {
         if (std::isspace(static_cast<unsigned char>(s[i]))) {
@@ -97,8 +91,7 @@ std::string Bracketed(std::string_view s, char open, char close, std::vector<std
 
 }  // namespace
 
-std::string StageText::Number(double value)
-{
+std::string StageText::Number(double value) {
     char buffer[64];
 #if defined(__EMSCRIPTEN__)
     std::snprintf(buffer, sizeof buffer, "%.17g", value);
@@ -116,8 +109,7 @@ std::string StageText::Number(double value)
     return out;
 }
 
-StageText::Result StageText::Parse(std::string_view text)
-{
+StageText::Result StageText::Parse(std::string_view text) {
     Result result;
     Stage stage;
     bool haveRods = false;
@@ -250,8 +242,7 @@ StageText::Result StageText::Parse(std::string_view text)
     return result;
 }
 
-std::string StageText::Print(const Stage& stage)
-{
+std::string StageText::Print(const Stage& stage) {
     std::string out;
     out += "stage  " + (stage.Name.empty() ? std::string("unnamed") : stage.Name) + "\n";
     if (!stage.Origin.empty()) {

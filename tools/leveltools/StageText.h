@@ -17,8 +17,8 @@ class StageText {
 public:
     struct Result {
         std::optional<Stage> Value;
-        int ErrorLine = 0;       // 1-based; 0 when a whole line is missing
-        std::string Error;       // empty on success
+        int ErrorLine = 0;  // 1-based; 0 when a whole line is missing
+        std::string Error;  // empty on success
     };
 
     static Result Parse(std::string_view text);

@@ -2,8 +2,7 @@
 
 namespace LevelTools {
 
-StateGraph::StateGraph(const StageRules& rules, std::size_t maxStates)
-{
+StateGraph::StateGraph(const StageRules& rules, std::size_t maxStates) {
     bool inserted = false;
     const BoardState start = rules.Start();
     m_index.Insert(rules.CanonicalKey(start), inserted);
@@ -49,8 +48,7 @@ StateGraph::StateGraph(const StageRules& rules, std::size_t maxStates)
     }
 }
 
-void StateGraph::DistancesToGoal()
-{
+void StateGraph::DistancesToGoal() {
     if (m_goal == KeyIndex::None) {
         return;
     }
@@ -84,8 +82,7 @@ void StateGraph::DistancesToGoal()
     }
 }
 
-std::vector<Move> StateGraph::ShortestSolution() const
-{
+std::vector<Move> StateGraph::ShortestSolution() const {
     std::vector<Move> out;
     if (!m_complete || m_distGoal[0] == Unreached) {
         return out;

@@ -18,8 +18,8 @@ public:
     struct Edge {
         std::uint32_t To = 0;
         Move Played;
-        std::uint8_t Height = 0;     // handles on the target right after landing
-        std::uint8_t Flags = 0;      // FlagForcedWait | FlagRaisesH | FlagUncertain
+        std::uint8_t Height = 0;  // handles on the target right after landing
+        std::uint8_t Flags = 0;   // FlagForcedWait | FlagRaisesH | FlagUncertain
     };
     static constexpr std::uint8_t FlagForcedWait = 1;
     static constexpr std::uint8_t FlagRaisesH = 2;

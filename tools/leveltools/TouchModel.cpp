@@ -5,22 +5,17 @@
 
 namespace LevelTools {
 
-const char* VerdictName(Verdict v)
-{
+const char* VerdictName(Verdict v) {
     switch (v) {
-    case Verdict::Free:
-        return "free";
-    case Verdict::Uncertain:
-        return "uncertain";
-    case Verdict::Touching:
-        return "touching";
+        case Verdict::Free: return "free";
+        case Verdict::Uncertain: return "uncertain";
+        case Verdict::Touching: return "touching";
     }
     return "free";
 }
 
 TouchModel::TouchModel(std::vector<Vec2> rods, std::vector<double> lengths, ModelParams params)
-    : m_rods(std::move(rods)), m_lengths(std::move(lengths)), m_params(params)
-{
+    : m_rods(std::move(rods)), m_lengths(std::move(lengths)), m_params(params) {
     m_rodCount = static_cast<int>(m_rods.size());
     m_ropeCount = static_cast<int>(m_lengths.size());
     m_foldConfigs = m_rodCount * (m_rodCount + 1);
@@ -28,8 +23,7 @@ TouchModel::TouchModel(std::vector<Vec2> rods, std::vector<double> lengths, Mode
     m_cache.assign(static_cast<std::size_t>(m_ropeCount) * m_foldConfigs * m_ropeCount * m_otherConfigs, 0);
 }
 
-double TouchModel::FoldReach(int rope, int x, int source) const
-{
+double TouchModel::FoldReach(int rope, int x, int source) const {
     const double free = std::max(0.0, m_params.Kappa * (m_lengths[rope] - 2.0 * m_params.HandleClimb) / 2.0);
     if (source == NoRod || source == x) {
         return free;
@@ -37,8 +31,7 @@ double TouchModel::FoldReach(int rope, int x, int source) const
     return std::min(free, Distance(m_rods[x], m_rods[source]));
 }
 
-bool TouchModel::Grazes(int a, int b) const
-{
+bool TouchModel::Grazes(int a, int b) const {
     for (int g = 0; g < m_rodCount; ++g) {
         if (g != a && g != b && PointSegmentDistance(m_rods[g], m_rods[a], m_rods[b]) < m_params.GrazeDistance) {
             return true;
@@ -47,8 +40,7 @@ bool TouchModel::Grazes(int a, int b) const
     return false;
 }
 
-void TouchModel::ChordShape(int r0, int r1, std::vector<Capsule>& out) const
-{
+void TouchModel::ChordShape(int r0, int r1, std::vector<Capsule>& out) const {
     const Vec2 a = m_rods[r0];
     const Vec2 b = m_rods[r1];
     const Vec2 dir = Normalised(b - a);
@@ -84,8 +76,7 @@ void TouchModel::ChordShape(int r0, int r1, std::vector<Capsule>& out) const
     }
 }
 
-void TouchModel::FoldShape(int rope, int x, int source, double reach, std::vector<Capsule>& out) const
-{
+void TouchModel::FoldShape(int rope, int x, int source, double reach, std::vector<Capsule>& out) const {
     (void)rope;
     const Vec2 origin = m_rods[x];
     if (source == NoRod || source == x) {
@@ -96,8 +87,7 @@ void TouchModel::FoldShape(int rope, int x, int source, double reach, std::vecto
     out.push_back({origin, origin + dir * reach, 0.0});
 }
 
-double TouchModel::FirstContact(int x, int source, double maxT, const std::vector<Capsule>& shape) const
-{
+double TouchModel::FirstContact(int x, int source, double maxT, const std::vector<Capsule>& shape) const {
     const double w = m_params.TouchWidth;
     const Vec2 origin = m_rods[x];
     double best = -1.0;
@@ -144,8 +134,7 @@ double TouchModel::FirstContact(int x, int source, double maxT, const std::vecto
     return best;
 }
 
-Verdict TouchModel::Compute(int a, int x, int sx, int b, int b0, int b1, int sb) const
-{
+Verdict TouchModel::Compute(int a, int x, int sx, int b, int b0, int b1, int sb) const {
     const double rhoA = FoldReach(a, x, sx);
     const double delta = m_params.Delta;
     std::vector<Capsule> nominal;
@@ -176,8 +165,7 @@ Verdict TouchModel::Compute(int a, int x, int sx, int b, int b0, int b1, int sb)
     return Verdict::Uncertain;
 }
 
-Verdict TouchModel::PairVerdict(int a, int x, int sx, int b, int b0, int b1, int sb) const
-{
+Verdict TouchModel::PairVerdict(int a, int x, int sx, int b, int b0, int b1, int sb) const {
     const int sxCode = sx == NoRod ? m_rodCount : sx;
     const int foldConfig = x * (m_rodCount + 1) + sxCode;
     int otherConfig = 0;

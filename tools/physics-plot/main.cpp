@@ -26,8 +26,7 @@ struct Options {
     float Scale = 220.0f;
 };
 
-int Usage(const char* why)
-{
+int Usage(const char* why) {
     std::fprintf(stderr,
                  "knotwork-physics-plot: %s\n"
                  "usage: knotwork-physics-plot [--scene crossing|drag|game|game-drag] [--steps N]\n"
@@ -38,8 +37,7 @@ int Usage(const char* why)
 
 // The whole text must be the number: "10abc" or "" is refused rather than read as 10 or 0.
 template <class T>
-bool ParseNumber(const std::string& text, T& out)
-{
+bool ParseNumber(const std::string& text, T& out) {
     T value{};
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -56,23 +54,23 @@ struct Sample {
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") return Usage("draws a rope scene"), 0;
         if (i + 1 >= argc) return Usage(("missing value after " + a).c_str());
         const std::string v = argv[++i];
-        if (a == "--scene") o.Scene = v;
+        if (a == "--scene")
+            o.Scene = v;
         else if (a == "--steps") {
             if (!ParseNumber(v, o.Steps)) return Usage(("--steps takes a whole number, not '" + v + "'").c_str());
-        }
-        else if (a == "--out") o.Out = v;
+        } else if (a == "--out")
+            o.Out = v;
         else if (a == "--scale") {
             if (!ParseNumber(v, o.Scale)) return Usage(("--scale takes a number, not '" + v + "'").c_str());
-        }
-        else return Usage(("unknown option " + a).c_str());
+        } else
+            return Usage(("unknown option " + a).c_str());
     }
     const bool drag = o.Scene == "drag" || o.Scene == "game-drag";
     const bool game = o.Scene == "game" || o.Scene == "game-drag";
@@ -125,7 +123,8 @@ int main(int argc, char** argv)
         const glm::vec3 rodColour(0.55f, 0.55f, 0.6f);
         canvas.Disc(top(d->PointB), d->Radius * s, rodColour);
         const glm::vec2 a = side(d->PointA), b = side(d->PointB);
-        canvas.Rect({std::min(a.x, b.x) - d->Radius * s, std::min(a.y, b.y)}, {std::max(a.x, b.x) + d->Radius * s, std::max(a.y, b.y)}, rodColour);
+        canvas.Rect({std::min(a.x, b.x) - d->Radius * s, std::min(a.y, b.y)},
+                    {std::max(a.x, b.x) + d->Radius * s, std::max(a.y, b.y)}, rodColour);
     }
     // Painter's order: from above, lowest first; from the side, farthest (largest z) first.
     std::vector<Sample> byHeight = samples, byDepth = samples;

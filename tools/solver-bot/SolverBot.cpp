@@ -17,8 +17,8 @@
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
 #include "puzzle/StageTemplate.h"
-#include "tools/leveltools/Rng.h"
 #include "tools/baker/StageModel.h"
+#include "tools/leveltools/Rng.h"
 #include "tools/leveltools/StageRules.h"
 
 namespace Content {
@@ -75,7 +75,8 @@ SolverBot::SolverBot(BotOptions options, ReplayFunction replay)
 }
 
 App::AutoplayReport SolverBot::ReplayInGame(const std::string& resourcesRoot, std::uint32_t seed, int level,
-                                            const std::vector<App::AutoplayMove>& moves, const App::AutoplayPace& pace) {
+                                            const std::vector<App::AutoplayMove>& moves,
+                                            const App::AutoplayPace& pace) {
     return PlayInGame(
         resourcesRoot, seed, level,
         [&](size_t i) -> std::optional<App::AutoplayMove> {
@@ -90,8 +91,8 @@ std::string SolverBot::WithGame(const std::string& resourcesRoot, std::uint32_t 
     namespace fs = std::filesystem;
     std::error_code ec;
     // A fresh profile each time: a stored level or setting must not change the replay.
-    fs::path data = fs::temp_directory_path(ec) / ("knotwork-solverbot-" + std::to_string(level) + "-" +
-                                                   std::to_string(std::random_device{}()));
+    fs::path data = fs::temp_directory_path(ec) /
+                    ("knotwork-solverbot-" + std::to_string(level) + "-" + std::to_string(std::random_device{}()));
     fs::create_directories(data, ec);
     App::Options opts;
     opts.Headless = true;
@@ -378,7 +379,8 @@ void SolverBot::ProveInGame(StageProof& p, const std::vector<std::string>& store
     }
     std::vector<std::vector<std::string>> candidates;
     auto add = [&](const std::vector<std::string>& c) {
-        if (!c.empty() && std::find(candidates.begin(), candidates.end(), c) == candidates.end()) candidates.push_back(c);
+        if (!c.empty() && std::find(candidates.begin(), candidates.end(), c) == candidates.end())
+            candidates.push_back(c);
     };
     // The game's own wins only: a replay that was won, cut where the game was won. Whether a
     // move works only by stretching its rope the drags tell: a drag drops a stretched rope.
@@ -407,7 +409,8 @@ void SolverBot::ProveInGame(StageProof& p, const std::vector<std::string>& store
             break;
         }
         std::string why = proof.Lost.empty() ? "" : proof.Lost.front();
-        if (proof.FaultedRopes) why += (why.empty() ? "" : "; ") + std::to_string(proof.FaultedRopes) + " faulted ropes";
+        if (proof.FaultedRopes)
+            why += (why.empty() ? "" : "; ") + std::to_string(proof.FaultedRopes) + " faulted ropes";
         p.Tried.push_back(std::to_string(c.size()) + " moves: " + why);
         p.Paces.FaultedRopes += proof.FaultedRopes;
         // Nothing left that holds: the careful population searches further, for stages random
@@ -422,8 +425,7 @@ void SolverBot::ProveInGame(StageProof& p, const std::vector<std::string>& store
     }
     if (shipped.empty()) {
         p.Status = ProofStatus::ReplayFailed;
-        p.Problem = candidates.empty() ? "the game was never won"
-                                       : "no solution won at every pace: " + p.Tried.front();
+        p.Problem = candidates.empty() ? "the game was never won" : "no solution won at every pace: " + p.Tried.front();
         p.GameSeconds = Since(t0);
         return;
     }
@@ -469,7 +471,8 @@ nlohmann::json SolverBot::ToJson(const StageProof& p) {
             {"score", m.Score},
             {"exhaustive", m.Exhaustive},
             {"states", m.States},
-            {"wrongFirstMoveHurts", p.WrongFirstMoveKnown ? nlohmann::json(p.WrongFirstMoveHurts) : nlohmann::json("unknown")},
+            {"wrongFirstMoveHurts",
+             p.WrongFirstMoveKnown ? nlohmann::json(p.WrongFirstMoveHurts) : nlohmann::json("unknown")},
             {"replayFrames", p.Replay.Frames},
             {"modelAgrees", p.ModelAgrees},
             {"shortestWin", p.Solution.size()},

@@ -33,7 +33,7 @@ bool IsShippable(ProofStatus status);
 struct GreedyRun {
     std::uint64_t Seed = 0;
     bool Won = false;
-    bool Stretched = false;       // some move reached the rope's full length (a drag would drop it)
+    bool Stretched = false;  // some move reached the rope's full length (a drag would drop it)
     int FaultedRopes = 0;
     std::vector<std::string> Moves;
     std::string Problem;
@@ -43,7 +43,7 @@ struct GreedyFigures {
     int Runs = 0;
     int Wins = 0;
     int FaultedRopes = 0;
-    int ShortestWin = 0;                  // fewest moves of a won run, 0 if none
+    int ShortestWin = 0;                                 // fewest moves of a won run, 0 if none
     std::vector<std::vector<std::string>> ShortestRuns;  // the distinct shortest won runs, shortest first (a few)
     double WinRate() const { return Runs ? static_cast<double>(Wins) / Runs : 0.0; }
 };
@@ -52,9 +52,9 @@ struct GreedyFigures {
 struct PaceProof {
     bool AllWon = false;
     int FaultedRopes = 0;
-    int Stretched = 0;                 // moves that stretched a rope, over all paces
-    std::vector<std::string> Lost;     // "pace: problem" per pace not won
-    std::vector<std::string> WonEarly; // paces won before the last move
+    int Stretched = 0;                  // moves that stretched a rope, over all paces
+    std::vector<std::string> Lost;      // "pace: problem" per pace not won
+    std::vector<std::string> WonEarly;  // paces won before the last move
 };
 
 struct StageProof {
@@ -73,20 +73,20 @@ struct StageProof {
     // The proof in the game (BotOptions::InGame): the solution shipped is the shortest candidate
     // (the model's, a prefix the game won early, the greedy player's shortest win) that wins at
     // every proof pace without stretching a rope.
-    bool ModelAgrees = false;         // the game's stacks followed the model's move by move
+    bool ModelAgrees = false;  // the game's stacks followed the model's move by move
     PaceProof Paces;
     std::vector<std::string> LiftStretches;  // StretchedByLift
-    GreedyFigures Greedy;             // measured with a budget of 3x the shipped solution
-    GreedyFigures Careful;            // the careful population, searching for solutions
-    std::vector<std::string> Tried;   // candidates tried and why each was not shipped
+    GreedyFigures Greedy;                    // measured with a budget of 3x the shipped solution
+    GreedyFigures Careful;                   // the careful population, searching for solutions
+    std::vector<std::string> Tried;          // candidates tried and why each was not shipped
     double GameSeconds = 0.0;
 };
 
 struct BotOptions {
-    std::string ResourcesRoot;          // the resources folder the game loads
+    std::string ResourcesRoot;  // the resources folder the game loads
     LevelTools::MeasureOptions Measure;
     std::uint32_t Seed = 1;
-    bool InGame = false;      // prove at every pace and measure the greedy player (see StageProof)
+    bool InGame = false;  // prove at every pace and measure the greedy player (see StageProof)
     int GreedyRuns = 40;
     int CarefulRuns = 40;
     bool FaultsFail = true;   // a faulted rope fails a proof (only exploration turns this off)
@@ -120,8 +120,9 @@ public:
     static constexpr float ReachMargin = 0.6f;
 
     // `moves` at every pace of AutoplayPace::ProofPaces().
-    static PaceProof ProveAtPaces(const std::string& resourcesRoot, int level, const std::vector<App::AutoplayMove>& moves,
-                                  bool faultsFail = true, bool stopAtFirstLoss = false);
+    static PaceProof ProveAtPaces(const std::string& resourcesRoot, int level,
+                                  const std::vector<App::AutoplayMove>& moves, bool faultsFail = true,
+                                  bool stopAtFirstLoss = false);
 
     // Every handle the stage starts with on top of a rod, lifted by a press: the ropes that the
     // lift alone stretches (a drag of that end would drop at once), as "rod R: rope N".

@@ -22,7 +22,9 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
         if (a == "--help" || a == "-h") {
-            std::fprintf(stderr, "usage: knotwork-solverbot [--resources DIR] [--stages A-B | N] [--json] [--max-states N] [--in-game [--greedy-runs N]]\n");
+            std::fprintf(stderr,
+                         "usage: knotwork-solverbot [--resources DIR] [--stages A-B | N] [--json] [--max-states N] "
+                         "[--in-game [--greedy-runs N]]\n");
             return 0;
         } else if (a == "--resources" && hasValue) {
             options.ResourcesRoot = argv[++i];

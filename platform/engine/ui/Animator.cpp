@@ -213,7 +213,8 @@ void Animator::Stop() {
 
 float Animator::NormalizedTime() const {
     for (auto& s : m_states)
-        if (s.Name == m_current) return s.Length > 0 ? static_cast<float>(std::clamp(m_time / s.Length, 0.0, 1.0)) : 1.0f;
+        if (s.Name == m_current)
+            return s.Length > 0 ? static_cast<float>(std::clamp(m_time / s.Length, 0.0, 1.0)) : 1.0f;
     return 0.0f;
 }
 
@@ -405,11 +406,12 @@ void Animator::LoadFields(Fields& f) {
                             st.Tracks.push_back(std::move(tr));
                             // Resolved once every object of the copy exists.
                             if (!hasTarget) target = "";
-                            f.Pending().push_back({tl + ".Target", target, [this, index, trackIndex, property](GameObject& go) {
-                                                       if (!Supports(go, property)) return false;
-                                                       m_states[index].Tracks[trackIndex].Target = go.Self();
-                                                       return true;
-                                                   }});
+                            f.Pending().push_back(
+                                {tl + ".Target", target, [this, index, trackIndex, property](GameObject& go) {
+                                     if (!Supports(go, property)) return false;
+                                     m_states[index].Tracks[trackIndex].Target = go.Self();
+                                     return true;
+                                 }});
                         }
                     }
                 }

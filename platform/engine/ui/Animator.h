@@ -24,11 +24,11 @@
 // Track targets are paths from the template's root, like every reference in
 // a template. A key is [time, value...] with as many values as the property
 // has; values between keys are interpolated linearly (or held with Step).
-#include <glm/glm.hpp>
 #include <deque>
+#include <glm/glm.hpp>
 #include <initializer_list>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/Component.h"

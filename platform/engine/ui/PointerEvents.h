@@ -15,11 +15,11 @@ enum class PointerPhase { Press, Move, Release, Cancel };
 struct PointerEventData {
     int PointerId = 0;
     PointerPhase Phase = PointerPhase::Press;
-    glm::vec2 Position{0.0f};       // screen pixels, origin bottom-left
-    glm::vec2 Delta{0.0f};          // since this pointer's previous event
-    glm::vec2 PressPosition{0.0f};  // where the current press began
-    ObjectRef PointerPress;         // the receiver of the current press
-    ObjectRef PointerDrag;          // the receiver of its drag events
+    glm::vec2 Position{0.0f};         // screen pixels, origin bottom-left
+    glm::vec2 Delta{0.0f};            // since this pointer's previous event
+    glm::vec2 PressPosition{0.0f};    // where the current press began
+    ObjectRef PointerPress;           // the receiver of the current press
+    ObjectRef PointerDrag;            // the receiver of its drag events
     ObjectRef PointerCurrentRaycast;  // the topmost raycast target under Position now
     bool Dragging = false;
 };

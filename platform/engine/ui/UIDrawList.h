@@ -20,11 +20,11 @@ class World;
 struct UIDrawEntry {
     ObjectRef Object;
     Ref<UIGraphic> Graphic;
-    UIRect Rect;               // screen pixels
-    float GroupAlpha = 1.0f;   // product of the group alphas above, 0..1
+    UIRect Rect;              // screen pixels
+    float GroupAlpha = 1.0f;  // product of the group alphas above, 0..1
     bool BlocksPointer = true;
     bool Interactable = true;
-    int SortOrder = 0;         // of its canvas
+    int SortOrder = 0;  // of its canvas
 };
 
 class UIDrawList {

@@ -28,10 +28,10 @@ struct UIDrawItem {
     std::string Path;
     ObjectRef Object;
     UIGraphicKind Kind = UIGraphicKind::Image;
-    UIRect Rect;              // screen pixels, origin bottom-left
-    glm::vec4 Color{1.0f};    // as set on the graphic
-    float Alpha = 1.0f;       // what is drawn: colour alpha times group alphas
-    int SortOrder = 0;        // of its canvas
+    UIRect Rect;            // screen pixels, origin bottom-left
+    glm::vec4 Color{1.0f};  // as set on the graphic
+    float Alpha = 1.0f;     // what is drawn: colour alpha times group alphas
+    int SortOrder = 0;      // of its canvas
     bool RaycastTarget = false;
     // images
     std::string Sprite;

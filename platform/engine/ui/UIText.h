@@ -17,7 +17,7 @@ class UIText : public UIGraphic {
 public:
     UIText() { RaycastTarget = false; }
     std::string Text;
-    std::string Font;  // empty: the view's default font
+    std::string Font;   // empty: the view's default font
     int FontSize = 32;  // layout units
     TextAlign Alignment = TextAlign::Center;
 

@@ -115,7 +115,8 @@ TEST(RopeMesher, ShadowRibbonNeverFoldsOverItself) {
             if (std::abs(area) > 1e-8f) (area > 0.0f ? positive : negative)++;
             for (uint32_t k = 0; k < 3; ++k) ASSERT_TRUE(std::isfinite(m.Ribbon()[i + k].Position.x)) << c.Name;
         }
-        EXPECT_TRUE(positive == 0 || negative == 0) << c.Name << ": " << positive << " triangles one way, " << negative << " the other";
+        EXPECT_TRUE(positive == 0 || negative == 0)
+            << c.Name << ": " << positive << " triangles one way, " << negative << " the other";
     }
 }
 

@@ -106,8 +106,8 @@ std::string ReadText(const std::filesystem::path& p) {
     return ss.str();
 }
 
-RunResult Start(const std::string& binary, const std::string& env, const std::string& script, const KwTest::TempDir& dir,
-          const std::string& extra) {
+RunResult Start(const std::string& binary, const std::string& env, const std::string& script,
+                const KwTest::TempDir& dir, const std::string& extra) {
     const auto scriptFile = dir.Path() / "play.txt";
     std::ofstream(scriptFile) << script;
     const auto traceFile = dir.Path() / (binary + ".trace");
@@ -194,7 +194,8 @@ const nlohmann::json* Text(const nlohmann::json& sidecar, const std::string& nam
 // Plays a stage's stored solution the way a player taps, then waits for the
 // result.
 std::string SolutionScript(const std::string& stage) {
-    const auto j = nlohmann::json::parse(ReadText(std::filesystem::path(KW_RESOURCES_DIR) / "Stages" / (stage + ".json")));
+    const auto j =
+        nlohmann::json::parse(ReadText(std::filesystem::path(KW_RESOURCES_DIR) / "Stages" / (stage + ".json")));
     std::string s = "frames 2\n";
     for (const auto& move : j["solution"]) {
         const std::string m = move.get<std::string>();
@@ -209,7 +210,9 @@ protected:
     void SetUp() override {
         if (!VirtualDisplay::Get().Ok()) GTEST_SKIP() << "no virtual display: " << VirtualDisplay::Get().Problem();
     }
-    std::string Env() const { return "env -u WAYLAND_DISPLAY DISPLAY=" + VirtualDisplay::Get().Name() + " LIBGL_ALWAYS_SOFTWARE=1"; }
+    std::string Env() const {
+        return "env -u WAYLAND_DISPLAY DISPLAY=" + VirtualDisplay::Get().Name() + " LIBGL_ALWAYS_SOFTWARE=1";
+    }
 
     // Plays the script in the window and takes the screenshot after it.
     RunResult Shot(const std::string& script, Picture& pic, nlohmann::json& sidecar, const std::string& more = "") {
@@ -362,7 +365,8 @@ TEST_F(DesktopWindow, AWatchedScriptTracesExactlyAsTheHeadlessGame) {
 
 TEST(DesktopWithoutDisplay, SaysSoInOneLineAndFails) {
     KwTest::TempDir dir("knotwork-desktop");
-    RunResult r = Start("knotwork-desktop", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "frames 2\n", dir, "");
+    RunResult r =
+        Start("knotwork-desktop", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "frames 2\n", dir, "");
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
     EXPECT_NE(r.Err.find("display"), std::string::npos) << r.Err;

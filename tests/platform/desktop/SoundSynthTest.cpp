@@ -23,8 +23,8 @@ TEST(SoundSynth, EverySoundIsCleanAndLevelled) {
     const struct {
         Sound S;
         double Seconds;
-    } cases[] = {{Sound::Lift, 0.110},   {Sound::Land1, 0.140},    {Sound::Invalid, 0.180}, {Sound::MatchRed, 0.520},
-                 {Sound::Win, 1.100},    {Sound::Button, 0.045},   {Sound::Tick, 0.030},    {Sound::MatchYellow, 0.520}};
+    } cases[] = {{Sound::Lift, 0.110}, {Sound::Land1, 0.140},  {Sound::Invalid, 0.180}, {Sound::MatchRed, 0.520},
+                 {Sound::Win, 1.100},  {Sound::Button, 0.045}, {Sound::Tick, 0.030},    {Sound::MatchYellow, 0.520}};
     for (const auto& c : cases) {
         const auto s = Desktop::SynthesiseSound(c.S);
         SCOPED_TRACE(Desktop::SoundName(c.S));
@@ -49,7 +49,8 @@ TEST(SoundSynth, PitchesAreWhereTheyBelong) {
     const struct {
         Sound S;
         double F;
-    } cases[] = {{Sound::Land1, 600.0}, {Sound::MatchRed, 523.25}, {Sound::MatchBlue, 659.25}, {Sound::MatchYellow, 783.99}};
+    } cases[] = {
+        {Sound::Land1, 600.0}, {Sound::MatchRed, 523.25}, {Sound::MatchBlue, 659.25}, {Sound::MatchYellow, 783.99}};
     for (const auto& c : cases) {
         const auto s = Desktop::SynthesiseSound(c.S);
         const double at = Goertzel(s, c.F);

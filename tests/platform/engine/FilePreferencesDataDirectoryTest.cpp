@@ -24,11 +24,16 @@ TEST(DataDirectory, ChoosesOverrideThenXdgThenHomeAndCreatesIt) {
         fs::path Expected;
     };
     const std::vector<Case> cases = {
-        {"override wins", tmp.Path() / "given" / "deep", {root + "/xdg", root + "/home"}, tmp.Path() / "given" / "deep"},
+        {"override wins",
+         tmp.Path() / "given" / "deep",
+         {root + "/xdg", root + "/home"},
+         tmp.Path() / "given" / "deep"},
         {"xdg", std::nullopt, {root + "/xdg", root + "/home"}, tmp.Path() / "xdg" / "knotwork"},
         {"xdg unset", std::nullopt, {std::nullopt, root + "/home"}, tmp.Path() / "home" / ".local/share/knotwork"},
         {"xdg empty", std::nullopt, {"", root + "/home2"}, tmp.Path() / "home2" / ".local/share/knotwork"},
-        {"xdg relative is ignored", std::nullopt, {"relative/dir", root + "/home3"},
+        {"xdg relative is ignored",
+         std::nullopt,
+         {"relative/dir", root + "/home3"},
          tmp.Path() / "home3" / ".local/share/knotwork"},
     };
     for (const auto& c : cases) {

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <algorithm>
+#include <climits>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -233,7 +233,8 @@ TEST_F(FilePreferencesTest, FailedWriteIsReportedKeptAndRetried) {
              WriteBytes(d / "preferences.json" / "x", "x");
          },
          [](const fs::path& d) { fs::remove_all(d / "preferences.json"); }},
-        {"read-only directory", true, [](const fs::path& d) { fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec); },
+        {"read-only directory", true,
+         [](const fs::path& d) { fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec); },
          [](const fs::path& d) { fs::permissions(d, fs::perms::owner_all); }},
     };
     for (const auto& c : cases) {
@@ -283,8 +284,7 @@ TEST(FilePreferencesFormat, SerializedTextParsesBackToTheSameEntries) {
 TEST(FilePreferencesFormat, HexSectionsAcceptEitherCase) {
     PreferenceEntries out;
     std::string error;
-    ASSERT_TRUE(FilePreferences::Parse(
-        R"({"format":1,"int_hex":{"FF":3},"string_hex":{"6b":"C328"}})", out, error))
+    ASSERT_TRUE(FilePreferences::Parse(R"({"format":1,"int_hex":{"FF":3},"string_hex":{"6b":"C328"}})", out, error))
         << error;
     EXPECT_EQ(out.Ints.at("\xff"), 3);
     EXPECT_EQ(out.Strings.at("k"), "\xc3\x28");

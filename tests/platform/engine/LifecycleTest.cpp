@@ -97,7 +97,8 @@ TEST(Lifecycle, WorldTeardownRunsDisableAndDestroyStepsOfWhatIsLeft) {
         g_journal.clear();
     }
     // The inactive object never woke, so it has nothing to tear down.
-    EXPECT_EQ(g_journal, (std::vector<std::string>{"1 P.OnDisable", "1 C.OnDisable", "1 P.OnDestroy", "1 C.OnDestroy"}));
+    EXPECT_EQ(g_journal,
+              (std::vector<std::string>{"1 P.OnDisable", "1 C.OnDisable", "1 P.OnDestroy", "1 C.OnDestroy"}));
 }
 
 std::vector<Case> Cases() {
@@ -125,8 +126,8 @@ std::vector<Case> Cases() {
              g_actions.push_back({"A", "Update", 1, [](World& w2) { SpawnNamed(w2, "B"); }});
          },
          2,
-         {"0 A.Awake", "0 A.OnEnable", "1 A.Start", "1 A.Update", "1 B.Awake", "1 B.OnEnable", "2 B.Start", "2 A.Update",
-          "2 B.Update"}},
+         {"0 A.Awake", "0 A.OnEnable", "1 A.Start", "1 A.Update", "1 B.Awake", "1 B.OnEnable", "2 B.Start",
+          "2 A.Update", "2 B.Update"}},
         {"DestroyedInUpdateGoesAtEndOfFrame",
          [](World& w) {
              SpawnNamed(w, "A");
@@ -135,8 +136,8 @@ std::vector<Case> Cases() {
              g_actions.push_back({"A", "Update", 1, [](World& w2) { w2.Destroy(g_objects["B"]); }});
          },
          2,
-         {"0 A.Awake", "0 A.OnEnable", "0 B.Awake", "0 B.OnEnable", "1 A.Start", "1 B.Start", "1 A.Update", "1 B.Update",
-          "1 B.OnDisable", "1 B.OnDestroy", "2 A.Update"}},
+         {"0 A.Awake", "0 A.OnEnable", "0 B.Awake", "0 B.OnEnable", "1 A.Start", "1 B.Start", "1 A.Update",
+          "1 B.Update", "1 B.OnDisable", "1 B.OnDestroy", "2 A.Update"}},
         {"DisabledInAnotherStepSkipsUpdateUntilEnabled",
          [](World& w) {
              SpawnNamed(w, "A");
@@ -154,8 +155,8 @@ std::vector<Case> Cases() {
              g_actions.push_back({"A", "Update", 2, [](World&) { g_objects["B"]->SetActive(true); }});
          },
          3,
-         {"0 A.Awake", "0 A.OnEnable", "1 A.Start", "1 A.Update", "2 A.Update", "2 B.Awake", "2 B.OnEnable", "3 B.Start",
-          "3 A.Update", "3 B.Update"}},
+         {"0 A.Awake", "0 A.OnEnable", "1 A.Start", "1 A.Update", "2 A.Update", "2 B.Awake", "2 B.OnEnable",
+          "3 B.Start", "3 A.Update", "3 B.Update"}},
         {"DestroyingParentTakesChildrenAndRunsEachStepOnce",
          [](World& w) {
              ObjectRef p = SpawnNamed(w, "P");
@@ -166,8 +167,8 @@ std::vector<Case> Cases() {
                                   }});
          },
          2,
-         {"0 P.Awake", "0 P.OnEnable", "0 C.Awake", "0 C.OnEnable", "1 P.Start", "1 C.Start", "1 P.Update", "1 C.Update",
-          "1 P.OnDisable", "1 C.OnDisable", "1 P.OnDestroy", "1 C.OnDestroy"}},
+         {"0 P.Awake", "0 P.OnEnable", "0 C.Awake", "0 C.OnEnable", "1 P.Start", "1 C.Start", "1 P.Update",
+          "1 C.Update", "1 P.OnDisable", "1 C.OnDisable", "1 P.OnDestroy", "1 C.OnDestroy"}},
         {"CreatedAndDestroyedInOneFrameNeverStarts",
          [](World& w) {
              SpawnNamed(w, "A");

@@ -30,10 +30,21 @@ TEST(NumberText, ShortestTextOfChosenValues) {
         const char* text;
     };
     const Case cases[] = {
-        {0.0, "0"},          {-0.0, "-0"},        {0.5, "0.5"},          {1.0, "1"},
-        {-2.25, "-2.25"},    {0.1, "0.1"},        {1e20, "1e+20"},       {123456.0, "123456"},
-        {1e-7, "1e-07"},     {1.5e-7, "1.5e-07"}, {0.001, "0.001"},      {1e100, "1e+100"},
-        {100.0, "100"},      {1e16, "1e+16"},     {12345678.9, "12345678.9"},
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {0.5, "0.5"},
+        {1.0, "1"},
+        {-2.25, "-2.25"},
+        {0.1, "0.1"},
+        {1e20, "1e+20"},
+        {123456.0, "123456"},
+        {1e-7, "1e-07"},
+        {1.5e-7, "1.5e-07"},
+        {0.001, "0.001"},
+        {1e100, "1e+100"},
+        {100.0, "100"},
+        {1e16, "1e+16"},
+        {12345678.9, "12345678.9"},
         {std::numeric_limits<double>::infinity(), "inf"},
         {-std::numeric_limits<double>::infinity(), "-inf"},
         {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
@@ -98,12 +109,11 @@ TEST(NumberText, ParseAcceptsDecimalsOnly) {
         double value;
     };
     const Case cases[] = {
-        {"0", true, 0.0},        {"-1.5", true, -1.5},   {"2.", true, 2.0},     {".25", true, 0.25},
-        {"1e3", true, 1000.0},   {"1E-2", true, 0.01},   {"0.1", true, 0.1},    {"007", true, 7.0},
-        {"", false, 0},          {"+1", false, 0},       {" 1", false, 0},      {"1 ", false, 0},
-        {"1e", false, 0},        {"-", false, 0},        {".", false, 0},       {"0x10", false, 0},
-        {"inf", false, 0},       {"nan", false, 0},      {"1,5", false, 0},     {"1e999", false, 0},
-        {"--1", false, 0},       {"1.2.3", false, 0},
+        {"0", true, 0.0},     {"-1.5", true, -1.5}, {"2.", true, 2.0},  {".25", true, 0.25}, {"1e3", true, 1000.0},
+        {"1E-2", true, 0.01}, {"0.1", true, 0.1},   {"007", true, 7.0}, {"", false, 0},      {"+1", false, 0},
+        {" 1", false, 0},     {"1 ", false, 0},     {"1e", false, 0},   {"-", false, 0},     {".", false, 0},
+        {"0x10", false, 0},   {"inf", false, 0},    {"nan", false, 0},  {"1,5", false, 0},   {"1e999", false, 0},
+        {"--1", false, 0},    {"1.2.3", false, 0},
     };
     for (const Case& c : cases) {
         const auto native = Engine::ParseDouble(c.text);

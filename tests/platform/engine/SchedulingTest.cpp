@@ -142,7 +142,8 @@ TEST(DelayedCalls, OneShotRepeatingAndCancelledInGameTime) {
     Fixture f;
     std::vector<std::string> calls;
     f.H->Invoke([&] { calls.push_back("once@" + std::to_string(f.W.FrameCount())); }, 0.05f);
-    uint64_t rep = f.H->InvokeRepeating([&] { calls.push_back("rep@" + std::to_string(f.W.FrameCount())); }, 0.0f, 0.1f);
+    uint64_t rep =
+        f.H->InvokeRepeating([&] { calls.push_back("rep@" + std::to_string(f.W.FrameCount())); }, 0.0f, 0.1f);
     uint64_t gone = f.H->Invoke([&] { calls.push_back("cancelled"); }, 0.01f);
     f.H->CancelInvoke(gone);
     f.Frames(13);
@@ -182,7 +183,8 @@ TEST(Tweens, KillWithAndWithoutCompleting) {
     ObjectRef o = f.H->ObjectHandle();
     float alpha = 1.0f;
     int done = 0;
-    Tween fade = Tweening::To(o, [&] { return alpha; }, [&](float a) { alpha = a; }, 0.0f, 1.0f);
+    Tween fade = Tweening::To(
+        o, [&] { return alpha; }, [&](float a) { alpha = a; }, 0.0f, 1.0f);
     fade.OnComplete([&] { ++done; });
     f.Frames(1);
     fade.Kill(false);
@@ -252,14 +254,16 @@ TEST(CallOuts, AnyThrowIsLoggedAndTheFrameRunsToItsEnd) {
         const char* Logged;  // start of the error line
     };
     const std::vector<Case> cases = {
-        {"fixed step", [](World& w, Ref<Host>, std::function<void()> t) { w.AddFixedStepHandler([t](double) { t(); }); },
+        {"fixed step",
+         [](World& w, Ref<Host>, std::function<void()> t) { w.AddFixedStepHandler([t](double) { t(); }); },
          "fixed step failed: "},
         {"end of frame", [](World& w, Ref<Host>, std::function<void()> t) { w.AddEndOfFrameHandler(t); },
          "end-of-frame step failed: "},
         {"delayed call", [](World&, Ref<Host> h, std::function<void()> t) { h->Invoke(t, 0.0); },
          "delayed call failed: "},
         {"posted call", [](World& w, Ref<Host>, std::function<void()> t) { w.Post(t); }, "event handler failed: "},
-        {"tween", [](World& w, Ref<Host>, std::function<void()> t) {
+        {"tween",
+         [](World& w, Ref<Host>, std::function<void()> t) {
              Tweening::Move(w.CreateObject("Moved"), {1, 1, 1}, 0.0f).OnComplete(t);
          },
          "tween"},
@@ -312,8 +316,9 @@ TEST(EndOfFrameDestroy, AChainLongerThanTheRoundCapFinishesNextFrameAndSaysSo) {
     w.Destroy(first);
     w.Step(1.0 / 60.0);
     EXPECT_EQ(ChainLink::Destroyed, 64);
-    EXPECT_TRUE(log.ContainsSubstring("destroy steps kept destroying more for 64 rounds; 1 objects and 0 components "
-                                      "wait for the next frame"));
+    EXPECT_TRUE(
+        log.ContainsSubstring("destroy steps kept destroying more for 64 rounds; 1 objects and 0 components "
+                              "wait for the next frame"));
     w.Step(1.0 / 60.0);
     EXPECT_EQ(ChainLink::Destroyed, 100);
     EXPECT_EQ(log.Count(LogLevel::Warning), 1u);

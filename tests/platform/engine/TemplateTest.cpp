@@ -95,11 +95,14 @@ TEST_P(BadTemplate, IsRejectedWholeNamingFileAndField) {
 INSTANTIATE_TEST_SUITE_P(
     Engine, BadTemplate,
     ::testing::Values(
-        BadCase{"WrongType", R"({"name":"S","components":[{"type":"Spinner","fields":{"Speed":"fast"}}]})", "Spinner.Speed"},
+        BadCase{"WrongType", R"({"name":"S","components":[{"type":"Spinner","fields":{"Speed":"fast"}}]})",
+                "Spinner.Speed"},
         BadCase{"UnknownField", R"({"name":"S","components":[{"type":"Spinner","fields":{"Sped":1}}]})", "Sped"},
         BadCase{"UnknownType", R"({"name":"S","components":[{"type":"Spiner"}]})", "Spiner"},
-        BadCase{"BrokenRef", R"({"name":"S","children":[{"name":"C","components":[{"type":"Spinner","fields":{"Partner":"Nope"}}]}]})",
-                "S/C Spinner.Partner"},
+        BadCase{
+            "BrokenRef",
+            R"({"name":"S","children":[{"name":"C","components":[{"type":"Spinner","fields":{"Partner":"Nope"}}]}]})",
+            "S/C Spinner.Partner"},
         BadCase{"NotJson", R"({"name": )", "not valid JSON"},
         BadCase{"BadVector", R"({"name":"S","position":[1,2]})", "position"},
         BadCase{"LayerOutOfRange", R"({"name":"S","layer":40})", "layer"},

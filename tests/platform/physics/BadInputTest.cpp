@@ -14,8 +14,7 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-RopeBlueprint GoodBlueprint()
-{
+RopeBlueprint GoodBlueprint() {
     return MakePolylineRope({{-0.5f, 1.0f, 0.3f}, {0.5f, 1.0f, 0.3f}}, 24, 0.03f, 0.0f, MakePhase(5), glm::vec4(1));
 }
 
@@ -25,29 +24,37 @@ struct BadCase {
     const char* MessagePart;
 };
 
-TEST(BadInput, BlueprintsAreRejectedWithAClearMessage)
-{
+TEST(BadInput, BlueprintsAreRejectedWithAClearMessage) {
     const std::vector<BadCase> cases = {
         {"empty", [](RopeBlueprint& b) { b = RopeBlueprint{}; }, "empty blueprint"},
         {"NaN position", [](RopeBlueprint& b) { b.Positions[3].x = kNaN; }, "non-finite position at particle 3"},
         {"infinite position", [](RopeBlueprint& b) { b.Positions[0].z = kInf; }, "non-finite position"},
         {"far position", [](RopeBlueprint& b) { b.Positions[2].y = 5000.0f; }, "coordinate limit"},
-        {"NaN velocity", [](RopeBlueprint& b) { b.Velocities.assign(b.Positions.size(), glm::vec3(0)); b.Velocities[1].y = kNaN; }, "non-finite velocity"},
-        {"zero radius", [](RopeBlueprint& b) { b.PrincipalRadii[4].x = 0.0f; }, "radius not a positive number at particle 4"},
+        {"NaN velocity",
+         [](RopeBlueprint& b) {
+             b.Velocities.assign(b.Positions.size(), glm::vec3(0));
+             b.Velocities[1].y = kNaN;
+         },
+         "non-finite velocity"},
+        {"zero radius", [](RopeBlueprint& b) { b.PrincipalRadii[4].x = 0.0f; },
+         "radius not a positive number at particle 4"},
         {"negative radius", [](RopeBlueprint& b) { b.PrincipalRadii[0].x = -0.1f; }, "radius"},
         {"NaN radius", [](RopeBlueprint& b) { b.PrincipalRadii[0].x = kNaN; }, "radius"},
         {"negative inverse mass", [](RopeBlueprint& b) { b.InvMasses[2] = -1.0f; }, "inverse mass"},
         {"zero rest length", [](RopeBlueprint& b) { b.RestLengths[5] = 0.0f; }, "rest length of element 5"},
         {"negative rest length", [](RopeBlueprint& b) { b.RestLengths[0] = -0.01f; }, "rest length of element 0"},
-        {"coincident rest positions", [](RopeBlueprint& b) {
+        {"coincident rest positions",
+         [](RopeBlueprint& b) {
              b.RestLengths.clear();
              b.RestPositions.assign(b.Positions.size(), glm::vec4(0, 0, 0, 0));
-         }, "rest length of element 0"},
+         },
+         "rest length of element 0"},
         {"spacing above diameter", [](RopeBlueprint& b) { b.RestLengths[1] = 0.2f; }, "exceeds the particle diameter"},
         {"short phases", [](RopeBlueprint& b) { b.Phases.pop_back(); }, "Phases has 23 entries, expected 24"},
         {"long colours", [](RopeBlueprint& b) { b.Colors.push_back(glm::vec4(1)); }, "Colors has 25 entries"},
         {"missing radii", [](RopeBlueprint& b) { b.PrincipalRadii.clear(); }, "PrincipalRadii has 0 entries"},
-        {"rest lengths count", [](RopeBlueprint& b) { b.RestLengths.push_back(0.04f); }, "RestLengths has 24 entries, expected 23"},
+        {"rest lengths count", [](RopeBlueprint& b) { b.RestLengths.push_back(0.04f); },
+         "RestLengths has 24 entries, expected 23"},
         {"orientations count", [](RopeBlueprint& b) { b.Orientations.resize(3); }, "Orientations has 3 entries"},
     };
     for (const BadCase& c : cases) {
@@ -72,13 +79,12 @@ TEST(BadInput, BlueprintsAreRejectedWithAClearMessage)
     }
 }
 
-TEST(BadInput, CallsWithStaleOrWrongIdsAreRejected)
-{
+TEST(BadInput, CallsWithStaleOrWrongIdsAreRejected) {
     Solver s;
     TestRope r = AddPinnedRope(s, {-1, 1, 0}, {1, 1, 0}, 2.1f, 40, 0.03f, 1);
     EXPECT_FALSE(s.Pin(r.Actor, 40, {0, 0, 0}));  // out of range
     EXPECT_FALSE(s.Pin(r.Actor, -1, {0, 0, 0}));
-    EXPECT_FALSE(s.Pin(r.Actor, 0, {0, 0, 0}));   // already pinned
+    EXPECT_FALSE(s.Pin(r.Actor, 0, {0, 0, 0}));  // already pinned
     EXPECT_FALSE(s.Pin(r.Actor, 5, {kNaN, 0, 0}));
     EXPECT_FALSE(s.SetRopeLength(r.Actor, -1.0f));
     EXPECT_FALSE(s.SetRopeLength(r.Actor, 100.0f));
@@ -107,8 +113,7 @@ TEST(BadInput, CallsWithStaleOrWrongIdsAreRejected)
     EXPECT_TRUE(s.IsAlive(n.Actor));
 }
 
-TEST(BadInput, APinWithoutNewTargetsHoldsItsParticleStill)
-{
+TEST(BadInput, APinWithoutNewTargetsHoldsItsParticleStill) {
     // The caller's transform is gone: it stops updating the pin (or unpins). Either way no NaN.
     Solver s;
     TestRope r = AddPinnedRope(s, {-1, 1, 0}, {1, 1, 0}, 2.1f, 40, 0.03f, 1);
@@ -122,8 +127,7 @@ TEST(BadInput, APinWithoutNewTargetsHoldsItsParticleStill)
     EXPECT_LT(s.Position(s.FirstParticle(r.Actor) + 39).y, 0.9f);  // falls freely now
 }
 
-TEST(BadInput, ExtremeVelocitiesStayFiniteAndLocal)
-{
+TEST(BadInput, ExtremeVelocitiesStayFiniteAndLocal) {
     Solver s;
     TestRope calm = AddPinnedRope(s, {-1, 1, 2}, {1, 1, 2}, 2.1f, 40, 0.03f, 1);
     TestRope wild = AddPinnedRope(s, {-1, 1, -2}, {1, 1, -2}, 2.1f, 40, 0.03f, 2);
@@ -149,8 +153,7 @@ TEST(BadInput, ExtremeVelocitiesStayFiniteAndLocal)
 namespace RopeSimTest {
 namespace {
 
-TEST(BadInput, SettingsNoStepCanUseAreReplacedWithAMessage)
-{
+TEST(BadInput, SettingsNoStepCanUseAreReplacedWithAMessage) {
     struct SettingsCase {
         const char* Name;
         std::function<void(SolverSettings&)> Spoil;
@@ -187,8 +190,7 @@ TEST(BadInput, SettingsNoStepCanUseAreReplacedWithAMessage)
     }
 }
 
-TEST(BadInput, APinTargetFartherThanItsRopeCanFollowIsRejected)
-{
+TEST(BadInput, APinTargetFartherThanItsRopeCanFollowIsRejected) {
     std::vector<std::string> told;
     SolverSettings settings;
     settings.OnError = [&told](std::string_view m) { told.emplace_back(m); };
@@ -211,8 +213,7 @@ TEST(BadInput, APinTargetFartherThanItsRopeCanFollowIsRejected)
     EXPECT_EQ(told.size(), 2u);
 }
 
-TEST(BadInput, AFaultIsToldAfterTheStepSoTheCallbackMayRemoveTheRope)
-{
+TEST(BadInput, AFaultIsToldAfterTheStepSoTheCallbackMayRemoveTheRope) {
     // A state at the edge of the float range (allowed by this coordinate limit) overflows in the
     // step: that rope faults. The callback removes it and adds another, which must not disturb
     // the step it was raised in; when it runs, the step is over (its report is complete).
@@ -228,8 +229,8 @@ TEST(BadInput, AFaultIsToldAfterTheStepSoTheCallbackMayRemoveTheRope)
         const auto report = solver->ParticleContacts();
         reportWasComplete &= !brute.empty() && brute.size() == report.size();
         for (size_t k = 0; reportWasComplete && k < brute.size(); ++k)
-            reportWasComplete = brute[k].ParticleA == report[k].ParticleA && brute[k].ParticleB == report[k].ParticleB &&
-                                brute[k].Distance == report[k].Distance;
+            reportWasComplete = brute[k].ParticleA == report[k].ParticleA &&
+                                brute[k].ParticleB == report[k].ParticleB && brute[k].Distance == report[k].Distance;
         for (uint32_t slot = 0; slot < 3; ++slot) {
             const ActorId id{slot, 1};
             if (!solver->IsFaulted(id)) continue;

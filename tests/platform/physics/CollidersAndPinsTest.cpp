@@ -7,16 +7,14 @@
 namespace RopeSimTest {
 namespace {
 
-Result<ActorId> AddBall(Solver& s, glm::vec3 p, float r)
-{
+Result<ActorId> AddBall(Solver& s, glm::vec3 p, float r) {
     RopeBlueprint b;
     b.Positions = {p};
     b.PrincipalRadii = {glm::vec3(r)};
     return s.AddRope(b);
 }
 
-TEST(Colliders, EveryShapeKeepsAFallingParticleOut)
-{
+TEST(Colliders, EveryShapeKeepsAFallingParticleOut) {
     struct ShapeCase {
         const char* Name;
         ColliderDesc Desc;
@@ -58,8 +56,7 @@ TEST(Colliders, EveryShapeKeepsAFallingParticleOut)
     }
 }
 
-TEST(Colliders, FrictionHoldsOnAGentleSlopeAndLetsGoOnASteepOne)
-{
+TEST(Colliders, FrictionHoldsOnAGentleSlopeAndLetsGoOnASteepOne) {
     for (float slopeDeg : {15.0f, 50.0f}) {
         SCOPED_TRACE(slopeDeg);
         Solver s;
@@ -71,21 +68,22 @@ TEST(Colliders, FrictionHoldsOnAGentleSlopeAndLetsGoOnASteepOne)
         s.AddCollider(plane);
         // A short rope lying across the slope.
         const glm::vec3 p0 = plane.Normal * 0.03f;
-        RopeBlueprint b = MakePolylineRope({p0 + glm::vec3(0, 0, -0.2f), p0 + glm::vec3(0, 0, 0.2f)}, 11, 0.03f, 0.0f, 0,
-                                           glm::vec4(1));
+        RopeBlueprint b = MakePolylineRope({p0 + glm::vec3(0, 0, -0.2f), p0 + glm::vec3(0, 0, 0.2f)}, 11, 0.03f, 0.0f,
+                                           0, glm::vec4(1));
         Result<ActorId> rope = s.AddRope(b);
         ASSERT_TRUE(rope);
         for (int k = 0; k < 10; ++k) s.Step();
         const glm::vec3 before = s.Position(s.FirstParticle(rope.Value) + 5);
         for (int k = 0; k < 60; ++k) s.Step();
         const float slid = glm::length(s.Position(s.FirstParticle(rope.Value) + 5) - before);
-        if (slopeDeg < 20.0f) EXPECT_LT(slid, 0.005f);
-        else EXPECT_GT(slid, 0.2f);
+        if (slopeDeg < 20.0f)
+            EXPECT_LT(slid, 0.005f);
+        else
+            EXPECT_GT(slid, 0.2f);
     }
 }
 
-TEST(Pins, PinnedEndFollowsItsTargetExactlyAndInterpolatesWithinTheStep)
-{
+TEST(Pins, PinnedEndFollowsItsTargetExactlyAndInterpolatesWithinTheStep) {
     Solver s;
     TestRope r = AddPinnedRope(s, {-1, 1, 0}, {1, 1, 0}, 2.2f, 48, 0.03f, 1);
     const int end = s.FirstParticle(r.Actor) + 47;
@@ -99,8 +97,7 @@ TEST(Pins, PinnedEndFollowsItsTargetExactlyAndInterpolatesWithinTheStep)
     EXPECT_NEAR(s.Velocity(end).z, 0.05f * 60.0f, 1e-3f);
 }
 
-TEST(Pins, KinematicParticlesOfTheBlueprintStayPut)
-{
+TEST(Pins, KinematicParticlesOfTheBlueprintStayPut) {
     Solver s;
     RopeBlueprint b = MakePolylineRope({{-1, 1, 0}, {1, 1, 0}}, 40, 0.03f, 2.2f, 0, glm::vec4(1));
     b.InvMasses.front() = 0.0f;

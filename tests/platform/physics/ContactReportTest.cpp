@@ -13,8 +13,7 @@ namespace {
 
 struct Lcg {
     uint32_t s;
-    float Next()
-    {
+    float Next() {
         s = s * 1664525u + 1013904223u;
         return float(s >> 8) / float(1u << 24);
     }
@@ -23,8 +22,7 @@ struct Lcg {
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-TEST(ContactReport, EqualsBruteForceOnRandomScenes)
-{
+TEST(ContactReport, EqualsBruteForceOnRandomScenes) {
     int totalContacts = 0;
     for (uint32_t seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
@@ -79,8 +77,7 @@ TEST(ContactReport, EqualsBruteForceOnRandomScenes)
     EXPECT_GT(totalContacts, 1000);  // the scenes really do touch
 }
 
-TEST(ContactReport, StepWithoutContactsGivesEmptyReport)
-{
+TEST(ContactReport, StepWithoutContactsGivesEmptyReport) {
     Solver s;
     TestRope a = AddPinnedRope(s, {-1, 1, 0}, {1, 1, 0}, 2.0f, 40, 0.03f, 1);
     TestRope b = AddPinnedRope(s, {-1, 1, -0.06f}, {1, 1, -0.06f}, 2.0f, 40, 0.03f, 2);
@@ -97,8 +94,7 @@ TEST(ContactReport, StepWithoutContactsGivesEmptyReport)
     EXPECT_FALSE(s.IsTouching(a.Actor));
 }
 
-TEST(ContactReport, SameGroupIsNeverReportedAndSelfCollisionIsSolvedButNotReported)
-{
+TEST(ContactReport, SameGroupIsNeverReportedAndSelfCollisionIsSolvedButNotReported) {
     Solver s;
     AddPinnedRope(s, {-1, 1, 0}, {1, 1, 0}, 2.0f, 40, 0.03f, 1);
     AddPinnedRope(s, {-1, 1, -0.05f}, {1, 1, -0.05f}, 2.0f, 40, 0.03f, 1);
@@ -106,8 +102,7 @@ TEST(ContactReport, SameGroupIsNeverReportedAndSelfCollisionIsSolvedButNotReport
     EXPECT_TRUE(s.ParticleContacts().empty());
 }
 
-TEST(ContactReport, ParticleActorTableNamesTheOwners)
-{
+TEST(ContactReport, ParticleActorTableNamesTheOwners) {
     Solver s;
     TestRope a = AddPinnedRope(s, {-1, 1, 0}, {1, 1, 0}, 2.0f, 40, 0.03f, 1);
     TestRope b = AddPinnedRope(s, {0, 1, -1}, {0, 1, 1}, 2.0f, 40, 0.03f, 2);

@@ -18,10 +18,10 @@ struct HeldRope {
     glm::vec3 EndA{0.0f}, EndB{0.0f};
 };
 
-// A rope laid along `path` (count particles, rest `rest`, <= 0: the path's length), pinned at both ends to where they lie.
+// A rope laid along `path` (count particles, rest `rest`, <= 0: the path's length), pinned at both ends to where they
+// lie.
 HeldRope AddHeld(Solver& s, const std::vector<glm::vec3>& path, float rest, int count, int group,
-                 std::function<void(RopeBlueprint&)> edit = {})
-{
+                 std::function<void(RopeBlueprint&)> edit = {}) {
     // Few particles need fat ones: spacing may not exceed the diameter.
     float length = rest;
     for (size_t k = 0; rest <= 0.0f && k + 1 < path.size(); ++k) length += glm::length(path[k + 1] - path[k]);
@@ -40,14 +40,13 @@ HeldRope AddHeld(Solver& s, const std::vector<glm::vec3>& path, float rest, int 
 struct DegenerateCase {
     std::string Name;
     std::vector<glm::vec3> Path;
-    float Rest;                  // <= 0: the path's length
-    int ReelFrames = 0;          // > 0: the cursor eats the rope over this many steps, then 30 more
+    float Rest;          // <= 0: the path's length
+    int ReelFrames = 0;  // > 0: the cursor eats the rope over this many steps, then 30 more
     RopeEnd CursorEnd = RopeEnd::End;
     std::function<void(RopeBlueprint&)> Edit = {};
 };
 
-std::vector<DegenerateCase> Cases()
-{
+std::vector<DegenerateCase> Cases() {
     const glm::vec3 low{0, 0.5f, 0}, high{0, 1.5f, 0}, left{-1, 1, 0}, right{1, 1, 0};
     const glm::vec3 top{0, 1.2f, 0}, bottom{0, 0.7f, 0};
     std::vector<DegenerateCase> c = {
@@ -57,12 +56,20 @@ std::vector<DegenerateCase> Cases()
         {"StraightButShorterThanThePins", {left, right}, 1.9f},
         {"StraightButLongerThanThePins", {left, right}, 2.1f},
         {"FoldedOntoOnePoint", {top, bottom, top}, 0.0f},
-        {"HeldInTheMiddleToo", {low, high}, 0.0f, 0, RopeEnd::End,
+        {"HeldInTheMiddleToo",
+         {low, high},
+         0.0f,
+         0,
+         RopeEnd::End,
          [](RopeBlueprint& b) {
              b.InvMasses.assign(b.Positions.size(), 1.0f);
              b.InvMasses[b.Positions.size() / 2] = 0.0f;
          }},
-        {"AllParticlesOnOnePoint", {top, bottom}, 0.0f, 0, RopeEnd::End,
+        {"AllParticlesOnOnePoint",
+         {top, bottom},
+         0.0f,
+         0,
+         RopeEnd::End,
          [](RopeBlueprint& b) {
              for (glm::vec3& p : b.Positions) p = glm::vec3(0, 1.2f, 0);
          }},
@@ -75,8 +82,7 @@ std::vector<DegenerateCase> Cases()
 }
 
 // One case with `count` particles; returns at its first failure so the sweep goes on.
-void RunCase(const DegenerateCase& c, int count)
-{
+void RunCase(const DegenerateCase& c, int count) {
     std::vector<std::string> told;
     SolverSettings settings;
     settings.OnError = [&told](std::string_view m) { told.emplace_back(m); };
@@ -118,8 +124,7 @@ void RunCase(const DegenerateCase& c, int count)
     }
 }
 
-TEST(DegenerateChains, NeverFaultAndStayFinite)
-{
+TEST(DegenerateChains, NeverFaultAndStayFinite) {
     for (const DegenerateCase& c : Cases()) {
         for (int count : {2, 3, 4, 17, 64}) {
             SCOPED_TRACE(c.Name + ", " + std::to_string(count) + " particles");
@@ -128,8 +133,7 @@ TEST(DegenerateChains, NeverFaultAndStayFinite)
     }
 }
 
-TEST(DegenerateChains, AStraightHeldRopeSagsUnderGravity)
-{
+TEST(DegenerateChains, AStraightHeldRopeSagsUnderGravity) {
     // Slack but laid straight between its pins: the rope must bend down, not stay rigid, fault or
     // burst sideways.
     Solver s;

@@ -8,8 +8,7 @@
 namespace RopeSimTest {
 namespace {
 
-uint64_t RunDragScene(int steps, bool withBadInput)
-{
+uint64_t RunDragScene(int steps, bool withBadInput) {
     Solver s(ReferenceSettings());
     ReferenceScene scene = BuildCrossingScene(s);
     EXPECT_TRUE(scene.Error.empty()) << scene.Error;
@@ -30,18 +29,11 @@ uint64_t RunDragScene(int steps, bool withBadInput)
     return s.StateHash();
 }
 
-TEST(Determinism, TwoRunsGiveTheSameState)
-{
-    EXPECT_EQ(RunDragScene(240, false), RunDragScene(240, false));
-}
+TEST(Determinism, TwoRunsGiveTheSameState) { EXPECT_EQ(RunDragScene(240, false), RunDragScene(240, false)); }
 
-TEST(Determinism, RejectedInputDoesNotChangeTheOthers)
-{
-    EXPECT_EQ(RunDragScene(240, false), RunDragScene(240, true));
-}
+TEST(Determinism, RejectedInputDoesNotChangeTheOthers) { EXPECT_EQ(RunDragScene(240, false), RunDragScene(240, true)); }
 
-TEST(Determinism, StateHashMatchesTheRecordedValue)
-{
+TEST(Determinism, StateHashMatchesTheRecordedValue) {
     // Recorded from this build's solver (x86-64, -ffp-contract=off). A changed solver updates it
     // on purpose; an unchanged solver that disagrees was built with different float semantics.
     constexpr uint64_t kRecorded = 0x8b0b5254c3af8082ull;
@@ -50,8 +42,7 @@ TEST(Determinism, StateHashMatchesTheRecordedValue)
     EXPECT_EQ(h, kRecorded) << std::hex << h;
 }
 
-TEST(Determinism, RemovingAndReAddingARopeIsDeterministic)
-{
+TEST(Determinism, RemovingAndReAddingARopeIsDeterministic) {
     auto run = [] {
         Solver s(ReferenceSettings());
         ReferenceScene scene = BuildCrossingScene(s);
@@ -65,8 +56,7 @@ TEST(Determinism, RemovingAndReAddingARopeIsDeterministic)
     EXPECT_EQ(run(), run());
 }
 
-TEST(Determinism, ARestoredStateStepsLikeTheSavedOne)
-{
+TEST(Determinism, ARestoredStateStepsLikeTheSavedOne) {
     // Save in the middle of a drag (ropes crossing, some asleep or in contact), run on with other
     // input, restore, then give both the same input: the same bits as a run that never left.
     auto drive = [](Solver& s, const ReferenceScene& scene, int from, int to, float sign) {

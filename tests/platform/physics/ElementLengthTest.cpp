@@ -10,8 +10,7 @@ namespace RopeSimTest {
 namespace {
 
 // Largest element length over rest length, minus 1, over all ropes of the solver.
-float MaxElementStretch(const Solver& s, const std::vector<ActorId>& ropes)
-{
+float MaxElementStretch(const Solver& s, const std::vector<ActorId>& ropes) {
     float worst = -1.0f;
     for (ActorId rope : ropes) {
         const std::vector<glm::vec3> p = RopePositions(s, rope);
@@ -29,8 +28,7 @@ struct CrossingCase {
 
 class CrossingStretch : public ::testing::TestWithParam<CrossingCase> {};
 
-TEST_P(CrossingStretch, NoElementGrowsPastOnePercentOfItsRest)
-{
+TEST_P(CrossingStretch, NoElementGrowsPastOnePercentOfItsRest) {
     const CrossingCase c = GetParam();
     Solver s(ReferenceSettings());
     const ReferenceScene scene = BuildCrossingScene(s, c.ShortBelow);
@@ -54,13 +52,13 @@ TEST_P(CrossingStretch, NoElementGrowsPastOnePercentOfItsRest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, CrossingStretch,
-                         ::testing::Values(CrossingCase{"LongBelow", false, false}, CrossingCase{"ShortBelow", true, false},
+                         ::testing::Values(CrossingCase{"LongBelow", false, false},
+                                           CrossingCase{"ShortBelow", true, false},
                                            CrossingCase{"LongBelowDragged", false, true},
                                            CrossingCase{"ShortBelowDragged", true, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(ElementLength, ALongRopeSwingingFromOneEndKeepsItsLength)
-{
+TEST(ElementLength, ALongRopeSwingingFromOneEndKeepsItsLength) {
     // 96 particles released horizontally from one pin: the fall pulls hardest on the elements
     // near the pin, which a sweep that carries corrections one element at a time leaves long.
     Solver s;
@@ -90,8 +88,7 @@ struct FastCase {
 
 class FineOrFast : public ::testing::TestWithParam<FastCase> {};
 
-TEST_P(FineOrFast, ElementsStayWithinTheirRestAndCrossingsHold)
-{
+TEST_P(FineOrFast, ElementsStayWithinTheirRestAndCrossingsHold) {
     const FastCase c = GetParam();
     SolverSettings settings = ReferenceSettings();
     settings.MaxParticles = 8 * c.Count + 64;
@@ -137,13 +134,13 @@ INSTANTIATE_TEST_SUITE_P(Ropes, FineOrFast,
                                            FastCase{"DraggedAtTenWithPinPace", 64, 10.0f, true, 0.02f}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(HiddenSlack, ARopeLaidOutAtFullLengthEasesIntoItsSlackWithoutAJolt)
-{
+TEST(HiddenSlack, ARopeLaidOutAtFullLengthEasesIntoItsSlackWithoutAJolt) {
     Solver s(ReferenceSettings());
     AddGround(s);
     const glm::vec3 a{-1.0f, 0.6f, 0.0f}, b{1.0f, 0.6f, 0.0f};
     const float rest = 2.52f;
-    RopeBlueprint bp = MakePolylineRope(TrapezoidPath(a, b, 0.15f, rest), 64, 0.02f, rest, MakePhase(1), glm::vec4(1.0f));
+    RopeBlueprint bp =
+        MakePolylineRope(TrapezoidPath(a, b, 0.15f, rest), 64, 0.02f, rest, MakePhase(1), glm::vec4(1.0f));
     const ActorId rope = s.AddRope(bp).Value;
     ASSERT_TRUE(s.Pin(rope, 0, a));
     ASSERT_TRUE(s.Pin(rope, 63, b));

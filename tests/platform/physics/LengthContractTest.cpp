@@ -17,39 +17,36 @@ enum class Pattern { Away, Sideways, Circle, Zigzag };
 struct SlackCase {
     float RestOverPins;  // rest length / initial pin distance
     Pattern Motion;
-    float Speed;         // units per second
+    float Speed;  // units per second
 };
 
-std::string Name(const SlackCase& c)
-{
+std::string Name(const SlackCase& c) {
     const char* names[] = {"away", "sideways", "circle", "zigzag"};
     std::ostringstream s;
     s << "rest/pins " << c.RestOverPins << ", " << names[int(c.Motion)] << ", " << c.Speed << " u/s";
     return s.str();
 }
 
-glm::vec3 PinPath(Pattern p, glm::vec3 start, float speed, float t)
-{
+glm::vec3 PinPath(Pattern p, glm::vec3 start, float speed, float t) {
     const float d = speed * t;
     switch (p) {
-    case Pattern::Away: return start + glm::vec3(d, 0.0f, 0.0f);
-    case Pattern::Sideways: return start + glm::vec3(0.0f, 0.0f, d);
-    case Pattern::Circle: {
-        const float r = 0.5f, a = d / r;
-        return start + glm::vec3(r * std::cos(a) - r, 0.0f, r * std::sin(a));
-    }
-    case Pattern::Zigzag: {
-        // Instant reversals every 0.2 s.
-        const float leg = speed * 0.2f;
-        const float m = std::fmod(d, 2.0f * leg);
-        return start + glm::vec3(0.0f, 0.0f, m < leg ? m : 2.0f * leg - m);
-    }
+        case Pattern::Away: return start + glm::vec3(d, 0.0f, 0.0f);
+        case Pattern::Sideways: return start + glm::vec3(0.0f, 0.0f, d);
+        case Pattern::Circle: {
+            const float r = 0.5f, a = d / r;
+            return start + glm::vec3(r * std::cos(a) - r, 0.0f, r * std::sin(a));
+        }
+        case Pattern::Zigzag: {
+            // Instant reversals every 0.2 s.
+            const float leg = speed * 0.2f;
+            const float m = std::fmod(d, 2.0f * leg);
+            return start + glm::vec3(0.0f, 0.0f, m < leg ? m : 2.0f * leg - m);
+        }
     }
     return start;
 }
 
-TEST(LengthContract, SlackRopeNeverReadsLongerThanRestWhileDragged)
-{
+TEST(LengthContract, SlackRopeNeverReadsLongerThanRestWhileDragged) {
     std::vector<SlackCase> cases;
     for (float slack : {1.5f, 1.1f, 1.02f, 1.005f})
         for (Pattern p : {Pattern::Away, Pattern::Sideways, Pattern::Circle, Pattern::Zigzag})
@@ -81,8 +78,7 @@ TEST(LengthContract, SlackRopeNeverReadsLongerThanRestWhileDragged)
     }
 }
 
-TEST(LengthContract, PinsBeyondRestReadStretchedWithinOneStep)
-{
+TEST(LengthContract, PinsBeyondRestReadStretchedWithinOneStep) {
     struct TautCase {
         float Beyond;  // final pin distance / rest length
         float Speed;
@@ -111,8 +107,7 @@ TEST(LengthContract, PinsBeyondRestReadStretchedWithinOneStep)
     }
 }
 
-TEST(LengthContract, RestAndCurrentLengthShareOneSummation)
-{
+TEST(LengthContract, RestAndCurrentLengthShareOneSummation) {
     // Element lengths that equal their rest lengths must give a current length equal to the
     // rest length, not one rounded differently.
     Solver s;
@@ -123,8 +118,7 @@ TEST(LengthContract, RestAndCurrentLengthShareOneSummation)
     EXPECT_EQ(s.RopeLength(r.Value), s.RestLength(r.Value));
 }
 
-TEST(LengthContract, ProjectedElementsAtStageExtentReMeasureWithinRest)
-{
+TEST(LengthContract, ProjectedElementsAtStageExtentReMeasureWithinRest) {
     // The safety margin of the length targets covers rounding at the coordinate extent the
     // solver accepts (600 element lengths from the origin).
     uint32_t seed = 12345;
@@ -136,7 +130,8 @@ TEST(LengthContract, ProjectedElementsAtStageExtentReMeasureWithinRest)
     for (int n = 0; n < 200000; ++n) {
         const float l = 0.03f + 0.09f * rnd();
         const float extent = 600.0f * l;
-        const glm::vec3 p(extent * (2.0f * rnd() - 1.0f), extent * (2.0f * rnd() - 1.0f), extent * (2.0f * rnd() - 1.0f));
+        const glm::vec3 p(extent * (2.0f * rnd() - 1.0f), extent * (2.0f * rnd() - 1.0f),
+                          extent * (2.0f * rnd() - 1.0f));
         glm::vec3 d(rnd() - 0.5f, rnd() - 0.5f, rnd() - 0.5f);
         const float dl = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
         if (dl == 0.0f) continue;

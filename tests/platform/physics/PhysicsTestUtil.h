@@ -11,8 +11,7 @@ namespace RopeSimTest {
 using namespace RopeSim;
 
 // Every pair of active particles of different groups closer than the margin, by all pairs.
-inline std::vector<ParticleContact> BruteForceContacts(const Solver& s)
-{
+inline std::vector<ParticleContact> BruteForceContacts(const Solver& s) {
     std::vector<ParticleContact> out;
     for (int i = 0; i < s.ParticleCount(); ++i) {
         if (!s.IsParticleActive(i)) continue;
@@ -31,8 +30,7 @@ struct TestRope {
     ActorId Actor;
     PinId A, B;
 };
-inline TestRope AddPinnedRope(Solver& s, glm::vec3 a, glm::vec3 b, float rest, int count, float radius, int group)
-{
+inline TestRope AddPinnedRope(Solver& s, glm::vec3 a, glm::vec3 b, float rest, int count, float radius, int group) {
     RopeBlueprint bp = MakePolylineRope({a, b}, count, radius, rest, MakePhase(group), glm::vec4(1.0f));
     TestRope r;
     r.Actor = s.AddRope(bp).Value;
@@ -41,15 +39,13 @@ inline TestRope AddPinnedRope(Solver& s, glm::vec3 a, glm::vec3 b, float rest, i
     return r;
 }
 
-inline void AddGround(Solver& s)
-{
+inline void AddGround(Solver& s) {
     ColliderDesc g;
     g.Shape = ColliderShape::Plane;
     s.AddCollider(g);
 }
 
-inline std::vector<glm::vec3> RopePositions(const Solver& s, ActorId rope)
-{
+inline std::vector<glm::vec3> RopePositions(const Solver& s, ActorId rope) {
     std::vector<glm::vec3> p;
     const int first = s.FirstParticle(rope);
     for (int k = 0; k < s.ParticleCountOf(rope); ++k) p.push_back(s.Position(first + k));
@@ -58,8 +54,7 @@ inline std::vector<glm::vec3> RopePositions(const Solver& s, ActorId rope)
 
 // Where two polylines cross in the top view: +1 if a is above b at every crossing, -1 if below
 // at every crossing, 0 if they do not cross, 2 if mixed.
-inline int CrossingOrder(const std::vector<glm::vec3>& a, const std::vector<glm::vec3>& b)
-{
+inline int CrossingOrder(const std::vector<glm::vec3>& a, const std::vector<glm::vec3>& b) {
     int sign = 0;
     for (size_t i = 0; i + 1 < a.size(); ++i) {
         const glm::vec2 p(a[i].x, a[i].z), r(a[i + 1].x - a[i].x, a[i + 1].z - a[i].z);

@@ -19,8 +19,7 @@
 namespace {
 std::atomic<long> g_allocations{0};
 }
-void* operator new(std::size_t n)
-{
+void* operator new(std::size_t n) {
     ++g_allocations;
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
@@ -31,8 +30,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace RopeSimTest {
 namespace {
 
-TEST(RenderData, CenterLinePassesThroughTheParticlesWithOrthonormalFrames)
-{
+TEST(RenderData, CenterLinePassesThroughTheParticlesWithOrthonormalFrames) {
     Solver s;
     TestRope r = AddPinnedRope(s, {-1, 1, 0}, {1, 1, 0}, 2.3f, 48, 0.03f, 1);
     for (int k = 0; k < 60; ++k) s.Step();
@@ -59,8 +57,7 @@ TEST(RenderData, CenterLinePassesThroughTheParticlesWithOrthonormalFrames)
     EXPECT_EQ(idx.size(), (frames.size() - 1) * 8 * 6);
 }
 
-TEST(RenderData, ConsumedParticlesAreMerged)
-{
+TEST(RenderData, ConsumedParticlesAreMerged) {
     Solver s;
     TestRope r = AddPinnedRope(s, {-1, 1, 0}, {1, 1, 0}, 2.3f, 48, 0.03f, 1);
     s.SetRopeLength(r.Actor, 1.0f);
@@ -71,8 +68,7 @@ TEST(RenderData, ConsumedParticlesAreMerged)
     EXPECT_LT(frames.size(), size_t(47 * 2 + 1));
 }
 
-TEST(Allocation, StepAllocatesNothing)
-{
+TEST(Allocation, StepAllocatesNothing) {
     Solver s(ReferenceSettings());
     ReferenceScene scene = BuildCrossingScene(s);
     for (int step = 1; step <= 30; ++step) s.Step();

@@ -8,8 +8,7 @@
 namespace RopeSimTest {
 namespace {
 
-TEST(Sleep, SettledSceneSleepsAndItsReportStopsChanging)
-{
+TEST(Sleep, SettledSceneSleepsAndItsReportStopsChanging) {
     Solver s(ReferenceSettings());
     ReferenceScene scene = BuildCrossingScene(s);
     int allAsleepAt = -1;
@@ -40,8 +39,7 @@ TEST(Sleep, SettledSceneSleepsAndItsReportStopsChanging)
     EXPECT_NE(s.StateHash(), hash);
 }
 
-TEST(Sleep, WithoutSleepingTheRestingSceneHardlyJitters)
-{
+TEST(Sleep, WithoutSleepingTheRestingSceneHardlyJitters) {
     SolverSettings settings = ReferenceSettings();
     settings.Sleep = false;
     Solver s(settings);
@@ -51,12 +49,12 @@ TEST(Sleep, WithoutSleepingTheRestingSceneHardlyJitters)
     for (int i = 0; i < s.ParticleCount(); ++i) before.push_back(s.Position(i));
     for (int step = 0; step < 60; ++step) s.Step();
     float maxMove = 0.0f;
-    for (int i = 0; i < s.ParticleCount(); ++i) maxMove = std::max(maxMove, glm::length(s.Position(i) - before[size_t(i)]));
+    for (int i = 0; i < s.ParticleCount(); ++i)
+        maxMove = std::max(maxMove, glm::length(s.Position(i) - before[size_t(i)]));
     EXPECT_LT(maxMove, 0.002f);  // a tenth of a radius in a second
 }
 
-TEST(Cursor, ShortensTheRopeToNothingAndNeverReadsAboveRest)
-{
+TEST(Cursor, ShortensTheRopeToNothingAndNeverReadsAboveRest) {
     // Both ends on one rod, as in a match: the cursor eats the rope in half a second.
     Solver s;
     AddGround(s);

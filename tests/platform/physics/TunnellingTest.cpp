@@ -14,8 +14,7 @@ struct DragResult {
     int DeepOverlapSteps = 0;
 };
 
-DragResult DragAcross(float speed, bool contacts)
-{
+DragResult DragAcross(float speed, bool contacts) {
     Solver s;
     AddGround(s);
     std::vector<TestRope> fixed;
@@ -28,7 +27,8 @@ DragResult DragAcross(float speed, bool contacts)
     // Let it drape over the others.
     for (int k = 0; k < 90; ++k) s.Step();
     std::vector<int> before;
-    for (const TestRope& r : fixed) before.push_back(CrossingOrder(RopePositions(s, dragged.Actor), RopePositions(s, r.Actor)));
+    for (const TestRope& r : fixed)
+        before.push_back(CrossingOrder(RopePositions(s, dragged.Actor), RopePositions(s, r.Actor)));
     DragResult out;
     const float travel = 1.2f;
     const int steps = int(travel / speed * 60.0f);
@@ -55,8 +55,7 @@ DragResult DragAcross(float speed, bool contacts)
     return out;
 }
 
-TEST(Tunnelling, DraggedRopeNeverPassesThroughOthers)
-{
+TEST(Tunnelling, DraggedRopeNeverPassesThroughOthers) {
     for (float speed : {2.5f, 5.0f, 10.0f}) {
         SCOPED_TRACE(speed);
         const DragResult r = DragAcross(speed, true);
@@ -65,20 +64,19 @@ TEST(Tunnelling, DraggedRopeNeverPassesThroughOthers)
     }
 }
 
-TEST(Tunnelling, WithoutContactsTheDetectorFires)
-{
+TEST(Tunnelling, WithoutContactsTheDetectorFires) {
     const DragResult r = DragAcross(5.0f, false);
     EXPECT_GT(r.ReversedCrossings + r.DeepOverlapSteps, 0);
 }
 
-TEST(Tunnelling, CrossingSceneKeepsItsCrossingsUnderTheDrag)
-{
+TEST(Tunnelling, CrossingSceneKeepsItsCrossingsUnderTheDrag) {
     Solver s(ReferenceSettings());
     ReferenceScene scene = BuildCrossingScene(s);
     std::vector<std::vector<int>> before(8, std::vector<int>(8, 0));
     for (int a = 0; a < 4; ++a)
         for (int b = 4; b < 8; ++b)
-            before[a][b] = CrossingOrder(RopePositions(s, scene.Ropes[a].Actor), RopePositions(s, scene.Ropes[b].Actor));
+            before[a][b] =
+                CrossingOrder(RopePositions(s, scene.Ropes[a].Actor), RopePositions(s, scene.Ropes[b].Actor));
     for (int step = 1; step <= 600; ++step) {
         s.SetPinTarget(scene.Ropes[0].PinB, DragTarget(scene.Ropes[0], step));
         s.Step();

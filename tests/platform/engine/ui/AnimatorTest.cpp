@@ -22,7 +22,8 @@ protected:
         open.Tracks.push_back(AnimationTrack::Of(Panel, AnimProperty::Alpha, {{0, 0}, {0.25f, 1}}));
         AnimatorState& close = Anim->AddState("Close", 0.5f);
         close.Tracks.push_back(AnimationTrack::Of(Panel, AnimProperty::AnchoredPositionY, {{0, 0}, {0.5f, 400}}));
-        Anim->OnClipEnd.AddListener([this](const std::string& s) { Ends.push_back(s + "@" + std::to_string(W.FrameCount())); });
+        Anim->OnClipEnd.AddListener(
+            [this](const std::string& s) { Ends.push_back(s + "@" + std::to_string(W.FrameCount())); });
     }
     float PanelY() { return Panel->GetComponent<UINode>()->AnchoredPosition.y; }
 

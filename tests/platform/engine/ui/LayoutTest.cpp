@@ -28,22 +28,43 @@ class Layout : public UITest, public ::testing::WithParamInterface<LayoutCase> {
 TEST_P(Layout, NodeLandsWhereItsAnchorsPivotAndOffsetsSay) {
     const LayoutCase& c = GetParam();
     ObjectRef o = Node("N", {}, c.AnchorMin, c.AnchorMax, c.Pivot, c.Pos, c.Size);
-    ExpectRect(o->GetComponent<UINode>()->ScreenRect(), c.Expected.X, c.Expected.Y, c.Expected.Width,
-               c.Expected.Height, c.Name);
+    ExpectRect(o->GetComponent<UINode>()->ScreenRect(), c.Expected.X, c.Expected.Y, c.Expected.Width, c.Expected.Height,
+               c.Name);
 }
 
 // Screen 1080 x 1920, one unit a pixel.
 INSTANTIATE_TEST_SUITE_P(
     Anchors, Layout,
-    ::testing::Values(LayoutCase{"centred", {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {200, 100}, {440, 910, 200, 100}},
-                      LayoutCase{"top right corner, pivot at its own top right",
-                                 {1, 1}, {1, 1}, {1, 1}, {-20, -30}, {100, 50}, {960, 1840, 100, 50}},
-                      LayoutCase{"pivot off centre moves the rect, not the anchor",
-                                 {.5f, .5f}, {.5f, .5f}, {0, 0}, {0, 0}, {200, 100}, {540, 960, 200, 100}},
-                      LayoutCase{"bottom bar stretched across, inset by a negative size",
-                                 {0, 0}, {1, 0}, {.5f, 0}, {0, 50}, {-100, 80}, {50, 50, 980, 80}},
-                      LayoutCase{"stretched both ways, inset 10 left, 20 bottom, 30 right, 40 top",
-                                 {0, 0}, {1, 1}, {.5f, .5f}, {-10, -10}, {-40, -60}, {10, 20, 1040, 1860}}),
+    ::testing::Values(
+        LayoutCase{"centred", {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {200, 100}, {440, 910, 200, 100}},
+        LayoutCase{"top right corner, pivot at its own top right",
+                   {1, 1},
+                   {1, 1},
+                   {1, 1},
+                   {-20, -30},
+                   {100, 50},
+                   {960, 1840, 100, 50}},
+        LayoutCase{"pivot off centre moves the rect, not the anchor",
+                   {.5f, .5f},
+                   {.5f, .5f},
+                   {0, 0},
+                   {0, 0},
+                   {200, 100},
+                   {540, 960, 200, 100}},
+        LayoutCase{"bottom bar stretched across, inset by a negative size",
+                   {0, 0},
+                   {1, 0},
+                   {.5f, 0},
+                   {0, 50},
+                   {-100, 80},
+                   {50, 50, 980, 80}},
+        LayoutCase{"stretched both ways, inset 10 left, 20 bottom, 30 right, 40 top",
+                   {0, 0},
+                   {1, 1},
+                   {.5f, .5f},
+                   {-10, -10},
+                   {-40, -60},
+                   {10, 20, 1040, 1860}}),
     [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(UITest, OffsetsMoveOneCornerAndKeepTheOther) {

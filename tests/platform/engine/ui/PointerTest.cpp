@@ -68,9 +68,9 @@ TEST_F(PointerTest, AClickNeedsThePressAndTheReleaseOnTheSameReceiver) {
         glm::vec2 Down, Up;
         int Clicks;
     };
-    for (const Case& c : {Case{"on the button", {150, 150}, {250, 180}, 1},
-                          Case{"slid off the button", {150, 150}, {600, 600}, 0},
-                          Case{"slid onto the button", {600, 600}, {150, 150}, 0}}) {
+    for (const Case& c :
+         {Case{"on the button", {150, 150}, {250, 180}, 1}, Case{"slid off the button", {150, 150}, {600, 600}, 0},
+          Case{"slid onto the button", {600, 600}, {150, 150}, 0}}) {
         clicks = 0;
         Press(c.Down.x, c.Down.y);
         Step();
@@ -140,15 +140,17 @@ TEST_P(HiddenReceivers, PassThePressToTheTouchSurface) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pointer, HiddenReceivers,
-    ::testing::Values(HiddenCase{"inactive", [](GameObject& s, UIImage&) { s.SetActive(false); }},
-                      HiddenCase{"faded out by its group",
-                                 [](GameObject& s, UIImage&) { s.AddComponent<UIGroup>()->Alpha = 0.0f; }},
-                      HiddenCase{"group lets pointers through",
-                                 [](GameObject& s, UIImage&) { s.AddComponent<UIGroup>()->BlocksPointer = false; }},
-                      HiddenCase{"image not a raycast target", [](GameObject&, UIImage& i) { i.RaycastTarget = false; }},
-                      HiddenCase{"image disabled", [](GameObject&, UIImage& i) { i.SetEnabled(false); }},
-                      HiddenCase{"squeezed to nothing",
-                                 [](GameObject& s, UIImage&) { s.GetComponent<UINode>()->Scale = {0, 0}; }}),
+    ::testing::Values(
+        HiddenCase{"inactive", [](GameObject& s, UIImage&) { s.SetActive(false); }},
+        HiddenCase{"faded out by its group", [](GameObject& s, UIImage&) { s.AddComponent<UIGroup>()->Alpha = 0.0f; }},
+        HiddenCase{"group lets pointers through",
+                   [](GameObject& s, UIImage&) { s.AddComponent<UIGroup>()->BlocksPointer = false; }},
+        HiddenCase{"image not a raycast target", [](GameObject&, UIImage& i) { i.RaycastTarget = false; }},
+        HiddenCase{"image disabled", [](GameObject&, UIImage& i) { i.SetEnabled(false); }},
+        HiddenCase{"squeezed to nothing",
+                   [](GameObject& s, UIImage&) {
+                       s.GetComponent<UINode>()->Scale = {0, 0};
+                   }}),
     [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(PointerTest, PressesReachTheButtonThroughItsCaptionAndArtwork) {
@@ -156,7 +158,7 @@ TEST_F(PointerTest, PressesReachTheButtonThroughItsCaptionAndArtwork) {
     auto b = button->AddComponent<UIButton>();
     int clicks = 0;
     b->OnClick.AddListener([&clicks] { ++clicks; });
-    Full("Art", button)->AddComponent<UIImage>();  // a child image catches the press
+    Full("Art", button)->AddComponent<UIImage>();                     // a child image catches the press
     Full("Caption", button)->AddComponent<UIText>()->Text = "RESET";  // labels let it through
     Press(150, 150);
     Release(150, 150);

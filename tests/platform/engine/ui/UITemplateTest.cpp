@@ -133,8 +133,12 @@ TEST_F(UITemplateTest, AScreenFileLoadsEveryUIComponentWithItsFields) {
 }
 
 TEST_F(UITemplateTest, ScreensOpenOnTopOfTheOnesAlreadyOpen) {
-    WriteResource("UI/A", R"({ "name": "A", "components": [ { "type": "UINode", "fields": { "AnchorMin": [0, 0], "AnchorMax": [1, 1], "SizeDelta": [0, 0] } }, { "type": "UIImage" } ] })");
-    WriteResource("UI/B", R"({ "name": "B", "components": [ { "type": "UINode", "fields": { "AnchorMin": [0, 0], "AnchorMax": [1, 1], "SizeDelta": [0, 0] } }, { "type": "UIImage" } ] })");
+    WriteResource(
+        "UI/A",
+        R"({ "name": "A", "components": [ { "type": "UINode", "fields": { "AnchorMin": [0, 0], "AnchorMax": [1, 1], "SizeDelta": [0, 0] } }, { "type": "UIImage" } ] })");
+    WriteResource(
+        "UI/B",
+        R"({ "name": "B", "components": [ { "type": "UINode", "fields": { "AnchorMin": [0, 0], "AnchorMax": [1, 1], "SizeDelta": [0, 0] } }, { "type": "UIImage" } ] })");
     ObjectRef a = Layer->Open("UI/A");
     ObjectRef b = Layer->Open("UI/B");
     EXPECT_EQ(Layer->Top(), b);
@@ -168,19 +172,25 @@ TEST_P(BadScreens, AreRefusedWithFileAndFieldAndCreateNothing) {
 INSTANTIATE_TEST_SUITE_P(
     UI, BadScreens,
     ::testing::Values(
-        BadCase{"misspelt field", R"([ { "type": "UIImage", "fields": { "Colour": [1, 1, 1, 1] } } ])", "UIImage.Colour"},
-        BadCase{"colour out of range", R"([ { "type": "UIImage", "fields": { "Color": [2, 1, 1, 1] } } ])", "UIImage.Color"},
-        BadCase{"unknown alignment", R"([ { "type": "UIText", "fields": { "Alignment": "Middle" } } ])", "UIText.Alignment"},
-        BadCase{"anchors crossed", R"([ { "type": "UINode", "fields": { "AnchorMin": [1, 0], "AnchorMax": [0, 1] } } ])",
+        BadCase{"misspelt field", R"([ { "type": "UIImage", "fields": { "Colour": [1, 1, 1, 1] } } ])",
+                "UIImage.Colour"},
+        BadCase{"colour out of range", R"([ { "type": "UIImage", "fields": { "Color": [2, 1, 1, 1] } } ])",
+                "UIImage.Color"},
+        BadCase{"unknown alignment", R"([ { "type": "UIText", "fields": { "Alignment": "Middle" } } ])",
+                "UIText.Alignment"},
+        BadCase{"anchors crossed",
+                R"([ { "type": "UINode", "fields": { "AnchorMin": [1, 0], "AnchorMax": [0, 1] } } ])",
                 "UINode.AnchorMax"},
         BadCase{"offsets and size both given",
-                R"([ { "type": "UINode", "fields": { "SizeDelta": [1, 1], "OffsetMax": [0, 0] } } ])", "UINode.OffsetMin"},
+                R"([ { "type": "UINode", "fields": { "SizeDelta": [1, 1], "OffsetMax": [0, 0] } } ])",
+                "UINode.OffsetMin"},
         BadCase{"button bound to an unknown action",
                 R"([ { "type": "UIButton", "fields": { "OnClick": [ { "Call": "Nobody.Home" } ] } } ])",
                 "UIButton.OnClick[0].Call"},
-        BadCase{"button bound to an object without the component",
-                R"([ { "type": "UIButton", "fields": { "OnClick": [ { "Target": "Panel", "Call": "Counter.Click" } ] } } ])",
-                "UIButton.OnClick[0].Target"},
+        BadCase{
+            "button bound to an object without the component",
+            R"([ { "type": "UIButton", "fields": { "OnClick": [ { "Target": "Panel", "Call": "Counter.Click" } ] } } ])",
+            "UIButton.OnClick[0].Target"},
         BadCase{"unknown animated property",
                 R"([ { "type": "Animator", "fields": { "States": [ { "Name": "Open", "Length": 1,
                      "Tracks": [ { "Target": "Panel", "Property": "Height", "Keys": [[0, 1]] } ] } ] } } ])",
@@ -207,9 +217,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"two states of one name",
                 R"([ { "type": "Animator", "fields": { "States": [ { "Name": "Open" }, { "Name": "Open" } ] } } ])",
                 "Animator.States[1].Name"},
-        BadCase{"default state missing",
-                R"([ { "type": "Animator", "fields": { "DefaultState": "Close", "States": [ { "Name": "Open" } ] } } ])",
-                "Animator.DefaultState"},
+        BadCase{
+            "default state missing",
+            R"([ { "type": "Animator", "fields": { "DefaultState": "Close", "States": [ { "Name": "Open" } ] } } ])",
+            "Animator.DefaultState"},
         BadCase{"unknown update mode", R"([ { "type": "Animator", "fields": { "UpdateMode": "Real" } } ])",
                 "Animator.UpdateMode"}),
     [](const auto& info) { return std::to_string(info.index); });
