@@ -4,6 +4,8 @@
 #include "platform/Vibration.h"
 #include "player/Game.h"
 
+namespace Haptics {
+
 bool Vibrator::Enabled() { return GGame::Game::User().VibratorEnable.Value(); }
 
 void Vibrator::VibratorLight() {
@@ -22,3 +24,5 @@ void Vibrator::Vibrate() {
 void Vibrator::VibratorMedium() { (void)Enabled(); }
 void Vibrator::VibratorHeavy() { (void)Enabled(); }
 void Vibrator::VibrateDefault() {}
+
+}  // namespace Haptics

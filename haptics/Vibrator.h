@@ -3,6 +3,9 @@
 // matches, always behind the player's vibration switch (VibratorEnable).
 // The light pattern is played by the scene's VibratorAndroid, which keeps
 // starts at least 0.15 s of game time apart.
+
+namespace Haptics {
+
 class Vibrator {
 public:
     // A press that hit a rod.
@@ -19,3 +22,5 @@ public:
 private:
     static bool Enabled();
 };
+
+}  // namespace Haptics

@@ -5,6 +5,8 @@
 
 #include "platform/Vibration.h"
 
+namespace Haptics {
+
 void VibratorAndroid::Awake() {
     Instance = RefTo<VibratorAndroid>();
     if (m_bridgeClass.empty()) m_bridgeClass = LoadBridgeClassName();
@@ -87,3 +89,5 @@ std::string VibratorAndroid::LoadBridgeClassName() {
     }
     return name->get<std::string>();
 }
+
+}  // namespace Haptics

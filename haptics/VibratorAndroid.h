@@ -17,6 +17,8 @@
 
 #include "platform/Engine.h"
 
+namespace Haptics {
+
 class VibratorAndroid : public Engine::Component {
 public:
     static inline Engine::Ref<VibratorAndroid> Instance;
@@ -56,3 +58,5 @@ private:
     std::string m_bridgeClass;
     std::string m_lastBridgeProblem;
 };
+
+}  // namespace Haptics

@@ -396,7 +396,7 @@ void GamePlay::PressAt(glm::vec2 position) {
             }
         }
     }
-    Vibrator::VibratorLight();
+    Haptics::Vibrator::VibratorLight();
 }
 
 void GamePlay::OnMatchAnimationEnded() {
