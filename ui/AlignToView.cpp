@@ -1,5 +1,7 @@
 #include "ui/AlignToView.h"
 
+namespace UI {
+
 void AlignToView::Update() {
     if (!AlignToCamera) AlignToCamera = Engine::Camera::Main();
     Engine::Camera* camera = AlignToCamera.Get();
@@ -8,3 +10,5 @@ void AlignToView::Update() {
 }
 
 void AlignToView::LoadFields(Engine::Fields& f) { f.ReadRef("AlignToCamera", AlignToCamera); }
+
+}  // namespace UI

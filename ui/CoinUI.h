@@ -5,6 +5,8 @@
 #include "framework/ListenerList.h"
 #include "platform/UI.h"
 
+namespace UI {
+
 class CoinUI : public Engine::Component {
 public:
     Engine::Ref<Engine::ClipAnimation> Icon;
@@ -27,3 +29,5 @@ protected:
 private:
     ListenerId m_listener = 0;
 };
+
+}  // namespace UI

@@ -1,5 +1,8 @@
 #pragma once
 // Questions about the phone the game runs on.
+
+namespace UI {
+
 class DeviceUtil {
 public:
     // A phone with a screen notch: the model text begins with "iPhone10" or
@@ -7,3 +10,5 @@ public:
     // 1560 x 720 pixels.
     static bool IsIphoneXDevice();
 };
+
+}  // namespace UI

@@ -4,13 +4,15 @@
 #include "platform/UI.h"
 #include "ui/UISingletonScreen.h"
 
+namespace UI {
+
 class ProgressUI;
 class ResultScoreUI;
 
 class FailScreen : public UISingletonScreen<FailScreen>, public Engine::IPointerClickHandler {
 public:
     Engine::Ref<ProgressUI> Progress;
-    Engine::Ref<::ResultScoreUI> ResultScoreUI;
+    Engine::Ref<UI::ResultScoreUI> ResultScoreUI;
 
     // Stores a score of 0 and replays the level the profile holds.
     void Restart();
@@ -21,3 +23,5 @@ public:
 protected:
     void Start() override;
 };
+
+}  // namespace UI

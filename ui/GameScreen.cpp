@@ -11,6 +11,8 @@
 #include "ui/ScreenTexts.h"
 #include "ui/UIManager.h"
 
+namespace UI {
+
 namespace {
 constexpr double kSkipPauseAfterClick = 2.0;
 constexpr double kSkipCheckInterval = 0.5;
@@ -119,3 +121,5 @@ void GameScreen::LoadFields(Engine::Fields& f) {
     f.ReadRef("UndoButton", UndoButton);
     f.ReadRef("HintButton", HintButton);
 }
+
+}  // namespace UI

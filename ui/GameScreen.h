@@ -10,6 +10,8 @@
 #include "platform/UI.h"
 #include "ui/UIScreen.h"
 
+namespace UI {
+
 class ProgressUI;
 
 class GameScreen : public UIScreen {
@@ -52,3 +54,5 @@ private:
     double m_lastCheckVideoTime = 0.0;
     AdCallback m_skipCallback;
 };
+
+}  // namespace UI

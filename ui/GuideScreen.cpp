@@ -6,6 +6,8 @@
 #include "puzzle/RopeCollisionManager.h"
 #include "puzzle/Stage.h"
 
+namespace UI {
+
 namespace {
 void SetShown(Engine::ObjectRef object, bool shown) {
     if (Engine::GameObject* go = object.Get()) go->SetActive(shown);
@@ -147,3 +149,5 @@ void GuideScreen::LoadFields(Engine::Fields& f) {
     f.ReadRef("TextImage2", TextImage2);
     f.ReadRef("Arrow", Arrow);
 }
+
+}  // namespace UI

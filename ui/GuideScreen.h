@@ -11,6 +11,8 @@
 #include "platform/UI.h"
 #include "ui/UISingletonScreen.h"
 
+namespace UI {
+
 class GuideScreen : public UISingletonScreen<GuideScreen> {
 public:
     // Set by the controller each time it shows a guide; nothing reads it.
@@ -53,3 +55,5 @@ private:
     bool m_hasReleaseHandle = false;
     Engine::RoutineId m_secondGuideCo = 0;
 };
+
+}  // namespace UI

@@ -8,6 +8,8 @@
 #include "player/User.h"
 #include "puzzle/GamePlay.h"
 
+namespace UI {
+
 void MainScreen::Awake() {
     if (AnimationEvent* ev = SettingAnimEvent.Get()) {
         const Engine::Ref<MainScreen> self = RefTo<MainScreen>();
@@ -150,3 +152,5 @@ void MainScreen::LoadFields(Engine::Fields& f) {
     f.ReadRef("LevelPanel", LevelPanel);
     f.ReadRef("LevelGrid", LevelGrid);
 }
+
+}  // namespace UI

@@ -9,6 +9,8 @@
 #include "platform/UI.h"
 #include "ui/UIScreen.h"
 
+namespace UI {
+
 class MainScreen : public UIScreen, public Engine::IPointerDownHandler {
 public:
     Engine::Ref<Engine::Animator> SettingAnimator;
@@ -56,3 +58,5 @@ private:
     bool m_settingAniming = false;
     AnimationEvent::Callbacks::Id m_finishedId = 0;
 };
+
+}  // namespace UI

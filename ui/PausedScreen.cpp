@@ -1,5 +1,7 @@
 #include "ui/PausedScreen.h"
 
+namespace UI {
+
 void PausedScreen::Awake() {
     UISingletonScreen<PausedScreen>::Awake();
     // At creation rather than on the first frame, so not one more frame of
@@ -13,3 +15,5 @@ void PausedScreen::OnDestroy() {
     UISingletonScreen<PausedScreen>::OnDestroy();
     GetWorld().SetTimeScale(1.0);
 }
+
+}  // namespace UI

@@ -5,6 +5,8 @@
 #include "platform/UI.h"
 #include "ui/UISingletonScreen.h"
 
+namespace UI {
+
 class PausedScreen : public UISingletonScreen<PausedScreen>, public Engine::IPointerClickHandler {
 public:
     void OnPointerClick(const Engine::PointerEventData& e) override;
@@ -13,3 +15,5 @@ protected:
     void Awake() override;
     void OnDestroy() override;
 };
+
+}  // namespace UI

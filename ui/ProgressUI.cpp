@@ -7,6 +7,8 @@
 #include "puzzle/GamePlay.h"
 #include "ui/ScreenTexts.h"
 
+namespace UI {
+
 namespace {
 void SetText(const Engine::Ref<Engine::UIText>& label, const std::string& text) {
     if (Engine::UIText* t = label.Get()) t->SetText(text);
@@ -55,3 +57,5 @@ void ProgressUI::LoadFields(Engine::Fields& f) {
     f.ReadRef("CompletedText", CompletedText);
     f.ReadRef("CleardText", CleardText);
 }
+
+}  // namespace UI

@@ -5,6 +5,8 @@
 
 #include "platform/UI.h"
 
+namespace UI {
+
 class ProgressUI : public Engine::Component {
 public:
     Engine::Ref<Engine::UIText> CurrLevelNum1, CurrLevelNum2;
@@ -25,3 +27,5 @@ public:
 
     void LoadFields(Engine::Fields& f) override;
 };
+
+}  // namespace UI

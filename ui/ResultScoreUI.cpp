@@ -6,6 +6,8 @@
 #include "puzzle/GamePlay.h"
 #include "ui/ScreenTexts.h"
 
+namespace UI {
+
 void ResultScoreUI::Refresh(bool succ) {
     User& user = GGame::Game::User();
     if (Engine::UIText* t = ScoreText.Get()) t->SetText(std::to_string(user.Score.Value()));
@@ -22,3 +24,5 @@ void ResultScoreUI::LoadFields(Engine::Fields& f) {
     f.ReadRef("NewRecord", NewRecord);
     f.ReadRef("BestScoreText", BestScoreText);
 }
+
+}  // namespace UI

@@ -19,6 +19,8 @@
 #include "ui/UIRectLayout.h"
 #include "ui/VibratorButton.h"
 
+namespace UI {
+
 void RegisterScreenComponents() {
     Engine::RegisterUIComponents();
     RegisterFrameworkComponents();
@@ -59,3 +61,5 @@ void RegisterScreenComponents() {
     if (!UIActions::Has("AnimationEvent.OnAnimFinished"))
         UIActions::Register<AnimationEvent>("AnimationEvent.OnAnimFinished", &AnimationEvent::OnAnimFinished);
 }
+
+}  // namespace UI

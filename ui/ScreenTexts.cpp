@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+namespace UI {
+
 std::string ScreenTexts::LevelCaption(int level) { return "LEVEL " + std::to_string(level); }
 
 std::string ScreenTexts::LevelCompleted(int level) { return "Level " + std::to_string(level) + "\nCompleted"; }
@@ -29,3 +31,5 @@ int ScreenTexts::Percent(float progress) {
 std::string ScreenTexts::PercentCompleted(float progress) { return std::to_string(Percent(progress)) + "% completed"; }
 
 std::string ScreenTexts::BestScore(int best) { return "Best score: " + std::to_string(best); }
+
+}  // namespace UI

@@ -3,6 +3,8 @@
 // on them. Numbers are plain decimal with a leading minus sign, no grouping.
 #include <string>
 
+namespace UI {
+
 class ScreenTexts {
 public:
     // The level HUD's caption: "LEVEL 7".
@@ -22,3 +24,5 @@ public:
     // "Best score: 120".
     static std::string BestScore(int best);
 };
+
+}  // namespace UI

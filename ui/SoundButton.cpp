@@ -3,6 +3,8 @@
 #include "platform/Device.h"
 #include "player/Game.h"
 
+namespace UI {
+
 void SoundButton::ToggleSound() {
     User& user = GGame::Game::User();
     const float volume = Engine::Device::AudioVolume();
@@ -23,3 +25,5 @@ void SoundButton::UpdateSoundButton() {
     Engine::Device::SetAudioVolume(on ? 1.0f : 0.0f);
     Show(on);
 }
+
+}  // namespace UI

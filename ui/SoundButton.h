@@ -4,6 +4,8 @@
 // volume from the profile, so the stored choice takes effect.
 #include "ui/SwitchButtonBase.h"
 
+namespace UI {
+
 class SoundButton : public SwitchButtonBase {
 public:
     SoundButton() : SwitchButtonBase("sound_on", "sound_off") {}
@@ -15,3 +17,5 @@ protected:
     void Flip() override { ToggleSound(); }
     void Refresh() override { UpdateSoundButton(); }
 };
+
+}  // namespace UI

@@ -5,6 +5,8 @@
 #include "puzzle/Stage.h"
 #include "ui/ScreenTexts.h"
 
+namespace UI {
+
 namespace {
 // Runs when the interstitial request has finished, one frame later. It holds
 // nothing of the screen: the screen may be gone by then, and the player must
@@ -45,3 +47,5 @@ void SuccScreen::LoadFields(Engine::Fields& f) {
     f.ReadRef("LevelText", LevelText);
     f.ReadRef("MovesText", MovesText);
 }
+
+}  // namespace UI

@@ -6,6 +6,8 @@
 #include "platform/UI.h"
 #include "ui/UISingletonScreen.h"
 
+namespace UI {
+
 class SuccScreen : public UISingletonScreen<SuccScreen>, public Engine::IPointerClickHandler {
 public:
     Engine::Ref<Engine::UIText> LevelText;
@@ -20,3 +22,5 @@ public:
 protected:
     void Start() override;
 };
+
+}  // namespace UI

@@ -1,5 +1,7 @@
 #include "ui/SwitchButtonBase.h"
 
+namespace UI {
+
 void SwitchButtonBase::Awake() {
     if (!img) img = GetComponent<Engine::UIImage>();
 }
@@ -27,3 +29,5 @@ void SwitchButtonBase::LoadFields(Engine::Fields& f) {
     f.Read("onSprite", onSprite);
     f.Read("offSprite", offSprite);
 }
+
+}  // namespace UI

@@ -8,6 +8,8 @@
 
 #include "platform/UI.h"
 
+namespace UI {
+
 class SwitchButtonBase : public Engine::Component {
 public:
     Engine::Ref<Engine::UIImage> img;
@@ -30,3 +32,5 @@ protected:
 private:
     bool m_subscribed = false;
 };
+
+}  // namespace UI

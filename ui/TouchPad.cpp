@@ -2,6 +2,8 @@
 
 #include "puzzle/GamePlay.h"
 
+namespace UI {
+
 void TouchPad::OnPointerDown(const Engine::PointerEventData& e) {
     if (GamePlay* game = GamePlay::Instance.Get()) game->OnPointerDown(e);
 }
@@ -13,3 +15,5 @@ void TouchPad::OnPointerUp(const Engine::PointerEventData& e) {
 void TouchPad::OnDrag(const Engine::PointerEventData& e) {
     if (GamePlay* game = GamePlay::Instance.Get()) game->OnDrag(e);
 }
+
+}  // namespace UI

@@ -5,6 +5,8 @@
 #include "platform/UI.h"
 #include "ui/UIScreen.h"
 
+namespace UI {
+
 class TouchPad : public UIScreen,
                  public Engine::IPointerDownHandler,
                  public Engine::IPointerUpHandler,
@@ -14,3 +16,5 @@ public:
     void OnPointerUp(const Engine::PointerEventData& e) override;
     void OnDrag(const Engine::PointerEventData& e) override;
 };
+
+}  // namespace UI

@@ -9,6 +9,8 @@
 #include "ui/SuccScreen.h"
 #include "ui/TouchPad.h"
 
+namespace UI {
+
 namespace {
 template <class T>
 void Show(const Engine::Ref<T>& screen, bool shown) {
@@ -75,7 +77,7 @@ void UIManager::ShowPausedScreen() {
 void UIManager::ShowGuideScreen() {
     Engine::ObjectRef guide = OpenPopup(GuideScreenTemplate);
     if (Engine::GameObject* go = guide.Get()) {
-        if (auto screen = go->GetComponent<::GuideScreen>())
+        if (auto screen = go->GetComponent<UI::GuideScreen>())
             GuideScreen = screen;
         else
             Engine::Log::Error("the guide screen template \"" + GuideScreenTemplate.ResourcePath +
@@ -84,14 +86,14 @@ void UIManager::ShowGuideScreen() {
 }
 
 void UIManager::ResetGameScreen(int levelNum, float progress, int /*score*/) {
-    if (::GameScreen* hud = GameScreen.Get()) {
+    if (UI::GameScreen* hud = GameScreen.Get()) {
         hud->SetLevel(levelNum);
         hud->SetProgresss(progress);
     }
 }
 
 void UIManager::SetProgresss(float p) {
-    if (::GameScreen* hud = GameScreen.Get()) hud->SetProgresss(p);
+    if (UI::GameScreen* hud = GameScreen.Get()) hud->SetProgresss(p);
 }
 
 void UIManager::SetScore(int /*score*/) {}
@@ -99,20 +101,20 @@ void UIManager::ShowScoreTip(glm::vec3 /*worldPos*/, int /*score*/) {}
 void UIManager::ShowReviveUI() {}
 
 void UIManager::UpdateSkipButton() {
-    if (::GameScreen* hud = GameScreen.Get()) hud->UpdateSkipButton();
+    if (UI::GameScreen* hud = GameScreen.Get()) hud->UpdateSkipButton();
 }
 
 bool UIManager::HasGuideScreen() const { return static_cast<bool>(GuideScreen); }
 
 void UIManager::OnHandleClick() {
-    if (::GuideScreen* g = GuideScreen.Get()) g->OnHandleClick();
+    if (UI::GuideScreen* g = GuideScreen.Get()) g->OnHandleClick();
 }
 
 void UIManager::OnHandleRelease() {
-    if (::GuideScreen* g = GuideScreen.Get()) g->OnHandleRelease();
+    if (UI::GuideScreen* g = GuideScreen.Get()) g->OnHandleRelease();
 }
 
-void UIManager::SetGuideIsEnterGame(bool value) { ::GuideScreen::IsEnterGame = value; }
+void UIManager::SetGuideIsEnterGame(bool value) { UI::GuideScreen::IsEnterGame = value; }
 
 void UIManager::ClearPopup() {
     if (Engine::GameObject* layer = Popup.Get()) TransformExtension::DestroyChildren(layer->GetTransform());
@@ -137,3 +139,5 @@ void UIManager::LoadFields(Engine::Fields& f) {
     f.Read("FailScreenTemplate", FailScreenTemplate);
     f.Read("PausedScreenTemplate", PausedScreenTemplate);
 }
+
+}  // namespace UI

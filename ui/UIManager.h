@@ -10,6 +10,8 @@
 #include "platform/UI.h"
 #include "puzzle/IGameUI.h"
 
+namespace UI {
+
 class MainScreen;
 class GameScreen;
 class TouchPad;
@@ -22,16 +24,16 @@ public:
 
     // The popup layer: parent of every screen opened from a template.
     Engine::ObjectRef Popup;
-    Engine::Ref<::MainScreen> MainScreen;
-    Engine::Ref<::GameScreen> GameScreen;
-    Engine::Ref<::TouchPad> TouchPad;
+    Engine::Ref<UI::MainScreen> MainScreen;
+    Engine::Ref<UI::GameScreen> GameScreen;
+    Engine::Ref<UI::TouchPad> TouchPad;
     Engine::TemplateRef GuideScreenTemplate{"UI/GuideScreen"};
     Engine::TemplateRef SuccScreenTemplate{"UI/SuccScreen"};
     Engine::TemplateRef FailScreenTemplate{"UI/FailScreen"};
     Engine::TemplateRef PausedScreenTemplate{"UI/PausedScreen"};
     // The guide opened last. Never emptied here: the controller calls the
     // guide through it, and a guide that has gone ignores those calls.
-    Engine::Ref<::GuideScreen> GuideScreen;
+    Engine::Ref<UI::GuideScreen> GuideScreen;
 
     UIManager() = default;
     ~UIManager() override;
@@ -72,3 +74,5 @@ private:
     Engine::ObjectRef OpenPopup(const Engine::TemplateRef& screen);
     bool m_isLive = false;
 };
+
+}  // namespace UI

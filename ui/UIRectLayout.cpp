@@ -2,6 +2,8 @@
 
 #include "ui/DeviceUtil.h"
 
+namespace UI {
+
 void UIRectLayout::Awake() {
     if (!DeviceUtil::IsIphoneXDevice()) return;
     auto node = GetComponent<Engine::UINode>();
@@ -9,3 +11,5 @@ void UIRectLayout::Awake() {
     const glm::vec2 max = node->OffsetMax();
     node->SetOffsetMax({max.x, max.y - NotchOffset});
 }
+
+}  // namespace UI

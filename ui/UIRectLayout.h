@@ -5,6 +5,8 @@
 // layout.
 #include "platform/UI.h"
 
+namespace UI {
+
 class UIRectLayout : public Engine::Component {
 public:
     static constexpr float NotchOffset = 44.0f;
@@ -12,3 +14,5 @@ public:
 protected:
     void Awake() override;
 };
+
+}  // namespace UI

@@ -9,6 +9,8 @@
 
 #include "platform/UI.h"
 
+namespace UI {
+
 class UIManager;
 
 class UIScene {
@@ -23,3 +25,5 @@ public:
     static Engine::Ref<UIManager> Build(Engine::World& world, const Paths& paths);
     static Engine::Ref<UIManager> Build(Engine::World& world) { return Build(world, Paths{}); }
 };
+
+}  // namespace UI

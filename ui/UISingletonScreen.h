@@ -10,6 +10,8 @@
 #include "platform/Engine.h"
 #include "ui/UIScreen.h"
 
+namespace UI {
+
 template <class T>
 class UISingletonScreen : public UIScreen {
 public:
@@ -24,3 +26,5 @@ protected:
 private:
     static inline Engine::Ref<T> s_instance;
 };
+
+}  // namespace UI

@@ -2,6 +2,8 @@
 
 #include "player/Game.h"
 
+namespace UI {
+
 void VibratorButton::ToggleVibrator() {
     BoolAttrValue& enable = GGame::Game::User().VibratorEnable;
     enable.SetValue(!enable.Value());
@@ -9,3 +11,5 @@ void VibratorButton::ToggleVibrator() {
 }
 
 void VibratorButton::UpdateVibratorButton() { Show(GGame::Game::User().VibratorEnable.Value()); }
+
+}  // namespace UI

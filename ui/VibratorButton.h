@@ -3,6 +3,8 @@
 // read it at each use) and shows the on or off picture.
 #include "ui/SwitchButtonBase.h"
 
+namespace UI {
+
 class VibratorButton : public SwitchButtonBase {
 public:
     VibratorButton() : SwitchButtonBase("vibrate_on", "vibrate_off") {}
@@ -14,3 +16,5 @@ protected:
     void Flip() override { ToggleVibrator(); }
     void Refresh() override { UpdateVibratorButton(); }
 };
+
+}  // namespace UI

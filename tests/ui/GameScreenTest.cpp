@@ -5,6 +5,8 @@
 
 #include "UIFixture.h"
 
+using namespace UI;
+
 using namespace UITest;
 using Local::FakeAdEvent;
 using Local::FakeAdFormat;

@@ -5,6 +5,8 @@
 #include "puzzle/Rope.h"
 #include "puzzle/Stage.h"
 
+using namespace UI;
+
 using namespace UITest;
 
 namespace {
