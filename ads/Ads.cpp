@@ -13,6 +13,8 @@
 #include "platform/Engine.h"
 #include "player/Game.h"
 
+using Analytics::GAWrapper;
+
 namespace {
 
 std::function<int()>& LevelSource() {

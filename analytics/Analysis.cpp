@@ -6,6 +6,8 @@
 #include "analytics/FBWrapper.h"
 #include "player/Game.h"
 
+namespace Analytics {
+
 Analysis::~Analysis() {
     if (m_relay) m_relay->Detach();
 }
@@ -47,3 +49,5 @@ void Analysis::Init() {
     }
     GGame::Game::SetIsAnalysisInited(true);
 }
+
+}  // namespace Analytics

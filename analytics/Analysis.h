@@ -9,6 +9,8 @@
 #include "analytics/MainThreadRelay.h"
 #include "platform/Engine.h"
 
+namespace Analytics {
+
 class Analysis : public Engine::Component {
 public:
     Analysis() = default;
@@ -32,3 +34,5 @@ protected:
 private:
     std::shared_ptr<MainThreadRelay> m_relay;
 };
+
+}  // namespace Analytics

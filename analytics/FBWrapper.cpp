@@ -6,6 +6,8 @@
 #include "platform/Log.h"
 #include "platform/Social.h"
 
+namespace Analytics {
+
 namespace {
 
 void Warn(const std::string& what, const char* reason) {
@@ -60,3 +62,5 @@ void FBWrapper::FB_InitCallback() {
 }
 
 void FBWrapper::OnHideGame(bool) {}
+
+}  // namespace Analytics

@@ -9,6 +9,8 @@
 #include "analytics/IAnalysis.h"
 #include "analytics/MainThreadRelay.h"
 
+namespace Analytics {
+
 class FBWrapper : public IAnalysis, public std::enable_shared_from_this<FBWrapper> {
 public:
     explicit FBWrapper(std::shared_ptr<MainThreadRelay> relay) : m_relay(std::move(relay)) {}
@@ -22,3 +24,5 @@ public:
 private:
     std::shared_ptr<MainThreadRelay> m_relay;
 };
+
+}  // namespace Analytics

@@ -8,6 +8,8 @@
 
 #include "framework/DecimalText.h"
 
+namespace Analytics {
+
 namespace {
 
 using Engine::ProgressionStatus;
@@ -246,3 +248,5 @@ void GAWrapper::NewBusinessEvent(const std::string&, int, const std::string&, co
                                  const std::string&, const std::string&) {}
 void GAWrapper::NewBusinessEvent(const std::string&, int, const std::string&, const std::string&, const std::string&,
                                  const std::string&) {}
+
+}  // namespace Analytics

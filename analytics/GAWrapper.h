@@ -17,6 +17,8 @@
 #include "platform/Engine.h"
 #include "player/ABTest.h"
 
+namespace Analytics {
+
 class GAWrapper : public Engine::Component {
 public:
     GAWrapper() = default;
@@ -128,3 +130,5 @@ private:
     std::shared_ptr<MainThreadRelay> m_relay;
     Engine::Analytics::ListenerId m_updateListener = 0;
 };
+
+}  // namespace Analytics

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace Analytics {
+
 bool MainThreadRelay::Post(std::function<void()> fn) {
     // Posting under the lock keeps Detach from returning while a post into
     // the world is still under way.
@@ -20,3 +22,5 @@ bool MainThreadRelay::Attached() const {
     std::lock_guard lock(m_mutex);
     return m_world != nullptr;
 }
+
+}  // namespace Analytics

@@ -10,6 +10,8 @@
 
 #include "platform/Engine.h"
 
+namespace Analytics {
+
 class MainThreadRelay {
 public:
     explicit MainThreadRelay(Engine::World& world) : m_world(&world) {}
@@ -23,3 +25,5 @@ private:
     mutable std::mutex m_mutex;
     Engine::World* m_world;
 };
+
+}  // namespace Analytics

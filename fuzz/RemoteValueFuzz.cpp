@@ -15,6 +15,8 @@
 #include "platform/Log.h"
 #include "platform/local/FakeAnalytics.h"
 
+using Analytics::GAWrapper;
+
 namespace {
 
 std::optional<int32_t> Reference(std::string_view s) {

@@ -21,6 +21,8 @@
 #include "puzzle/Stage.h"
 #include "puzzle/StageTemplate.h"
 
+using Analytics::GAWrapper;
+
 namespace {
 int LevelSource() {
     if (GamePlay* gp = GamePlay::Instance.Get()) return gp->CurrentLevel;

@@ -9,6 +9,8 @@
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
 
+using Analytics::GAWrapper;
+
 void MoveHistory::Awake() {
     if (Instance && Instance != RefTo<MoveHistory>()) return;
     Instance = RefTo<MoveHistory>();

@@ -5,6 +5,8 @@
 #include "analytics/FBWrapper.h"
 #include "platform/local/FakeSocial.h"
 
+using namespace Analytics;
+
 namespace {
 
 class AnalysisTest : public AnalyticsFixture {

@@ -7,6 +7,8 @@
 
 #include "AnalyticsFixture.h"
 
+using namespace Analytics;
+
 namespace {
 
 using Call = Local::FakeAnalytics::Call;

@@ -4,6 +4,8 @@
 
 #include "AnalyticsFixture.h"
 
+using namespace Analytics;
+
 namespace {
 
 struct Getter {
