@@ -2,6 +2,8 @@
 
 #include "ads/AdDispatcher.h"
 
+namespace Advertising {
+
 bool AdBase::ShowBanner(std::shared_ptr<AdTask> task) {
     if (task) task->ReqNextAd();
     return false;
@@ -28,3 +30,5 @@ void AdBase::Dispatch(const std::shared_ptr<AdDispatcher>& dispatcher, const std
     else if (handler)
         handler();
 }
+
+}  // namespace Advertising

@@ -5,6 +5,8 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
+namespace Advertising {
+
 AdDispatcher::AdDispatcher(Engine::World& world) : m_world(&world), m_mainThread(std::this_thread::get_id()) {}
 
 void AdDispatcher::Run(const std::string& source, std::function<void()> handler) {
@@ -39,3 +41,5 @@ void AdDispatcher::Call(const std::string& source, const std::function<void()>& 
         Engine::Log::Warning("ad event of " + source + " failed");
     }
 }
+
+}  // namespace Advertising

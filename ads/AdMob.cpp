@@ -9,6 +9,8 @@
 #include "platform/Log.h"
 #include "platform/NumberText.h"
 
+namespace Advertising {
+
 namespace {
 
 using Engine::ShortestText;
@@ -179,3 +181,5 @@ void AdMob::OnDestroy() {
         interstitial.reset();
     }
 }
+
+}  // namespace Advertising

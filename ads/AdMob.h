@@ -11,6 +11,8 @@
 #include "ads/AdSettings.h"
 #include "platform/AdsAdMobSdk.h"
 
+namespace Advertising {
+
 class AdMob : public AdBase, public std::enable_shared_from_this<AdMob> {
 public:
     explicit AdMob(const AdSettings& settings);
@@ -23,7 +25,7 @@ public:
     std::shared_ptr<Engine::AdMobSdk::IInterstitialAd> interstitial;
     std::map<AdPlacement, std::shared_ptr<Engine::AdMobSdk::IRewardedAd>> rewards;
 
-    ::Advertiser Advertiser() const override { return ::Advertiser::AdMob; }
+    Advertising::Advertiser Advertiser() const override { return Advertising::Advertiser::AdMob; }
     void Init() override;
     bool ShowBanner(std::shared_ptr<AdTask> task) override;
     bool ShowInterstitial(std::shared_ptr<AdTask> task) override;
@@ -42,3 +44,5 @@ private:
     AdSettings::AdMobIds m_ids;
     std::shared_ptr<Engine::AdMobSdk::ISdk> m_sdk;
 };
+
+}  // namespace Advertising

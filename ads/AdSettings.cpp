@@ -5,6 +5,8 @@
 #include "platform/Log.h"
 #include "platform/Resources.h"
 
+namespace Advertising {
+
 namespace {
 
 using nlohmann::json;
@@ -101,3 +103,5 @@ AdSettings AdSettings::Load() {
     }
     return Parse(*text, "settings");
 }
+
+}  // namespace Advertising

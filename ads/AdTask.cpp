@@ -7,7 +7,9 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
-AdTask::AdTask(::AdType type, std::shared_ptr<const AdBaseList> list, AdCallback callback)
+namespace Advertising {
+
+AdTask::AdTask(Advertising::AdType type, std::shared_ptr<const AdBaseList> list, AdCallback callback)
     : AdType(type), Callback(std::move(callback)), AdList(std::move(list)), m_manager(Ads::Instance) {}
 
 void AdTask::ReqNextAd() {
@@ -72,3 +74,5 @@ void AdTask::RunCallback() {
         Engine::Log::Warning(std::string("ad callback of ") + AdTypeName(AdType) + " failed");
     }
 }
+
+}  // namespace Advertising

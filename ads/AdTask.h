@@ -15,6 +15,8 @@
 #include "ads/AdTypes.h"
 #include "platform/Engine.h"
 
+namespace Advertising {
+
 class AdBase;
 class Ads;
 
@@ -25,10 +27,10 @@ using AdBaseList = std::vector<std::weak_ptr<AdBase>>;
 class AdTask : public std::enable_shared_from_this<AdTask> {
 public:
     // The request belongs to the live ads manager (Ads::Instance) at the time.
-    AdTask(::AdType type, std::shared_ptr<const AdBaseList> list, AdCallback callback);
+    AdTask(Advertising::AdType type, std::shared_ptr<const AdBaseList> list, AdCallback callback);
 
     std::weak_ptr<AdBase> Current;  // the adapter most recently asked
-    ::AdType AdType;
+    Advertising::AdType AdType;
     AdPlacement Placement = AdPlacement::ReviveReward;
     AdCallback Callback;
     std::shared_ptr<const AdBaseList> AdList;
@@ -73,3 +75,5 @@ private:
     double m_deadline = -1.0;
     bool m_opened = false;
 };
+
+}  // namespace Advertising

@@ -1,5 +1,7 @@
 #include "ads/AdTypes.h"
 
+namespace Advertising {
+
 const char* AdTypeName(AdType type) {
     switch (type) {
         case AdType::Banner: return "Banner";
@@ -35,3 +37,5 @@ std::optional<AdPlacement> ParseAdPlacement(std::string_view name) {
         if (name == AdPlacementName(p)) return p;
     return std::nullopt;
 }
+
+}  // namespace Advertising

@@ -13,6 +13,8 @@
 #include "platform/Engine.h"
 #include "player/Game.h"
 
+namespace Advertising {
+
 using Analytics::GAWrapper;
 
 namespace {
@@ -327,3 +329,5 @@ void Ads::OnDestroy() {
     for (auto* list : {m_bannerAds.get(), m_interstitialAds.get(), m_rewardedVideoAds.get()}) list->clear();
     m_ads.clear();
 }
+
+}  // namespace Advertising

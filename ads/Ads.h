@@ -28,6 +28,8 @@
 #include "platform/Device.h"
 #include "platform/Engine.h"
 
+namespace Advertising {
+
 class AdDispatcher;
 
 class Ads : public Engine::Component {
@@ -102,3 +104,5 @@ private:
     int32_t m_lastInterstitialLevel = -100;
     bool m_isLive = false;  // this copy is the published manager
 };
+
+}  // namespace Advertising

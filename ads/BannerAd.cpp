@@ -3,6 +3,8 @@
 #include "ads/Ads.h"
 #include "analytics/GAWrapper.h"
 
+namespace Advertising {
+
 using Analytics::GAWrapper;
 
 void BannerAd::Awake() {
@@ -41,3 +43,5 @@ void BannerAd::Callback(bool succ, bool /*reward*/) {
 void BannerAd::OnDestroy() {
     if (Instance.Get() == this) Instance = {};
 }
+
+}  // namespace Advertising

@@ -5,6 +5,8 @@
 #include "ads/AdTypes.h"
 #include "platform/Engine.h"
 
+namespace Advertising {
+
 class BannerAd : public Engine::Component {
 public:
     static inline Engine::Ref<BannerAd> Instance;
@@ -22,3 +24,5 @@ private:
     bool m_isRequiring = false;
     bool m_isLive = false;
 };
+
+}  // namespace Advertising

@@ -4,6 +4,8 @@
 #include "platform/Device.h"
 #include "platform/Log.h"
 
+namespace Advertising {
+
 namespace Sdk = Engine::AudienceSdk;
 
 FBAd::FBAd(const AdSettings& settings, Engine::ObjectRef host)
@@ -167,3 +169,5 @@ void FBAd::OnDestroy() {
     rewards.clear();
     Engine::Log::Info("FBAd was destroyed!");
 }
+
+}  // namespace Advertising

@@ -12,6 +12,8 @@
 #include "platform/AdsAudienceSdk.h"
 #include "platform/Engine.h"
 
+namespace Advertising {
+
 class FBAd : public AdBase, public std::enable_shared_from_this<FBAd> {
 public:
     // host: the scene object the SDK's objects are registered with.
@@ -26,7 +28,7 @@ public:
     std::map<AdPlacement, bool> IsVideoLoadDict;
     bool isInterstitialLoaded = false;
 
-    ::Advertiser Advertiser() const override { return ::Advertiser::FBAd; }
+    Advertising::Advertiser Advertiser() const override { return Advertising::Advertiser::FBAd; }
     void Init() override;
     bool ShowBanner(std::shared_ptr<AdTask> task) override;
     bool ShowInterstitial(std::shared_ptr<AdTask> task) override;
@@ -47,3 +49,5 @@ private:
     Engine::ObjectRef m_host;
     std::shared_ptr<Engine::AudienceSdk::ISdk> m_sdk;
 };
+
+}  // namespace Advertising

@@ -4,6 +4,8 @@
 #include "platform/Device.h"
 #include "platform/Log.h"
 
+namespace Advertising {
+
 namespace Sdk = Engine::VendorSdk;
 
 namespace {
@@ -135,3 +137,5 @@ void VendorAd::HandleFinished(const std::string& id, Sdk::ShowResult result) {
         m_sdk->Load(id);
     }
 }
+
+}  // namespace Advertising

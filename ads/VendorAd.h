@@ -10,6 +10,8 @@
 #include "ads/AdSettings.h"
 #include "platform/AdsVendorSdk.h"
 
+namespace Advertising {
+
 class VendorAd : public AdBase, public Engine::VendorSdk::IListener, public std::enable_shared_from_this<VendorAd> {
 public:
     explicit VendorAd(const AdSettings& settings);
@@ -19,7 +21,7 @@ public:
     std::string placementId_video;
     std::map<AdPlacement, std::string> rewardIds;
 
-    ::Advertiser Advertiser() const override { return ::Advertiser::VendorAd; }
+    Advertising::Advertiser Advertiser() const override { return Advertising::Advertiser::VendorAd; }
     void Init() override;
     bool ShowBanner(std::shared_ptr<AdTask> task) override;
     bool ShowInterstitial(std::shared_ptr<AdTask> task) override;
@@ -42,3 +44,5 @@ private:
     AdSettings::VendorIds m_ids;
     std::shared_ptr<Engine::VendorSdk::ISdk> m_sdk;
 };
+
+}  // namespace Advertising

@@ -5,6 +5,8 @@
 #include "puzzle/Stage.h"
 #include "ui/ScreenTexts.h"
 
+using namespace Advertising;
+
 namespace UI {
 
 namespace {

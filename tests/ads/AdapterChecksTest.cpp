@@ -9,6 +9,8 @@
 #include "ads/AdMob.h"
 #include "ads/VendorAd.h"
 
+using namespace Advertising;
+
 using namespace AdsTest;
 using Local::FakeAdEvent;
 using Local::FakeAdFormat;

@@ -5,6 +5,8 @@
 #include "AdsTestFixture.h"
 #include "ads/AdBase.h"
 
+using namespace Advertising;
+
 using namespace AdsTest;
 using Local::FakeAdEvent;
 using Local::FakeAdFormat;

@@ -2,6 +2,8 @@
 // the level rule and the time rule, over a table of cases.
 #include "AdsTestFixture.h"
 
+using namespace Advertising;
+
 using namespace AdsTest;
 
 namespace {

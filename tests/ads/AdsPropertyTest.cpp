@@ -11,6 +11,8 @@
 
 #include "AdsTestFixture.h"
 
+using namespace Advertising;
+
 using namespace AdsTest;
 using Local::FakeAdEvent;
 using Local::FakeAdFormat;

@@ -3,6 +3,8 @@
 #include "AdsTestFixture.h"
 #include "ads/BannerAd.h"
 
+using namespace Advertising;
+
 using namespace AdsTest;
 
 namespace {

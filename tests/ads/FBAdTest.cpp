@@ -11,6 +11,8 @@
 #include "ads/AdSettings.h"
 #include "ads/FBAd.h"
 
+using namespace Advertising;
+
 using namespace AdsTest;
 using Local::FakeAdEvent;
 using Local::FakeAdFormat;

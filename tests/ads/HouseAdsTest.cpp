@@ -5,6 +5,8 @@
 #include "platform/local/HouseAds.h"
 #include "platform/local/HouseAdsSdk.h"
 
+using namespace Advertising;
+
 using namespace AdsTest;
 
 namespace {
