@@ -3,6 +3,8 @@
 #include "platform/Device.h"
 #include "platform/Random.h"
 
+namespace PlayerData {
+
 ABTest::ABTest() : UseALevel("AB_UseALevel", false) {}
 
 void ABTest::Init() {
@@ -13,3 +15,5 @@ void ABTest::Init() {
     UseALevel.SetDefault(r < 0.5f);
     UseALevel.Init();
 }
+
+}  // namespace PlayerData

@@ -3,6 +3,8 @@
 // the preferences store ("AB_UseALevel") from then on. True is group A.
 #include "framework/BoolAttrValue.h"
 
+namespace PlayerData {
+
 class ABTest {
 public:
     ABTest();
@@ -14,3 +16,5 @@ public:
     // group already stored wins over the draw.
     void Init();
 };
+
+}  // namespace PlayerData

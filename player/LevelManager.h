@@ -13,6 +13,8 @@
 #include "player/LevelTableError.h"
 #include "player/StageInfo.h"
 
+namespace PlayerData {
+
 class LevelManager {
 public:
     static constexpr const char* ResourcePath = "Table/level";
@@ -43,3 +45,5 @@ private:
     friend class GGame::Singleton<LevelManager>;
     LevelManager() = default;
 };
+
+}  // namespace PlayerData

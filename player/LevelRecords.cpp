@@ -5,6 +5,8 @@
 #include "platform/Engine.h"
 #include "platform/Preferences.h"
 
+namespace PlayerData {
+
 namespace LevelRecords {
 
 std::string MovesKey(int level) { return "LevelRecordMoves_" + std::to_string(level); }
@@ -38,3 +40,5 @@ Record NoteWin(int level, int moves, int shortest) {
 }
 
 }  // namespace LevelRecords
+
+}  // namespace PlayerData

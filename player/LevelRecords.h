@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace PlayerData {
+
 namespace LevelRecords {
 
 struct Record {
@@ -27,3 +29,5 @@ std::optional<Record> Get(int level);
 Record NoteWin(int level, int moves, int shortest);
 
 }  // namespace LevelRecords
+
+}  // namespace PlayerData

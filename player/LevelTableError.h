@@ -5,6 +5,8 @@
 // Describe().
 #include <string>
 
+namespace PlayerData {
+
 struct LevelTableError {
     static constexpr int ExitStatus = 2;
 
@@ -17,3 +19,5 @@ struct LevelTableError {
         return "level table " + File + (Line > 0 ? ":" + std::to_string(Line) : std::string()) + ": " + What;
     }
 };
+
+}  // namespace PlayerData

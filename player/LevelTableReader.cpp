@@ -5,6 +5,8 @@
 
 #include "framework/DecimalText.h"
 
+namespace PlayerData {
+
 namespace {
 
 std::vector<std::string_view> SplitCells(std::string_view line) {
@@ -97,3 +99,5 @@ LevelTableReader::Result LevelTableReader::Read(std::string_view text, const std
     closeRow();
     return result;
 }
+
+}  // namespace PlayerData

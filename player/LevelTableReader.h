@@ -19,6 +19,8 @@
 #include "player/LevelTableError.h"
 #include "player/StageInfo.h"
 
+namespace PlayerData {
+
 class LevelTableReader {
 public:
     struct Result {
@@ -29,3 +31,5 @@ public:
     // fileName only labels the error.
     static Result Read(std::string_view text, const std::string& fileName);
 };
+
+}  // namespace PlayerData

@@ -6,6 +6,8 @@
 #include "platform/Preferences.h"
 #include "player/AttrName.h"
 
+namespace PlayerData {
+
 User::User()
     : Keys(AttrName::Keys, 0),
       Coins(AttrName::Coins, 0),
@@ -51,3 +53,5 @@ void User::SetLevelNum(int32_t value) {
     levelNum = value;
     Engine::Preferences::SetInt(AttrName::LevelNum, value);
 }
+
+}  // namespace PlayerData

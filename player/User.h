@@ -9,6 +9,8 @@
 #include "framework/Singleton.h"
 #include "framework/StringAttrValue.h"
 
+namespace PlayerData {
+
 class User {
 public:
     User(const User&) = delete;
@@ -51,3 +53,5 @@ private:
 
     int32_t levelNum = 1;
 };
+
+}  // namespace PlayerData

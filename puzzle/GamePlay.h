@@ -31,7 +31,7 @@ public:
     // ---- play flow ----
     ::GameState GameState = ::GameState::Hall;
     int CurrentLevel = 0;
-    ::StageInfo StageInfo;
+    PlayerData::StageInfo StageInfo;
     Engine::Ref<::Stage> Stage;
     Engine::ObjectRef StageRoot;
     Engine::ObjectRef Env;

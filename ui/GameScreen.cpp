@@ -79,7 +79,7 @@ void GameScreen::OnSkipVideoFinished(bool isReqSucc, bool isRewarded) {
     if (game && game->ReplayLevel() > 0) {
         game->LeaveReplay();
     } else {
-        User& user = GGame::Game::User();
+        PlayerData::User& user = GGame::Game::User();
         user.SetLevelNum(user.LevelNum() + 1);
     }
     if (game) game->NextLevel();

@@ -60,7 +60,7 @@ void MainScreen::OpenLevels() {
     constexpr float cell = 60.0f, gap = 6.0f;
     for (int level = first; level <= reached; ++level) {
         const int k = level - first;
-        const auto rec = LevelRecords::Get(level);
+        const auto rec = PlayerData::LevelRecords::Get(level);
         Engine::ObjectRef obj = GetWorld().CreateObject("Level_" + std::to_string(level), LevelGrid);
         Engine::GameObject& o = *obj.Get();
         auto node = o.AddComponent<Engine::UINode>();

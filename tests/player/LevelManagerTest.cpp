@@ -13,6 +13,8 @@
 #include "tests/support/HeadlessWorld.h"
 #include "tests/support/TempDir.h"
 
+using namespace PlayerData;
+
 namespace {
 
 using GGame::Game;

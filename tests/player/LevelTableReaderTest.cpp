@@ -5,6 +5,8 @@
 
 #include "player/LevelTableReader.h"
 
+using namespace PlayerData;
+
 namespace {
 
 using Lines = std::vector<std::vector<int32_t>>;
