@@ -9,6 +9,8 @@
 #include "platform/Log.h"
 #include "platform/NumberText.h"
 
+using namespace Framework;
+
 namespace Advertising {
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include "framework/DecimalText.h"
 
+using namespace Framework;
+
 namespace Analytics {
 
 namespace {

@@ -9,6 +9,8 @@
 #include "framework/IEvent.h"
 #include "framework/TypeName.h"
 
+namespace Framework {
+
 class NotImplementedError : public std::logic_error {
 public:
     using std::logic_error::logic_error;
@@ -56,3 +58,5 @@ public:
 protected:
     virtual void Run() = 0;
 };
+
+}  // namespace Framework

@@ -7,6 +7,8 @@
 
 #include "platform/Engine.h"
 
+namespace Framework {
+
 class AnimationEvent : public Engine::Component {
 public:
     // Callbacks without arguments, called in subscription order. Subscribing
@@ -38,3 +40,5 @@ public:
 
     void LoadFields(Engine::Fields& fields) override;
 };
+
+}  // namespace Framework

@@ -1,5 +1,7 @@
 #include "framework/AutoDesactive.h"
 
+namespace Framework {
+
 void AutoDesactive::Init() { StartRoutine(DismissAfter(Delay, IgnoreTimeScale)); }
 
 Engine::Routine AutoDesactive::DismissAfter(float delay, bool realTime) {
@@ -32,3 +34,5 @@ void AutoDesactive::LoadFields(Engine::Fields& fields) {
     fields.Read("DismissByAnimEvent", DismissByAnimEvent);
     fields.Read("DismissWhenInvisible", DismissWhenInvisible);
 }
+
+}  // namespace Framework

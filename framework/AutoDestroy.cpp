@@ -1,5 +1,7 @@
 #include "framework/AutoDestroy.h"
 
+namespace Framework {
+
 void AutoDestroy::Start() { StartRoutine(DestroyAfter(delay)); }
 
 Engine::Routine AutoDestroy::DestroyAfter(float seconds) {
@@ -8,3 +10,5 @@ Engine::Routine AutoDestroy::DestroyAfter(float seconds) {
 }
 
 void AutoDestroy::LoadFields(Engine::Fields& fields) { fields.Read("delay", delay); }
+
+}  // namespace Framework

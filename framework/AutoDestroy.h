@@ -3,6 +3,8 @@
 // frame: fire-and-forget effects.
 #include "platform/Engine.h"
 
+namespace Framework {
+
 class AutoDestroy : public Engine::Component {
 public:
     float delay = 0.3f;
@@ -15,3 +17,5 @@ protected:
 private:
     Engine::Routine DestroyAfter(float seconds);
 };
+
+}  // namespace Framework

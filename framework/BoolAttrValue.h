@@ -5,6 +5,8 @@
 
 #include "framework/ListenerList.h"
 
+namespace Framework {
+
 class BoolAttrValue {
 public:
     // Does not touch the store; the value is false until Init().
@@ -29,3 +31,5 @@ private:
     bool m_default;
     bool m_value = false;
 };
+
+}  // namespace Framework

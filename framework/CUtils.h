@@ -7,6 +7,8 @@
 #include "platform/Engine.h"
 #include "platform/UI.h"
 
+namespace Framework {
+
 class CUtils {
 public:
     // A frame-stepped fade of the group's opacity from where it is now to
@@ -48,3 +50,5 @@ public:
     // TransformExtension::GetAllChildren.
     static std::vector<Engine::ObjectRef> GetAllSceneObjects(const Engine::Transform& root);
 };
+
+}  // namespace Framework

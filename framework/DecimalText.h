@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+namespace Framework {
+
 class DecimalText {
 public:
     // True for space, tab, line feed, vertical tab, form feed and carriage return.
@@ -17,3 +19,5 @@ public:
     // letters, a value outside the 32-bit range) gives nullopt.
     static std::optional<int32_t> ParseInt32(std::string_view text);
 };
+
+}  // namespace Framework

@@ -3,6 +3,8 @@
 // are here for the features that will.
 #include <string>
 
+namespace Framework {
+
 class EventData {
 public:
     virtual ~EventData() = default;
@@ -12,3 +14,5 @@ class RechargeEventData : public EventData {
 public:
     std::string identifier;
 };
+
+}  // namespace Framework

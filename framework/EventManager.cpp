@@ -6,6 +6,8 @@
 #include "framework/FrameworkEvents.h"
 #include "platform/Log.h"
 
+namespace Framework {
+
 namespace {
 
 std::string DescribeFailure(std::exception_ptr failure) {
@@ -140,3 +142,5 @@ void EventManager::SendWithArgument(const std::string& type, const std::any& a) 
         }
     }
 }
+
+}  // namespace Framework

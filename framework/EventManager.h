@@ -18,6 +18,8 @@
 #include "framework/Singleton.h"
 #include "framework/TypeName.h"
 
+namespace Framework {
+
 class EventManager {
 public:
     using EventMap = std::map<std::string, std::vector<std::shared_ptr<IEvent>>>;
@@ -92,3 +94,5 @@ void EventManager::Register(const std::shared_ptr<T>& obj, std::function<bool()>
         }
     }
 }
+
+}  // namespace Framework

@@ -11,6 +11,8 @@
 
 #include "framework/GEventMethodAttribute.h"
 
+namespace Framework {
+
 template <class T>
 struct EventMethod {
     EventMethod(void (T::*method)(), std::vector<GEventMethodAttribute> attributes)
@@ -22,3 +24,5 @@ struct EventMethod {
     void (T::*OneArgument)(const std::any&) = nullptr;
     std::vector<GEventMethodAttribute> Attributes;
 };
+
+}  // namespace Framework

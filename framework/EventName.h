@@ -1,6 +1,8 @@
 #pragma once
 // Event keys of the game, each constant spelled as its own text.
 
+namespace Framework {
+
 class EventName {
 public:
     static constexpr const char* None = "None";
@@ -39,3 +41,5 @@ public:
     static constexpr const char* OnCubeColorChanged = "OnCubeColorChanged";
     static constexpr const char* HitBound = "HitBound";
 };
+
+}  // namespace Framework

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace Framework {
+
 EventRegistry& EventRegistry::Global() {
     // Built on first use so that declarations made during static
     // initialisation of any source file find it ready.
@@ -27,3 +29,5 @@ std::vector<EventRegistry::Declaration> EventRegistry::Of(EventModule module) co
         if (d.Module == module) result.push_back(d);
     return result;
 }
+
+}  // namespace Framework

@@ -6,6 +6,8 @@
 #include "platform/Log.h"
 #include "platform/NumberText.h"
 
+namespace Framework {
+
 namespace {
 
 std::string_view Trim(std::string_view s) {
@@ -41,3 +43,5 @@ std::optional<FloatRange> FloatRange::Parse(std::string_view text) {
     }
     return FloatRange{*min, *max};
 }
+
+}  // namespace Framework

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string_view>
 
+namespace Framework {
+
 struct FloatRange {
     float Min = 0.0f;
     float Max = 0.0f;
@@ -21,3 +23,5 @@ struct FloatRange {
     // warning naming the text. Negative bounds cannot be written this way.
     static std::optional<FloatRange> Parse(std::string_view text);
 };
+
+}  // namespace Framework

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+namespace Framework {
+
 class GEventAttribute {
 public:
     // Implicit, so that a list of keys can be written as {"A", "B"}.
@@ -15,3 +17,5 @@ public:
 private:
     std::string m_type;
 };
+
+}  // namespace Framework

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+namespace Framework {
+
 class GEventMethodAttribute {
 public:
     // Implicit, so that a list of keys can be written as {"A", "B"}.
@@ -14,3 +16,5 @@ public:
 private:
     std::string m_type;
 };
+
+}  // namespace Framework

@@ -4,6 +4,8 @@
 // their Run does nothing yet. The rate event has its own file (RateEvent.h).
 #include "framework/AEvent.h"
 
+namespace Framework {
+
 class GameEvents {
 public:
     // Does nothing at run time; calling it keeps the linker from dropping the
@@ -30,3 +32,5 @@ class ShowRankEvent : public AEvent<> {
 protected:
     void Run() override {}
 };
+
+}  // namespace Framework

@@ -6,6 +6,8 @@
 
 #include "framework/ListenerList.h"
 
+namespace Framework {
+
 class IntAttrValue {
 public:
     // Does not touch the store; the value is 0 until Init().
@@ -33,3 +35,5 @@ private:
     int32_t m_default;
     int32_t m_value = 0;
 };
+
+}  // namespace Framework

@@ -12,6 +12,8 @@
 
 #include "framework/ListenerList.h"
 
+namespace Framework {
+
 class IntListAttrValue {
 public:
     using IntList = std::vector<int32_t>;
@@ -56,3 +58,5 @@ private:
     std::string m_default;
     std::shared_ptr<IntList> m_list;
 };
+
+}  // namespace Framework

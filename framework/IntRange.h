@@ -3,6 +3,8 @@
 // between two bounds).
 #include <cstdint>
 
+namespace Framework {
+
 struct IntRange {
     int32_t Min = 0;
     int32_t Max = 0;
@@ -10,3 +12,5 @@ struct IntRange {
     // Both bounds belong to the range.
     bool In(int32_t v) const { return Min <= v && v <= Max; }
 };
+
+}  // namespace Framework

@@ -13,6 +13,8 @@
 
 #include "platform/Log.h"
 
+namespace Framework {
+
 using ListenerId = uint64_t;
 
 template <typename T>
@@ -71,3 +73,5 @@ private:
     std::vector<std::shared_ptr<Entry>> m_entries;
     ListenerId m_lastId = 0;
 };
+
+}  // namespace Framework

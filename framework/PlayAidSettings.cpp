@@ -6,6 +6,8 @@
 #include "platform/Log.h"
 #include "platform/Resources.h"
 
+namespace Framework {
+
 namespace {
 std::optional<PlayAidSettings>& Kept() {
     static std::optional<PlayAidSettings> kept;
@@ -51,3 +53,5 @@ const PlayAidSettings& PlayAidSettings::Current() {
 }
 
 void PlayAidSettings::Reload() { Kept().reset(); }
+
+}  // namespace Framework

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace Framework {
+
 class PlayAidSettings {
 public:
     bool Undo = true;
@@ -21,3 +23,5 @@ public:
     // Forgets the kept settings, so the next Current() reads the resource again (tests).
     static void Reload();
 };
+
+}  // namespace Framework

@@ -4,6 +4,8 @@
 
 #include "platform/Device.h"
 
+namespace Framework {
+
 namespace {
 
 // Lends the shared engine generator to Rand for one draw: Rand's state goes
@@ -67,3 +69,5 @@ size_t RandomTools::PickWeightedIndex(const std::vector<int>& weights) {
     }
     return 0;
 }
+
+}  // namespace Framework

@@ -16,6 +16,8 @@
 
 #include "platform/Random.h"
 
+namespace Framework {
+
 class RandomTools {
 public:
     class Generator {
@@ -96,3 +98,5 @@ private:
         return result;
     }
 };
+
+}  // namespace Framework

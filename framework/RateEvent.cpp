@@ -4,6 +4,8 @@
 #include "platform/Log.h"
 #include "platform/Store.h"
 
+namespace Framework {
+
 void RateEvent::Run() {
     const auto settings = StoreSettings::Load();
     if (!settings) return;  // Load has said what is wrong
@@ -14,3 +16,5 @@ void RateEvent::Run() {
     }
     launcher->OpenStorePage(settings->PageAddress());
 }
+
+}  // namespace Framework

@@ -3,7 +3,11 @@
 // platform's app store through the installed store launcher.
 #include "framework/AEvent.h"
 
+namespace Framework {
+
 class RateEvent : public AEvent<> {
 protected:
     void Run() override;
 };
+
+}  // namespace Framework

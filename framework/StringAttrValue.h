@@ -5,6 +5,8 @@
 
 #include "framework/ListenerList.h"
 
+namespace Framework {
+
 class StringAttrValue {
 public:
     // Does not touch the store; the value is empty until Init().
@@ -28,3 +30,5 @@ private:
     std::string m_default;
     std::string m_value;
 };
+
+}  // namespace Framework

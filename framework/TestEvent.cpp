@@ -2,4 +2,8 @@
 
 #include "platform/Log.h"
 
+namespace Framework {
+
 void TestEvent::Run() { Engine::Log::Info("test"); }
+
+}  // namespace Framework

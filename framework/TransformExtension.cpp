@@ -1,5 +1,7 @@
 #include "framework/TransformExtension.h"
 
+namespace Framework {
+
 namespace {
 
 glm::vec3 With(glm::vec3 v, int axis, float value) {
@@ -89,3 +91,5 @@ void TransformExtension::SetWorldYOffset(Engine::Transform& t, float dy) {
 
 void TransformExtension::SetAnchoredPosY(Engine::UINode& node, float y) { node.SetAnchoredPosY(y); }
 void TransformExtension::SetAnchoredPosYOffset(Engine::UINode& node, float dy) { node.SetAnchoredPosYOffset(dy); }
+
+}  // namespace Framework

@@ -7,6 +7,8 @@
 #include "platform/Engine.h"
 #include "platform/UI.h"
 
+namespace Framework {
+
 class TransformExtension {
 public:
     // Destroys the object of every direct child; they go at the end of the frame.
@@ -48,3 +50,5 @@ public:
     static void SetAnchoredPosY(Engine::UINode& node, float y);
     static void SetAnchoredPosYOffset(Engine::UINode& node, float dy);
 };
+
+}  // namespace Framework

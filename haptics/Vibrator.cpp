@@ -4,6 +4,8 @@
 #include "platform/Vibration.h"
 #include "player/Game.h"
 
+using namespace Framework;
+
 namespace Haptics {
 
 bool Vibrator::Enabled() { return GGame::Game::User().VibratorEnable.Value(); }

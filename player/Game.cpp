@@ -1,5 +1,7 @@
 #include "player/Game.h"
 
+using namespace Framework;
+
 namespace GGame {
 namespace {
 
@@ -18,7 +20,7 @@ T& Lookup(std::shared_ptr<T>& cached) {
 
 PlayerData::LevelManager& Game::LevelManager() { return Lookup(levelManager); }
 PlayerData::User& Game::User() { return Lookup(user); }
-::EventManager& Game::EventManager() { return Lookup(eventManager); }
+Framework::EventManager& Game::EventManager() { return Lookup(eventManager); }
 
 void Game::ResetForTests() {
     levelManager.reset();
@@ -26,7 +28,7 @@ void Game::ResetForTests() {
     eventManager.reset();
     Singleton<PlayerData::LevelManager>::Destroy();
     Singleton<PlayerData::User>::Destroy();
-    Singleton<::EventManager>::Destroy();
+    Singleton<Framework::EventManager>::Destroy();
     isAnalysisInited = false;
     isAdsInited = false;
 }

@@ -5,6 +5,8 @@
 
 #include "framework/DecimalText.h"
 
+using namespace Framework;
+
 namespace PlayerData {
 
 namespace {

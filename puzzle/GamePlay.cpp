@@ -21,6 +21,8 @@
 #include "puzzle/Stage.h"
 #include "puzzle/StageTemplate.h"
 
+using namespace Framework;
+
 using namespace PlayerData;
 
 using namespace Advertising;

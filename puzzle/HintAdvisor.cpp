@@ -18,6 +18,8 @@
 #include "tools/leveltools/StageRules.h"
 #include "tools/leveltools/StageText.h"
 
+using namespace Framework;
+
 using Analytics::GAWrapper;
 
 namespace {

@@ -9,6 +9,8 @@
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
 
+using namespace Framework;
+
 using Analytics::GAWrapper;
 
 void MoveHistory::Awake() {

@@ -15,6 +15,8 @@
 #include "puzzle/StageManager.h"
 #include "puzzle/ThemeEnvironment.h"
 
+using namespace Framework;
+
 void RegisterPuzzleComponents() {
     Engine::RegisterEngineComponents();
     RegisterFrameworkComponents();

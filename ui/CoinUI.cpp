@@ -5,6 +5,8 @@
 #include "framework/EngineExtension.h"
 #include "player/Game.h"
 
+using namespace Framework;
+
 namespace UI {
 
 namespace {

@@ -27,7 +27,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    ListenerId m_listener = 0;
+    Framework::ListenerId m_listener = 0;
 };
 
 }  // namespace UI

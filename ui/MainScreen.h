@@ -14,7 +14,7 @@ namespace UI {
 class MainScreen : public UIScreen, public Engine::IPointerDownHandler {
 public:
     Engine::Ref<Engine::Animator> SettingAnimator;
-    Engine::Ref<AnimationEvent> SettingAnimEvent;
+    Engine::Ref<Framework::AnimationEvent> SettingAnimEvent;
     // The level select (a play aid beside the hall's own flow, behind its switch): the button
     // that opens it, the panel, and the node its grid of cells is built under.
     Engine::ObjectRef LevelsButton;
@@ -56,7 +56,7 @@ private:
 
     bool m_settingClose = true;
     bool m_settingAniming = false;
-    AnimationEvent::Callbacks::Id m_finishedId = 0;
+    Framework::AnimationEvent::Callbacks::Id m_finishedId = 0;
 };
 
 }  // namespace UI

@@ -19,6 +19,8 @@
 #include "ui/UIRectLayout.h"
 #include "ui/VibratorButton.h"
 
+using namespace Framework;
+
 namespace UI {
 
 void RegisterScreenComponents() {

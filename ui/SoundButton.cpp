@@ -3,6 +3,8 @@
 #include "platform/Device.h"
 #include "player/Game.h"
 
+using namespace Framework;
+
 namespace UI {
 
 void SoundButton::ToggleSound() {

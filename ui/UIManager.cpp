@@ -9,6 +9,8 @@
 #include "ui/SuccScreen.h"
 #include "ui/TouchPad.h"
 
+using namespace Framework;
+
 namespace UI {
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include "player/Game.h"
 
+using namespace Framework;
+
 namespace UI {
 
 void VibratorButton::ToggleVibrator() {

@@ -13,6 +13,8 @@
 #include "platform/local/SocialLocal.h"
 #include "tests/support/TempDir.h"
 
+using namespace Framework;
+
 using namespace Analytics;
 
 namespace {

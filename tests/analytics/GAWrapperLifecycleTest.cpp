@@ -7,6 +7,8 @@
 #include "platform/engine/FilePreferences.h"
 #include "tests/support/TempDir.h"
 
+using namespace Framework;
+
 using namespace Analytics;
 
 namespace {

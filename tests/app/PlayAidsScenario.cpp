@@ -20,6 +20,8 @@
 #include "puzzle/Stage.h"
 #include "tests/support/TempDir.h"
 
+using namespace Framework;
+
 namespace {
 
 struct Session {

@@ -11,6 +11,8 @@
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 
+using namespace Framework;
+
 namespace {
 
 class AttrValueTest : public ::testing::Test {

@@ -13,6 +13,8 @@
 #include "framework/Singleton.h"
 #include "platform/Log.h"
 
+using namespace Framework;
+
 namespace {
 
 using GGame::Singleton;

@@ -13,6 +13,8 @@
 #include "platform/local/LogStoreLauncher.h"
 #include "tests/support/TempDir.h"
 
+using namespace Framework;
+
 namespace {
 
 struct FakeStoreLauncher : Engine::IStoreLauncher {

@@ -12,6 +12,8 @@
 #include "framework/TransformExtension.h"
 #include "platform/Engine.h"
 
+using namespace Framework;
+
 namespace {
 
 using Engine::ObjectRef;

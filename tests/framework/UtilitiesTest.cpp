@@ -19,6 +19,8 @@
 #include "platform/Engine.h"
 #include "tests/support/TempDir.h"
 
+using namespace Framework;
+
 namespace {
 
 using Engine::ObjectRef;

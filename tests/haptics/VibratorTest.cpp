@@ -14,6 +14,8 @@
 #include "tests/support/HeadlessWorld.h"
 #include "tests/support/TempDir.h"
 
+using namespace Framework;
+
 using namespace Haptics;
 
 namespace {

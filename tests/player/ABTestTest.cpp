@@ -7,6 +7,8 @@
 #include "platform/Random.h"
 #include "player/ABTest.h"
 
+using namespace Framework;
+
 using namespace PlayerData;
 
 namespace {

@@ -10,6 +10,8 @@
 #include "player/User.h"
 #include "tests/support/HeadlessWorld.h"
 
+using namespace Framework;
+
 using namespace PlayerData;
 
 namespace {

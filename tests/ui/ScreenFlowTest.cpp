@@ -4,6 +4,8 @@
 #include "puzzle/Rod.h"
 #include "puzzle/Stage.h"
 
+using namespace Framework;
+
 using namespace UI;
 
 using namespace UITest;

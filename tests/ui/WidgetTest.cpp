@@ -14,6 +14,8 @@
 #include "ui/UIRectLayout.h"
 #include "ui/VibratorButton.h"
 
+using namespace Framework;
+
 using namespace UI;
 
 using namespace UITest;
