@@ -16,6 +16,8 @@
 #include "puzzle/Stage.h"
 #include "puzzle/StageTemplate.h"
 
+using namespace Knotwork;
+
 namespace App {
 
 namespace {

@@ -50,6 +50,8 @@
 #include "ui/GameScreen.h"
 #include "ui/UIManager.h"
 
+using namespace Knotwork;
+
 using namespace Framework;
 
 namespace App {

@@ -31,6 +31,8 @@
 #include "ui/UIScene.h"
 #include "ui/UIScreen.h"
 
+using namespace Knotwork;
+
 using namespace Framework;
 
 using namespace PlayerData;

@@ -14,7 +14,9 @@
 #include "platform/local/HouseAds.h"
 #include "puzzle/GameState.h"
 
+namespace Knotwork {
 class RopeHandle;
+}
 
 namespace App {
 
@@ -48,12 +50,12 @@ private:
         bool MovingUp = false;
         bool MovingDown = false;
     };
-    static SoundCue LandSound(const RopeHandle& h);
+    static SoundCue LandSound(const Knotwork::RopeHandle& h);
 
     bool m_first = true;
     std::map<uint64_t, HandleState> m_handles;
     std::map<uint64_t, bool> m_matched;
-    GameState m_state = GameState::Hall;
+    Knotwork::GameState m_state = Knotwork::GameState::Hall;
     std::set<uint64_t> m_pressed;
     std::set<uint64_t> m_hoveredFull;
     int m_adSecond = -1;

@@ -21,6 +21,8 @@
 #include "puzzle/Stage.h"
 #include "puzzle/StageTemplate.h"
 
+namespace Knotwork {
+
 using namespace Framework;
 
 using namespace PlayerData;
@@ -93,7 +95,7 @@ void GamePlay::Awake() {
     GGame::Game::User().Init();
     if (auto err = GGame::Game::LevelManager().Init())
         Engine::Log::Error("GamePlay: the level table could not be loaded: " + err->Describe());
-    GameState = ::GameState::Hall;
+    GameState = Knotwork::GameState::Hall;
     if (Stage) {
         GetWorld().Destroy(Stage->ObjectHandle());
         Stage = {};
@@ -160,7 +162,7 @@ void GamePlay::ResetGame(bool) {
     auto built = Knotwork::StageTemplate::InstantiateNearest(GetWorld(), levelIdx, StageRoot);
     m_stageResourcePath = built.ResourcePath;
     if (built.Root) {
-        Stage = built.Root->GetComponent<::Stage>();
+        Stage = built.Root->GetComponent<Knotwork::Stage>();
         if (!Stage) Engine::Log::Error("GamePlay: " + built.ResourcePath + " has no Stage at its root");
     }
     ResetTheme();
@@ -196,7 +198,7 @@ void GamePlay::EnterHallState() {
 }
 
 void GamePlay::EnterGameState() {
-    GameState = ::GameState::Gaming;
+    GameState = Knotwork::GameState::Gaming;
     if (ResultParticle) {
         ResultParticle->Stop();
         ResultParticle->Clear();
@@ -248,7 +250,7 @@ std::string GamePlay::Replay(int level) {
 }
 
 bool GamePlay::IsLevelWon() const {
-    const ::Stage* stage = Stage.Get();
+    const Knotwork::Stage* stage = Stage.Get();
     if (!stage || stage->Ropes.empty()) return false;
     for (const auto& rope : stage->Ropes)
         if (!rope || !rope->IsMatched) return false;
@@ -265,7 +267,7 @@ bool GamePlay::RefusesLevelChange(const std::string& what) const {
 }
 
 void GamePlay::CheckSuccess() {
-    const ::Stage* stage = Stage.Get();
+    const Knotwork::Stage* stage = Stage.Get();
     if (!stage) return;
     for (const auto& rope : stage->Ropes)
         if (!rope || !rope->IsMatched) return;
@@ -273,20 +275,20 @@ void GamePlay::CheckSuccess() {
 }
 
 void GamePlay::GameSuccess() {
-    if (GameState == ::GameState::Result) return;
+    if (GameState == Knotwork::GameState::Result) return;
     EnterResultState(true);
     StartRoutine(GameSuccessCo());
 }
 
 void GamePlay::GameFail() {
-    if (GameState == ::GameState::Result) return;
+    if (GameState == Knotwork::GameState::Result) return;
     EnterResultState(false);
     StartRoutine(GameFailCo());
 }
 
 void GamePlay::EnterResultState(bool) {
-    if (GameState == ::GameState::Result) return;
-    GameState = ::GameState::Result;
+    if (GameState == Knotwork::GameState::Result) return;
+    GameState = Knotwork::GameState::Result;
     User& user = GGame::Game::User();
     if (Score() > user.BestScore.Value()) {
         user.BestScore.SetValue(Score());
@@ -298,7 +300,7 @@ void GamePlay::EnterResultState(bool) {
 Engine::Routine GamePlay::GameSuccessCo() {
     co_await Engine::NextFrame();
     if (ResultParticle) ResultParticle->Play();
-    if (const ::Stage* stage = Stage.Get())
+    if (const Knotwork::Stage* stage = Stage.Get())
         for (const auto& rod : stage->Rods)
             if (Engine::ParticleEffect* c = rod ? rod->ConfettiEffect.Get() : nullptr) {
                 c->Object().SetActive(true);
@@ -309,7 +311,7 @@ Engine::Routine GamePlay::GameSuccessCo() {
     ResetCount = 0;
     User& user = GGame::Game::User();
     if (PlayAidSettings::Current().LevelSelect) {
-        if (const ::Stage* stage = Stage.Get()) {
+        if (const Knotwork::Stage* stage = Stage.Get()) {
             // The moves that stand (taken-back ones do not count); without a history, every move.
             const MoveHistory* history = MoveHistory::Instance.Get();
             const int moves = history ? static_cast<int>(history->Moves().size()) : stage->Moves;
@@ -336,9 +338,9 @@ Engine::Routine GamePlay::GameFailCo() {
 
 // ---------------------------------------------------------------- input
 
-Engine::Ref<::RopeCollisionManager> GamePlay::CollisionManager() const {
+Engine::Ref<Knotwork::RopeCollisionManager> GamePlay::CollisionManager() const {
     if (RopeCollisionManager) return RopeCollisionManager;
-    return GetWorld().FindComponent<::RopeCollisionManager>();
+    return GetWorld().FindComponent<Knotwork::RopeCollisionManager>();
 }
 
 Engine::Camera* GamePlay::CameraForRays() const {
@@ -347,7 +349,7 @@ Engine::Camera* GamePlay::CameraForRays() const {
 }
 
 void GamePlay::ResetAllLights() const {
-    if (const ::Stage* stage = Stage.Get())
+    if (const Knotwork::Stage* stage = Stage.Get())
         for (const auto& rod : stage->Rods)
             if (rod) rod->ResetLight();
 }
@@ -355,7 +357,7 @@ void GamePlay::ResetAllLights() const {
 void GamePlay::OnPointerDown(const Engine::PointerEventData& eventData) {
     m_pointerPosition = eventData.Position;
     m_lastHitCup = false;
-    if (GameState != ::GameState::Gaming) return;
+    if (GameState != Knotwork::GameState::Gaming) return;
     if (IsMatching || !m_bufferedPresses.empty()) {
         // Kept, not dropped: a tap swallowed while a match animates would leave a lifted handle
         // hanging with no sign that the tap was seen. Four are kept (two moves, a lift and its
@@ -409,7 +411,7 @@ void GamePlay::PressAt(glm::vec2 position) {
 
 void GamePlay::OnMatchAnimationEnded() {
     bool animating = false;
-    if (const ::Stage* stage = Stage.Get())
+    if (const Knotwork::Stage* stage = Stage.Get())
         for (const auto& rod : stage->Rods) animating = animating || (rod && rod->IsMatchAnimating());
     IsMatching = animating;
 }
@@ -449,7 +451,7 @@ void GamePlay::Update() {
         // One a frame, each once the handle the one before lifted or sent has stopped moving:
         // a press during that motion would be ignored.
         const RopeHandle* current = CurrentRopeHandle.Get();
-        if (GameState != ::GameState::Gaming)
+        if (GameState != Knotwork::GameState::Gaming)
             m_bufferedPresses.clear();
         else if (!(current && current->IsMoving()))
             ApplyBufferedPress();
@@ -458,7 +460,7 @@ void GamePlay::Update() {
 }
 
 void GamePlay::DragStep() {
-    if (GameState != ::GameState::Gaming || !m_isPressed || !m_lastHitCup) return;
+    if (GameState != Knotwork::GameState::Gaming || !m_isPressed || !m_lastHitCup) return;
     RopeHandle* handle = CurrentRopeHandle.Get();
     if (!handle || handle->IsMoving()) return;
     const Knotwork::Rope* rope = handle->Rope.Get();
@@ -508,7 +510,7 @@ void GamePlay::OnMoveEnd() {
 Engine::Ref<Knotwork::Rod> GamePlay::GetTarget(glm::vec3 pos) const {
     Engine::Ref<Knotwork::Rod> best;
     float bestDistance = FLT_MAX;
-    const ::Stage* stage = Stage.Get();
+    const Knotwork::Stage* stage = Stage.Get();
     if (!stage) return best;
     for (const auto& rod : stage->Rods) {
         if (!rod) continue;
@@ -530,3 +532,5 @@ bool GamePlay::IsOutBound(glm::vec2 screenPos) const {
     if (!cam) return false;
     return Engine::Physics::Raycast(cam->ScreenPointToRay(screenPos), 1e30f, BoundariesMask).has_value();
 }
+
+}  // namespace Knotwork

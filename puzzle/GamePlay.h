@@ -18,8 +18,8 @@
 #include "puzzle/GameState.h"
 
 namespace Knotwork {
+
 class Rod;
-}
 class RopeHandle;
 class RopeCollisionManager;
 class Stage;
@@ -29,10 +29,10 @@ public:
     static inline Engine::Ref<GamePlay> Instance;
 
     // ---- play flow ----
-    ::GameState GameState = ::GameState::Hall;
+    Knotwork::GameState GameState = Knotwork::GameState::Hall;
     int CurrentLevel = 0;
     PlayerData::StageInfo StageInfo;
-    Engine::Ref<::Stage> Stage;
+    Engine::Ref<Knotwork::Stage> Stage;
     Engine::ObjectRef StageRoot;
     Engine::ObjectRef Env;
     int ThemeChangeNum = 3;
@@ -43,7 +43,7 @@ public:
     Engine::Ref<Engine::ParticleEffect> ResultParticle;
     Engine::Ref<Engine::Camera> GameCamera;  // empty: the main camera
     Engine::TemplateRef MatchFxTemplate;
-    Engine::Ref<::RopeCollisionManager> RopeCollisionManager;  // empty: the scene's first
+    Engine::Ref<Knotwork::RopeCollisionManager> RopeCollisionManager;  // empty: the scene's first
 
     // ---- input ----
     Engine::Ref<RopeHandle> CurrentRopeHandle;
@@ -130,7 +130,7 @@ private:
     void DragStep();
     void PressAt(glm::vec2 position);
     void ApplyBufferedPress();
-    Engine::Ref<::RopeCollisionManager> CollisionManager() const;
+    Engine::Ref<Knotwork::RopeCollisionManager> CollisionManager() const;
     Engine::Camera* CameraForRays() const;
     void ResetAllLights() const;
 
@@ -149,3 +149,5 @@ private:
     int m_replayLevel = 0;
     bool m_replayWon = false;
 };
+
+}  // namespace Knotwork

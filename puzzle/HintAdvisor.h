@@ -19,6 +19,8 @@
 
 #include "platform/Engine.h"
 
+namespace Knotwork {
+
 class Stage;
 
 class HintAdvisor : public Engine::Component {
@@ -51,9 +53,11 @@ protected:
     void OnDestroy() override;
 
 private:
-    Engine::Ref<::Stage> m_stage;
+    Engine::Ref<Knotwork::Stage> m_stage;
     std::optional<Hint> m_shown;
     double m_shownAt = 0.0;
     bool m_sawLift = false;
     int m_count = 0;
 };
+
+}  // namespace Knotwork

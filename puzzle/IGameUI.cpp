@@ -1,5 +1,7 @@
 #include "puzzle/IGameUI.h"
 
+namespace Knotwork {
+
 namespace {
 struct Installed {
     Engine::Ref<Engine::Component> Owner;
@@ -33,3 +35,5 @@ IGameUI* IGameUI::Current() {
     }
     return s.Ui;
 }
+
+}  // namespace Knotwork

@@ -12,6 +12,8 @@
 
 #include "platform/Engine.h"
 
+namespace Knotwork {
+
 class IGameUI {
 public:
     virtual ~IGameUI() = default;
@@ -43,3 +45,5 @@ public:
     // The installed UI, or null.
     static IGameUI* Current();
 };
+
+}  // namespace Knotwork

@@ -15,6 +15,8 @@
 #include "puzzle/StageManager.h"
 #include "puzzle/ThemeEnvironment.h"
 
+namespace Knotwork {
+
 using namespace Framework;
 
 void RegisterPuzzleComponents() {
@@ -37,3 +39,5 @@ void RegisterPuzzleComponents() {
     r.Register<Knotwork::StageManager>("StageManager");
     r.Register<ThemeEnvironment>("ThemeEnvironment");
 }
+
+}  // namespace Knotwork

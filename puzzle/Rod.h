@@ -9,9 +9,9 @@
 #include "platform/RopePhysics.h"
 #include "puzzle/Path.h"
 
-class RopeHandle;
-
 namespace Knotwork {
+
+class RopeHandle;
 
 // A plane n . x + d = 0 (d = -n . point), as the drag step intersects it.
 struct MovePlaneData {

@@ -4,6 +4,8 @@
 
 #include "puzzle/Rope.h"
 
+namespace Knotwork {
+
 void RopeCollisionManager::LoadFields(Engine::Fields& f) {
     f.ReadRef("Solver", Solver);
     f.Read("mCloseDistance", mCloseDistance);
@@ -67,3 +69,5 @@ bool RopeCollisionManager::CheckColliding(Engine::Ref<Knotwork::Rope> rope) cons
     }
     return false;
 }
+
+}  // namespace Knotwork

@@ -5,6 +5,8 @@
 #include "puzzle/Rod.h"
 #include "puzzle/Rope.h"
 
+namespace Knotwork {
+
 void RopeHandle::LoadFields(Engine::Fields& f) { f.ReadRef("Rope", Rope); }
 
 glm::vec2 RopeHandle::XZ() const {
@@ -94,3 +96,5 @@ void RopeHandle::OnLanded() {
     if (GamePlay* gp = GamePlay::Instance.Get()) gp->CurrentRopeHandle = {};
     NeedGoBack = false;
 }
+
+}  // namespace Knotwork

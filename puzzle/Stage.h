@@ -7,9 +7,9 @@
 #include "platform/Engine.h"
 
 namespace Knotwork {
+
 class Rod;
 class Rope;
-}  // namespace Knotwork
 
 class Stage : public Engine::Component {
 public:
@@ -24,3 +24,5 @@ public:
 
     void LoadFields(Engine::Fields& f) override;
 };
+
+}  // namespace Knotwork

@@ -11,6 +11,8 @@
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
 
+namespace Knotwork {
+
 namespace {
 
 // Every rope of the stage has a known length (its simulation is loaded).
@@ -183,3 +185,5 @@ void StageCameraFramer::Frame(Engine::Camera& camera, const Stage* stage, const 
     }
     place(std::max(farD, framing.MinDistance));
 }
+
+}  // namespace Knotwork

@@ -16,6 +16,8 @@
 
 #include "platform/Engine.h"
 
+namespace Knotwork {
+
 class Stage;
 
 class StageCameraFramer : public Engine::Component {
@@ -52,3 +54,5 @@ private:
     glm::vec4 m_board{-3.0f, -3.0f, 3.0f, 3.0f};
     void PublishBoard();
 };
+
+}  // namespace Knotwork

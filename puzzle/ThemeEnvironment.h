@@ -5,6 +5,8 @@
 
 #include "platform/Engine.h"
 
+namespace Knotwork {
+
 class ThemeEnvironment : public Engine::Component {
 public:
     std::string ThemeName;
@@ -26,3 +28,5 @@ public:
 
     void LoadFields(Engine::Fields& f) override;
 };
+
+}  // namespace Knotwork

@@ -4,6 +4,8 @@
 #include "ui/ProgressUI.h"
 #include "ui/ResultScoreUI.h"
 
+using namespace Knotwork;
+
 namespace UI {
 
 void FailScreen::Start() {

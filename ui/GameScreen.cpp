@@ -11,6 +11,8 @@
 #include "ui/ScreenTexts.h"
 #include "ui/UIManager.h"
 
+using namespace Knotwork;
+
 using namespace Framework;
 
 using namespace Advertising;

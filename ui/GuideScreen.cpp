@@ -6,6 +6,8 @@
 #include "puzzle/RopeCollisionManager.h"
 #include "puzzle/Stage.h"
 
+using namespace Knotwork;
+
 namespace UI {
 
 namespace {
@@ -92,10 +94,10 @@ void GuideScreen::OnHandleRelease() {
 bool GuideScreen::HasNoCollding() {
     const GamePlay* game = GamePlay::Instance.Get();
     if (!game) return true;
-    const ::Stage* stage = game->Stage.Get();
+    const Knotwork::Stage* stage = game->Stage.Get();
     if (!stage) return true;
-    Engine::Ref<::RopeCollisionManager> tracker = game->RopeCollisionManager;
-    if (!tracker) tracker = game->GetWorld().FindComponent<::RopeCollisionManager>();
+    Engine::Ref<Knotwork::RopeCollisionManager> tracker = game->RopeCollisionManager;
+    if (!tracker) tracker = game->GetWorld().FindComponent<Knotwork::RopeCollisionManager>();
     // Without a tracker nothing is known to touch.
     if (!tracker) return true;
     for (const auto& rope : stage->Ropes)

@@ -7,6 +7,8 @@
 #include "puzzle/GamePlay.h"
 #include "ui/ScreenTexts.h"
 
+using namespace Knotwork;
+
 namespace UI {
 
 namespace {

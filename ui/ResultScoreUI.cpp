@@ -6,6 +6,8 @@
 #include "puzzle/GamePlay.h"
 #include "ui/ScreenTexts.h"
 
+using namespace Knotwork;
+
 using namespace Framework;
 
 namespace UI {

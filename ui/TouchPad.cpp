@@ -2,6 +2,8 @@
 
 #include "puzzle/GamePlay.h"
 
+using namespace Knotwork;
+
 namespace UI {
 
 void TouchPad::OnPointerDown(const Engine::PointerEventData& e) {

@@ -9,6 +9,8 @@
 #include "ui/SuccScreen.h"
 #include "ui/TouchPad.h"
 
+using namespace Knotwork;
+
 using namespace Framework;
 
 namespace UI {

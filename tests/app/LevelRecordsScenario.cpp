@@ -17,6 +17,8 @@
 #include "ui/MainScreen.h"
 #include "ui/UIManager.h"
 
+using namespace Knotwork;
+
 using namespace PlayerData;
 
 using namespace UI;

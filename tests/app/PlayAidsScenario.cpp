@@ -20,6 +20,8 @@
 #include "puzzle/Stage.h"
 #include "tests/support/TempDir.h"
 
+using namespace Knotwork;
+
 using namespace Framework;
 
 namespace {
@@ -40,7 +42,7 @@ struct Session {
         EXPECT_FALSE(err) << (err ? err->Message : "");
         Game->RunFrames(2);
     }
-    ::Stage& StageNow() const { return *GamePlay::Instance->Stage; }
+    Knotwork::Stage& StageNow() const { return *GamePlay::Instance->Stage; }
     App::AutoplayReport Move(int from, int to) { return App::Autoplay::Play(*Game, {{from, to}}); }
 };
 
@@ -53,7 +55,7 @@ struct Picture {
     bool operator==(const Picture&) const = default;
 };
 
-Picture Take(const ::Stage& stage) {
+Picture Take(const Knotwork::Stage& stage) {
     Picture p;
     for (const auto& rod : stage.Rods) {
         std::vector<int> s;

@@ -13,6 +13,8 @@
 #include "puzzle/Stage.h"
 #include "tests/support/TempDir.h"
 
+using namespace Knotwork;
+
 namespace {
 
 struct Session {

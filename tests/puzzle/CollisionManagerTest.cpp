@@ -10,6 +10,8 @@
 #include "puzzle/Rope.h"
 #include "puzzle/RopeCollisionManager.h"
 
+using namespace Knotwork;
+
 namespace {
 
 struct Tracker {

@@ -5,6 +5,8 @@
 
 #include "puzzle/DeadlockWatch.h"
 
+using namespace Knotwork;
+
 using PuzzleTest::Scene;
 
 namespace {

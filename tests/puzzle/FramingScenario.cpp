@@ -6,6 +6,8 @@
 
 #include "puzzle/StageCameraFramer.h"
 
+using namespace Knotwork;
+
 using PuzzleTest::Scene;
 
 namespace {

@@ -7,6 +7,8 @@
 #include "haptics/VibratorAndroid.h"
 #include "platform/Vibration.h"
 
+using namespace Knotwork;
+
 using Haptics::VibratorAndroid;
 
 using PuzzleTest::Scene;

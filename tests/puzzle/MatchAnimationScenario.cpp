@@ -10,6 +10,8 @@
 #include "framework/AutoDesactive.h"
 #include "framework/FrameworkComponents.h"
 
+using namespace Knotwork;
+
 using namespace Framework;
 
 using PuzzleTest::Scene;

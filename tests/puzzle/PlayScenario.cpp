@@ -5,6 +5,8 @@
 
 #include "analytics/GAWrapper.h"
 
+using namespace Knotwork;
+
 using PuzzleTest::Scene;
 
 namespace {

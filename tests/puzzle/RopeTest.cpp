@@ -6,6 +6,8 @@
 #include "puzzle/PuzzleComponents.h"
 #include "puzzle/Rope.h"
 
+using namespace Knotwork;
+
 namespace {
 
 TEST(Rope, NotInASolverIsNeverStretched) {

@@ -5,6 +5,8 @@
 
 #include "puzzle/StageTemplate.h"
 
+using namespace Knotwork;
+
 using PuzzleTest::Scene;
 
 namespace {

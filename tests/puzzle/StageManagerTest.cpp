@@ -23,6 +23,8 @@
 #include "tests/support/HeadlessWorld.h"
 #include "tests/support/TempDir.h"
 
+using namespace Knotwork;
+
 namespace {
 
 using Knotwork::LoadedLevel;

@@ -43,6 +43,8 @@
 
 namespace UITest {
 
+using namespace ::Knotwork;
+
 // What every UI test starts from beyond the shared process state: the
 // components registered and the guide's class-wide flag cleared.
 inline void ResetProcessState() {

@@ -18,6 +18,8 @@
 #include "tools/baker/StageModel.h"
 #include "tools/leveltools/Readability.h"
 
+using namespace Knotwork;
+
 namespace Content {
 
 using nlohmann::json;
@@ -31,7 +33,7 @@ constexpr float TouchDistance = 0.01f;  // as the game's contact tracker counts 
 struct BakeWorld {
     std::unique_ptr<Engine::World> W;
     Engine::Ref<Engine::RopeSolver> Solver;
-    Engine::Ref<::Stage> Stage;
+    Engine::Ref<Knotwork::Stage> Stage;
     std::set<RopePair> LastContacts;
     std::string Error;
 
@@ -58,7 +60,7 @@ struct BakeWorld {
             Error = built.Error;
             return;
         }
-        if (Engine::GameObject* o = built.Root.Get()) Stage = o->GetComponent<::Stage>();
+        if (Engine::GameObject* o = built.Root.Get()) Stage = o->GetComponent<Knotwork::Stage>();
         if (!Stage) Error = "the stage has no Stage component";
         W->Step(Frame);
     }

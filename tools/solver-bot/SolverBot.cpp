@@ -21,6 +21,8 @@
 #include "tools/leveltools/Rng.h"
 #include "tools/leveltools/StageRules.h"
 
+using namespace Knotwork;
+
 namespace Content {
 
 namespace {
