@@ -12,6 +12,8 @@ using namespace Knotwork;
 
 using namespace Advertising;
 
+namespace App {
+
 void RegisterAppComponents() {
     auto& r = Engine::ComponentRegistry::Instance();
     r.Register<StageCameraFramer>("StageCameraFramer");
@@ -21,3 +23,5 @@ void RegisterAppComponents() {
     r.Register<Analytics::Analysis>("Analysis");
     r.Register<Haptics::VibratorAndroid>("VibratorAndroid");
 }
+
+}  // namespace App
