@@ -7,6 +7,7 @@
   tools/solver-bot/build-stages.py all BUILD_DIR         # the three in turn
   tools/solver-bot/build-stages.py final BUILD_DIR SOURCE_BUILD_DIR # re-bake and re-prove SOURCE's choice here, select again
   tools/solver-bot/build-stages.py --rebake BUILD_DIR [STAGE ...]   # re-bake and re-prove shipped stages
+  tools/solver-bot/build-stages.py lessons BUILD_DIR [LEVEL ...]    # plan, prove and ship lessons 1-10 alone
   tools/solver-bot/build-stages.py --table-only BUILD_DIR
 
 plan: each pool entry is a recipe (layout, ropes, crossings, tangles, slack) or a hand-placed
@@ -37,10 +38,31 @@ GREEDY_RUNS = 40
 HAND = {
     "E1-tutorial": ("stage  E1-tutorial\nrods   (0,0) (2.2,0)\nropes  1:R:2.75\nstacks [1] [1]\n",
                     "First move: lift one red end and set it on the other rod."),
-    "L07-free-it-first": ("stage  L07-free-it-first\nrods   (0,0) (5.5,0) (1.1,2.6) (3.3,2.6)\nropes  1:B:3.5 2:Y:5.75 3:R:5.25\n"
-                          "stacks [1,3] [2] [2,1] [3]\n",
-                          "Free the rope first: red paired on the right waits while yellow crosses it; blue goes, then "
-                          "yellow pairs on the far side and red follows."),
+    # The lessons below were laid by hand and measured in the game, each to show its idea on one
+    # picture. In 6 and 7 short free ropes lie on the lesson ropes' ends and go first: the player
+    # meets the crossing with the board already read, and a player who tries things at random
+    # has moves to spare for it.
+    "L04-full-rod": ("stage  L04-full-rod\nrods   (0,0) (2.6,0.9) (-2.6,0.9) (0,-2.7)\n"
+                     "ropes  1:R:3.45 2:B:3.45 3:Y:3.25\nstacks [3,2,1] [1] [2] [3]\n",
+                     "A full rod refuses a handle: the middle rod holds three, so each lone end waits until the "
+                     "top handle of the middle is taken to its partner."),
+    "L06-far-end-pulls-out": ("stage  L06-far-end-pulls-out\nrods   (0,0) (5,0) (1.1,0.9) (1.1,-2.2) (3.4,-2.2) (5,2.4)\n"
+                              "ropes  1:R:6.2 2:B:3.6 3:Y:2.9 4:Y:2.9\nstacks [1] [1,4] [2] [2,3] [3] [4]\n",
+                              "Blue crosses red near red's left end. Red paired on the left waits; the left end "
+                              "brought to the right rod pulls red out from under blue. The yellows go first."),
+    "L07-crossed-pair-waits": ("stage  L07-crossed-pair-waits\n"
+                               "rods   (0,0) (3.6,0) (1.3,0.9) (1.3,-2.4) (-0.4,-2.4) (5.8,-1.2)\n"
+                               "ropes  1:R:5.7 2:Y:3.9 3:B:2.95 4:B:2.95\nstacks [1,3] [1,4] [2] [2] [3] [4]\n",
+                               "Yellow crosses red in its middle, so red paired at either end waits; yellow goes "
+                               "either way while red lies open, then red. The blues go first."),
+    "L08-park-on-empty": ("stage  L08-park-on-empty\nrods   (0,0) (2.6,0) (-1.3,-2.4) (3.9,-2.4) (1.3,-2.4)\n"
+                          "ropes  1:R:3.4 2:B:3.5 3:Y:3.4\nstacks [1,2] [3,2] [1] [3] []\n",
+                          "Blue lies on red's and yellow's ends and cannot pair; parked on the empty rod it frees "
+                          "both, then pairs there."),
+    "L09-three-high": ("stage  L09-three-high\nrods   (0,0) (3.6,0) (1.8,-2.8)\n"
+                       "ropes  1:R:4.3 2:B:4.3 3:Y:4.3\nstacks [2,1] [3,2] [1,3]\n",
+                       "Three rods, two handles each, no empty rod: a third handle must go on a rod holding two "
+                       "before any rope can pair."),
 }
 
 # Lessons: level -> (idea, recipe or hand name). A recipe is
@@ -49,12 +71,12 @@ LESSONS = {
     1: ("bring one end onto the other", "E1-tutorial"),
     2: ("only the top handle lifts", ("g3x1", 2, 0, 0, 0, (1.25, 1.4), 0.0)),
     3: ("take the rope lying on top away first", "Stage_003"),  # hand-placed; kept as it is laid
-    4: ("a full rod refuses a handle", ("zig4", 3, 0, 0, 0, (1.25, 1.4), 0.0)),
+    4: ("a full rod refuses a handle", "L04-full-rod"),
     5: ("breather: two ropes on a ring", ("ring5", 2, 0, 0, 0, (1.25, 1.4), 0.0)),
-    6: ("pair at the end far from the crossing and the rope pulls out", ("st3x2", 3, 1, 1, 0, (1.2, 1.35), 0.8)),
-    7: ("a crossed pair waits; free it first", "L07-free-it-first"),
-    8: ("park a handle on an empty rod", ("tri6", 3, 0, 1, 0, (1.25, 1.4), 0.0)),
-    9: ("a three-high stack", ("u3x2", 4, 1, 1, 0, (1.2, 1.4), 0.0)),
+    6: ("pair at the end far from the crossing and the rope pulls out", "L06-far-end-pulls-out"),
+    7: ("a crossed pair waits; free it first", "L07-crossed-pair-waits"),
+    8: ("park a handle on an empty rod", "L08-park-on-empty"),
+    9: ("a three-high stack: with no empty rod, a third handle goes on two", "L09-three-high"),
     10: ("breather: ropes round an arc", ("arc5", 3, 0, 1, 0, (1.25, 1.4), 0.0)),
 }
 
@@ -451,6 +473,10 @@ def write_content(build, plans, measured, chosen):
     rows = []
     for level in range(1, 51):
         key = chosen[level]
+        if level in LESSONS and lesson_is_stale(plans[key], level):
+            # A pool planned before the lesson was changed: the shipped lesson stands.
+            rows.append(shipped_lesson_row(level))
+            continue
         r = measured[key]
         stage = dict(r["stage"])
         stage["name"] = "Stage_%03d" % level
@@ -471,6 +497,105 @@ def write_content(build, plans, measured, chosen):
     json.dump(rows, open(os.path.join(content_dir(build), "chosen.json"), "w"), indent=1)
     write_table(build)
     write_markdown(build, rows)
+
+
+def lesson_is_stale(entry, level):
+    """True when a pool's lesson plan is not the lesson LESSONS holds now."""
+    what = LESSONS[level][1]
+    if isinstance(what, str):
+        if entry.get("recipe") != what:
+            return True
+        return what in HAND and entry.get("plan") != HAND[what][0]
+    return entry.get("recipe") != list(what)
+
+
+def shipped_lesson_row(level):
+    """A lesson's table row from the stage file it ships in."""
+    f = json.load(open(os.path.join(ROOT, "resources", "Stages", "Stage_%03d.json" % level)))["figures"]
+    return {"level": level, "key": "lesson-%02d" % level, "win": f["winRate"], "runs": f["greedyRuns"],
+            "moves": f["shortestWin"], "modelMoves": f["moves"], "source": f["solutionSource"], "ropes": f["ropes"],
+            "rods": f["rods"], "crossings": f["crossings"], "blocking": f.get("blocking", 0),
+            "layout": f.get("layout", "hand"), "recipe": "hand", "breather": False}
+
+
+def lessons(build, wanted):
+    """Plans, bakes and proves lessons 1-10 (or the ones asked for) alone and ships each that wins
+    at every pace and is won by at least 80 % of greedy runs; the other stages are left as they
+    are. Then the level table, the duplicate check over all fifty and the lessons' rows of
+    docs/stages.md."""
+    wanted = wanted or sorted(LESSONS)
+    stages_dir = os.path.join(ROOT, "resources", "Stages")
+
+    def one(level):
+        key = "lesson-%02d" % level
+        what = LESSONS[level][1]
+        entry = make_plan(build, key, what, 5000 + 101 * level)
+        if entry is None:
+            return level, None, "no plan"
+        entry["recipe"] = what if isinstance(what, str) else list(what)
+        _, r = measure_one(build, key, entry, level)
+        p = r.get("proof", {})
+        if not r["ok"]:
+            return level, None, "not proven: %s" % r.get("problem")
+        if p["winRate"] < 0.8:
+            return level, None, "won by %.0f %% of greedy runs, under 80 %%" % (100 * p["winRate"])
+        stage = dict(r["stage"])
+        stage["name"] = "Stage_%03d" % level
+        text = entry["plan"]
+        cr, bl = blocking_of(build, text) if text != "hand" else (stage["figures"].get("crossings", 0), 0)
+        stage["figures"].update({"blocking": bl, "layout": layout_of(entry), "lesson": LESSONS[level][0]})
+        if text != "hand":
+            stage["figures"]["crossings"] = cr
+        return level, stage, "won at every pace in %d moves, greedy %d of %d" % (
+            p["shortestWin"], p["greedyWins"], p["greedyRuns"])
+
+    failed = []
+    with ThreadPoolExecutor(max_workers=JOBS) as pool:
+        results = sorted(pool.map(one, wanted), key=lambda r: r[0])
+    for level, stage, message in results:
+        print("lesson %d: %s" % (level, message), flush=True)
+        if stage is None:
+            failed.append(level)
+            continue
+        with open(os.path.join(stages_dir, "Stage_%03d.json" % level), "w") as f:
+            f.write(json.dumps(stage, indent=1, sort_keys=True) + "\n")
+    texts = []
+    for n in range(1, 51):
+        st = json.load(open(os.path.join(stages_dir, "Stage_%03d.json" % n)))
+        texts.append(model_stage_text(st) or "")
+    numbered = [(n + 1, t) for n, t in enumerate(texts) if t]
+    for i, j in duplicates(build, [t for _, t in numbered]):
+        a, b = numbered[i][0], numbered[j][0]
+        if a in LESSONS or b in LESSONS:
+            print("stages %d and %d are the same puzzle" % (a, b))
+            failed.append(a if a in LESSONS else b)
+    write_table(build)
+    write_lesson_rows()
+    if failed:
+        print("lessons not shipped or not distinct:", sorted(set(failed)))
+        return 1
+    return 0
+
+
+def write_lesson_rows():
+    """Rewrites the rows of levels 1-10 and their band mean in docs/stages.md from the shipped stages."""
+    path = os.path.join(ROOT, "docs", "stages.md")
+    lines = open(path).read().split("\n")
+    rows = {r["level"]: r for r in (shipped_lesson_row(level) for level in LESSONS)}
+    out = []
+    for line in lines:
+        cells = [c.strip() for c in line.strip().strip("|").split("|")] if line.startswith("| ") else []
+        if cells and cells[0].isdigit() and int(cells[0]) in rows:
+            r = rows[int(cells[0])]
+            line = "| %d | %s | %d | %d | %d | %d | %d | %.0f %% | %s |" % (
+                r["level"], r["layout"], r["rods"], r["ropes"], r["crossings"], r["blocking"], r["moves"],
+                100 * r["win"], LESSONS[r["level"]][0])
+        elif cells and cells[0] == "1-10" and len(cells) == 3:
+            mean = 100 * sum(r["win"] for r in rows.values()) / len(rows)
+            tangled = sum(1 for r in rows.values() if r["crossings"] >= 4 and r["blocking"] >= 2)
+            line = "| 1-10 | %.1f %% | %d of 10 |" % (mean, tangled)
+        out.append(line)
+    open(path, "w").write("\n".join(out))
 
 
 def write_markdown(build, rows):
@@ -496,7 +621,10 @@ def layout_of(entry):
     r = entry.get("recipe")
     if isinstance(r, list):
         return r[0]
-    return {"E1-tutorial": "pair", "L07-free-it-first": "offset rows (hand)", "Stage_003": "hand"}.get(r, "hand")
+    return {"E1-tutorial": "pair", "Stage_003": "hand",
+            "L04-full-rod": "spokes (hand)", "L06-far-end-pulls-out": "cross (hand)",
+            "L07-crossed-pair-waits": "cross (hand)", "L08-park-on-empty": "bridge (hand)",
+            "L09-three-high": "triangle (hand)"}.get(r, "hand")
 
 
 # ---------------------------------------------------------------------------------------------
@@ -575,6 +703,8 @@ def main():
     if cmd == "--table-only":
         write_table(build)
         return 0
+    if cmd == "lessons":
+        return lessons(build, [int(a) for a in rest])
     if cmd == "--rebake":
         return rebake(build, [int(a) for a in rest] or list(range(1, 51)))
     if cmd == "plan":
