@@ -51,7 +51,8 @@ public:
     bool IsRewarded() const { return m_isRewarded; }
     uint64_t FinishedFrame() const { return m_finishedFrame; }
     bool CallbackRan() const { return m_callbackRan; }
-    // A full-screen ad of this request is on screen; no timeout runs.
+    // An ad of this request is on screen (a full-screen ad, or a banner view
+    // loading in place): no timeout runs; its network reports the outcome.
     bool IsOpen() const { return m_opened && !m_isFinished; }
 
 private:

@@ -218,17 +218,33 @@ Engine::Routine Ads::ReqNextAdCo(std::shared_ptr<AdTask> task) {
     if (!ok) {
         // It threw before passing the task on: treat it as unable to serve.
         task->ReqNextAd();
-    } else if (showing && task->AdType != AdType::Banner) {
-        // A full-screen ad is open: the player may watch it as long as they
-        // like, and its outcome (a reward above all) must not be lost to a
-        // clock. Its network reports when it closes.
+    } else if (showing) {
+        // The ad is open: a full-screen ad the player may watch as long as
+        // they like, or a banner view on screen that loads in place. Its
+        // network reports the outcome (a reward, a loaded or failed banner)
+        // and no clock may override it: a banner given up on while loading
+        // would be asked for again, and the new request would destroy the
+        // view just before it filled.
         task->m_opened = true;
         task->m_deadline = -1.0;
+        if (task->AdType == AdType::Banner) EndReplacedBanners(*task, *ad);
     } else {
-        // It took the task and is still loading (a banner loads in its view);
-        // do not wait for it forever.
+        // It took the task without showing anything or passing it on: it is
+        // still loading. Do not wait for it forever.
         task->m_watchedRequests = task->m_requests;
         task->m_deadline = GetWorld().UnscaledTime() + TimeoutOf(task->AdType);
+    }
+}
+
+void Ads::EndReplacedBanners(const AdTask& current, const AdBase& ad) {
+    // A network keeps one banner: the view it just put up replaced the one an
+    // earlier request was waiting on, whose report can no longer come.
+    const auto tasks = m_tasks;  // finishing one schedules work; walk a copy
+    for (auto& other : tasks) {
+        if (other.get() == &current || other->AdType != AdType::Banner || !other->IsOpen()) continue;
+        if (other->Current.lock().get() != &ad) continue;
+        Engine::Log::Info(std::string("banner request replaced by a newer one on ") + AdvertiserName(ad.Advertiser()));
+        other->OnFinished(false, false);
     }
 }
 

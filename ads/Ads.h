@@ -6,10 +6,14 @@
 //
 // Whatever the networks do, a request's callback runs exactly once, one
 // frame after its outcome is fixed:
-//  - a network that took a request and is still loading its ad (a banner
-//    loads in its view) is given up on after the timeout of its ad type
-//    (real time), and the request fails; once a full-screen ad is open, its
-//    outcome is awaited however long the player watches;
+//  - a network that took a request without showing anything or passing it
+//    on is still loading, and is given up on after the timeout of its ad
+//    type (real time): the request fails. Once an ad is open (a full-screen
+//    ad, or a banner view on screen loading in place) its network's report
+//    is awaited however long it takes, so a slow banner fills the view it
+//    was given instead of being asked for again and replaced;
+//  - a network keeps one banner: a newer banner request it serves replaces
+//    the view an older one waits on, and the older request fails;
 //  - an adapter that throws counts as a network that cannot serve;
 //  - when the manager is destroyed, every pending request fails and its
 //    callback runs at the start of the next frame.
@@ -41,7 +45,8 @@ public:
 
     // A level number on which no interstitial is offered; the scene may set it.
     int32_t LastRewardVideoLevel = 0;
-    // Seconds of real time a network that took a request has to load it.
+    // Seconds of real time a network that took a request without showing it
+    // or passing it on has to report.
     double BannerTimeout = 30.0;
     double InterstitialTimeout = 120.0;
     double RewardedVideoTimeout = 180.0;
@@ -93,6 +98,7 @@ private:
     Engine::Routine ReqNextAdCo(std::shared_ptr<AdTask> task);
     Engine::Routine CallbackCo(std::shared_ptr<AdTask> task);
     double TimeoutOf(AdType type) const;
+    void EndReplacedBanners(const AdTask& current, const AdBase& ad);
 
     std::shared_ptr<AdDispatcher> m_dispatcher;
     std::vector<std::shared_ptr<AdBase>> m_ads;

@@ -179,34 +179,97 @@ TEST_F(AdsMediation, EventsFromAnotherThreadReachTheTaskOnlyAtTheNextFrame) {
     EXPECT_EQ(AdMob->Count("CreateInterstitial"), 2u);  // the next one preloads
 }
 
-// The timeout covers loading only: a banner that never finishes loading is
-// given up on, and its late report changes nothing.
+// A network that takes a request without showing anything or passing it on:
+// it is still loading, and reports (if ever) only when the test says so.
+namespace {
+class LoadingNetwork : public AdBase {
+public:
+    std::shared_ptr<AdTask> Taken;
+    Advertising::Advertiser Advertiser() const override { return Advertising::Advertiser::VendorAd; }
+    void Init() override {}
+    bool ShowBanner(std::shared_ptr<AdTask> task) override { return Take(std::move(task)); }
+    bool ShowInterstitial(std::shared_ptr<AdTask> task) override { return Take(std::move(task)); }
+    bool ShowRewardedVideo(std::shared_ptr<AdTask> task) override { return Take(std::move(task)); }
+
+private:
+    bool Take(std::shared_ptr<AdTask> task) {
+        Taken = std::move(task);
+        return false;
+    }
+};
+
+std::shared_ptr<AdTask> LoadingRequest(const std::shared_ptr<LoadingNetwork>& network, AdType type,
+                                       AdCallback callback) {
+    auto list = std::make_shared<AdBaseList>(AdBaseList{network});
+    return std::make_shared<AdTask>(type, list, std::move(callback));
+}
+}  // namespace
+
+// The timeout covers loading only: a network that never finishes loading is
+// given up on after its ad type's timeout, and its late report changes nothing.
 TEST_F(AdsMediation, ANetworkThatNeverFinishesLoadingIsGivenUpOnAfterItsTimeout) {
-    Engine::ScopedLogCapture log;
-    Ads& ads = StartAds();
-    ads.BannerTimeout = 2.0;
-    auto out = NewOutcome();
-    ads.ShowBanner(Record(out));
-    Frames(60);  // one second: still loading
-    EXPECT_EQ(out->Calls, 0);
-    Frames(90);
-    EXPECT_EQ(out->Calls, 1);
-    EXPECT_FALSE(out->Succ);
-    EXPECT_TRUE(log.ContainsSubstring("ad request timed out: AdMob did not report on its Banner within 2 s"));
-    AdMob->Deliver(FakeAdFormat::Banner, FakeAdEvent::Loaded);
-    Frames(3);
-    EXPECT_EQ(out->Calls, 1);
-    EXPECT_EQ(ads.PendingTaskCount(), 0u);
+    struct Case {
+        AdType Type;
+        const char* Warning;
+    };
+    const std::vector<Case> cases = {
+        {AdType::Banner, "ad request timed out: VendorAd did not report on its Banner within 2 s"},
+        {AdType::Interstitial, "ad request timed out: VendorAd did not report on its Interstitial within 3 s"},
+        {AdType::RewardedVideo, "ad request timed out: VendorAd did not report on its RewardedVideo within 4 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(AdTypeName(c.Type));
+        Engine::ScopedLogCapture log;
+        Ads& ads = StartAds();
+        ads.BannerTimeout = 2.0;
+        ads.InterstitialTimeout = 3.0;
+        ads.RewardedVideoTimeout = 4.0;
+        auto network = std::make_shared<LoadingNetwork>();
+        auto out = NewOutcome();
+        ads.StartTask(LoadingRequest(network, c.Type, Record(out)));
+        Frames(90);  // a second and a half: still loading
+        ASSERT_TRUE(network->Taken);
+        EXPECT_EQ(out->Calls, 0);
+        Frames(60 * 4);
+        EXPECT_EQ(out->Calls, 1);
+        EXPECT_FALSE(out->Succ);
+        EXPECT_TRUE(log.ContainsSubstring(c.Warning));
+        network->Taken->OnAdCompletedSuccess(true);
+        Frames(3);
+        EXPECT_EQ(out->Calls, 1);
+        EXPECT_EQ(ads.PendingTaskCount(), 0u);
+        World.Destroy(AdsObject);
+        Frames(1);
+    }
 }
 
 TEST_F(AdsMediation, TheTimeoutRunsOnRealTimeSoAPausedGameStillGetsItsAnswer) {
     Ads& ads = StartAds();
-    ads.BannerTimeout = 1.0;
+    ads.InterstitialTimeout = 1.0;
+    auto network = std::make_shared<LoadingNetwork>();
     auto out = NewOutcome();
-    ads.ShowBanner(Record(out));
+    ads.StartTask(LoadingRequest(network, AdType::Interstitial, Record(out)));
     World.SetTimeScale(0.0);
     Frames(90);
     EXPECT_EQ(out->Calls, 1);
+}
+
+// A banner view on screen is open like a full-screen ad: however slowly it
+// fills, its network's report decides, and the view is left to load.
+TEST_F(AdsMediation, ABannerViewLoadingPastItsTimeoutIsLeftToFill) {
+    Ads& ads = StartAds();
+    ads.BannerTimeout = 1.0;
+    auto out = NewOutcome();
+    ads.ShowBanner(Record(out));
+    Frames(300);  // five times the timeout
+    EXPECT_EQ(out->Calls, 0);
+    ASSERT_EQ(AdMob->Banners.size(), 1u);
+    EXPECT_FALSE(AdMob->Banners[0]->Destroyed);
+    AdMob->Deliver(FakeAdFormat::Banner, FakeAdEvent::Loaded);
+    Frames(3);
+    EXPECT_EQ(out->Calls, 1);
+    EXPECT_TRUE(out->Succ);
+    EXPECT_EQ(ads.PendingTaskCount(), 0u);
 }
 
 // An open full-screen ad is watched as long as the player likes: far past

@@ -119,8 +119,9 @@ TEST_F(AdsProperty, EveryCallbackRunsOnceOneFrameAfterItsOutcomeWhateverTheNetwo
             if (i % 7 == 0) adMob->Deliver(static_cast<FakeAdFormat>(pick(3)), static_cast<FakeAdEvent>(pick(7)));
             world.Step(1.0 / 60.0);
         }
-        // Only an open full-screen ad may still be waiting (for its viewer);
-        // the manager going away answers it like every other pending request.
+        // Only an open ad may still be waiting (a full-screen ad for its
+        // viewer, a banner view for its fill); the manager going away answers
+        // it like every other pending request.
         if (!destroyed) {
             size_t open = 0;
             for (const Request& r : requests)

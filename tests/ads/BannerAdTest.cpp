@@ -54,3 +54,19 @@ TEST_F(BannerRequester, WithAdvertsSwitchedOffNoBannerIsEverRequested) {
     EXPECT_EQ(AdMob->Count("CreateBannerView"), 0u);
     EXPECT_EQ(Vendor->Count("ShowBanner"), 0u);
 }
+
+// A banner slower than every timeout fills the view it was given: nothing
+// gives up on it, so no retry comes to replace the view while it loads.
+TEST_F(BannerRequester, ASlowBannerFillsItsViewAndIsNeverAskedForAgain) {
+    StartAds();
+    StartBanner();
+    Frames(60 * 45);  // 45 s of loading, past the 30 s banner timeout
+    ASSERT_EQ(AdMob->Count("CreateBannerView"), 1u);
+    EXPECT_FALSE(AdMob->Banners[0]->Destroyed);
+    EXPECT_TRUE(BannerAd::Instance->IsRequiring());
+    AdMob->Deliver(Local::FakeAdFormat::Banner, Local::FakeAdEvent::Loaded);
+    Frames(120);
+    EXPECT_FALSE(BannerAd::Instance->IsRequiring());
+    EXPECT_EQ(AdMob->Count("CreateBannerView"), 1u);
+    EXPECT_FALSE(AdMob->Banners[0]->Destroyed);
+}
