@@ -535,6 +535,13 @@ ObjectRef World::FindByPath(std::string_view path) const {
 
 RoutineId World::StartRoutine(const Component& owner, Routine routine) {
     if (!routine.Valid() || !ComponentAt(owner.Id())) return 0;
+    // An inactive object's routines end when it is deactivated; one started afterwards (by a
+    // callback that reaches a switched-off object, such as a tween finishing on a stage being
+    // replaced) would run unseen for the rest of its object's life. It never starts.
+    if (!owner.Object().ActiveInHierarchy()) {
+        Log::Warning("routine of \"" + std::string(owner.Object().Name()) + "\" not started: the object is inactive");
+        return 0;
+    }
     Routine::Handle h = routine.Release();
     const RoutineId id = m_nextRoutineId++;
     m_routines.push_back(RoutineEntry{id, owner.Id(), h});

@@ -105,6 +105,7 @@ public:
     Component* ComponentAt(const SlotId& id) const;
 
     // ---- routines and delayed calls (owned by a component) ----
+    // A routine on an inactive object does not start (0, and a warning in the log).
     RoutineId StartRoutine(const Component& owner, Routine routine);
     void StopRoutine(RoutineId id);
     void StopRoutinesOf(const SlotId& owner);

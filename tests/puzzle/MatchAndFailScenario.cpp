@@ -119,6 +119,42 @@ TEST(MatchAndFailScenario, APressWhileAMatchAnimatesWaitsForItsEndAndThenLiftsOn
     EXPECT_EQ(s.Stack(1), (std::vector<int>{2}));
 }
 
+TEST(MatchAndFailScenario, AResetInTheFrameAPairLandsLeavesTheNewStagePlayable) {
+    // The reset button (or R) pressed in the very frame red's second end comes down on its
+    // first: the old stage is switched off first, and its handle's landing, finishing later in
+    // that frame, must not start a match nobody will end, or every press on the new stage
+    // would be kept for good. Each frame around the landing is tried.
+    auto dropRed = [](Scene& s) {
+        s.Tap(s.RodPoint(1));
+        s.Seconds(0.15);
+        s.Tap(s.RodPoint(0));
+    };
+    int landing = 0;
+    {
+        Scene s{{{1, kTwoPairs}}};
+        dropRed(s);
+        while (!s.Game->IsMatching && landing++ < 120) s.Step();
+        ASSERT_TRUE(s.Game->IsMatching) << "red matches in the frame it lands";
+    }
+    for (int frame = landing - 2; frame <= landing + 1; ++frame) {
+        Engine::ScopedLogCapture log;
+        Scene s{{{1, kTwoPairs}}};
+        dropRed(s);
+        s.Step(frame);
+        auto game = s.Game;
+        s.W.EnqueueInput([game] { game->Restart(); });
+        s.Step();
+        s.Step(2);
+        EXPECT_FALSE(s.Game->IsMatching) << "reset " << frame << " frames after the drop (landing at " << landing
+                                         << ")";
+        s.Tap(s.RodPoint(2));
+        s.Seconds(0.2);
+        EXPECT_TRUE(s.Game->CurrentRopeHandle && s.Game->CurrentRopeHandle->IsUp)
+            << "reset " << frame << " frames after the drop: a tap on the new stage lifts blue";
+        EXPECT_FALSE(s.Game->HasBufferedPress());
+    }
+}
+
 TEST(MatchAndFailScenario, AFailShowsTheResultAtOnceAndTheFailScreenOneSecondLaterOnTheSameLevel) {
     Scene s({{1, kPair}});
     ASSERT_EQ(s.Game->GameState, GameState::Gaming);

@@ -118,6 +118,21 @@ TEST(Routines, EndWithTheirOwnerAndWhenTheObjectIsDeactivated) {
     EXPECT_EQ(f.W.RoutineCount(), 0u);
 }
 
+TEST(Routines, DoNotStartOnAnInactiveObject) {
+    // Its routines ended when it was switched off; one asked for afterwards (a callback that
+    // still reaches it) must not run its first step either, and none is left when it comes back.
+    ScopedLogCapture log;
+    Fixture f;
+    f.H->Object().SetActive(false);
+    EXPECT_EQ(f.H->StartRoutine(f.H->Forever()), 0u);
+    EXPECT_EQ(f.H->Ticks, 0);
+    EXPECT_TRUE(log.ContainsSubstring("not started: the object is inactive"));
+    f.H->Object().SetActive(true);
+    f.Frames(3);
+    EXPECT_EQ(f.H->Ticks, 0);
+    EXPECT_EQ(f.W.RoutineCount(), 0u);
+}
+
 TEST(Routines, AFailureIsLoggedAndEndsOnlyThatRoutine) {
     ScopedLogCapture log;
     Fixture f;
