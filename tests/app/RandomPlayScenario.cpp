@@ -25,6 +25,7 @@
 #include "puzzle/RopeCollisionManager.h"
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
+#include "tests/app/BoardFault.h"
 #include "tests/app/PlayBinary.h"
 #include "tests/app/TestStages.h"
 #include "tests/support/TempDir.h"
@@ -36,42 +37,6 @@ using namespace Knotwork;
 #endif
 
 namespace {
-
-// What is wrong with the board now, or nothing.
-std::string BoardFault(const GamePlay& gp) {
-    const Stage* stage = gp.Stage.Get();
-    if (!stage) return "no stage";
-    std::map<const RopeHandle*, const Knotwork::Rod*> seenOn;
-    for (const auto& rod : stage->Rods) {
-        if (!rod) continue;
-        for (const auto& h : rod->Handles()) {
-            if (!h) return "a destroyed handle on a rod";
-            if (seenOn.count(h.Get()))
-                return "a handle of rope " + std::to_string(h->Rope->RopeIndex) + " on two stacks";
-            seenOn[h.Get()] = rod.Get();
-            if (h->Rod.Get() != rod.Get())
-                return "a handle of rope " + std::to_string(h->Rope->RopeIndex) + " is on a stack it does not know";
-            if (h->Rope->IsMatched && !rod->IsMatchAnimating())
-                return "matched rope " + std::to_string(h->Rope->RopeIndex) + " still has an end on a rod at rest";
-        }
-        if (rod->IsMatchAnimating() && rod->HandleCount() != 2)
-            return "a rod pulling a rope away holds " + std::to_string(rod->HandleCount()) + " handles";
-    }
-    for (const auto& rope : stage->Ropes) {
-        if (!rope) continue;
-        for (const auto& end : rope->Handles) {
-            const RopeHandle* h = end ? end->GetComponent<RopeHandle>().Get() : nullptr;
-            if (!rope->IsMatched && (!h || !seenOn.count(h)))
-                return "an end of rope " + std::to_string(rope->RopeIndex) + " is on no rod: lost";
-        }
-        if (auto sim = rope->SimulatedRope(); sim && rope->Object().ActiveInHierarchy())
-            for (const glm::vec3& p : sim->Positions())
-                if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-                    return "rope " + std::to_string(rope->RopeIndex) + " is not finite";
-    }
-    if (auto h = gp.CurrentRopeHandle; h && h->Rope && h->Rope->IsMatched) return "the lifted handle's rope is matched";
-    return {};
-}
 
 int g_games = 0;
 int g_dropsOnMatchingRods = 0;
@@ -208,7 +173,7 @@ TEST_P(RandomPlay, NoHandleIsEverLostAndNoRopeFaults) {
     auto wait = [&](int frames) {
         for (int i = 0; i < frames && fault.empty(); ++i) {
             run(cmd(App::ScriptOp::Frames, 1));
-            fault = BoardFault(*GamePlay::Instance);
+            fault = KwTest::BoardFault(*GamePlay::Instance);
         }
     };
     for (int action = 0; action < 80 && fault.empty(); ++action) {
@@ -264,7 +229,7 @@ TEST_P(RandomPlay, NoHandleIsEverLostAndNoRopeFaults) {
             }
         }
         ASSERT_EQ(problem, "");
-        if (fault.empty()) fault = BoardFault(*GamePlay::Instance);
+        if (fault.empty()) fault = KwTest::BoardFault(*GamePlay::Instance);
         // Random times: often the next frame, sometimes in the middle of a motion or a match.
         if (fault.empty()) wait(pick(3) == 0 ? pick(45) : pick(4));
     }
