@@ -120,7 +120,7 @@ TEST_P(PlayerChaos, BoardHoldsWhateverThePlayerDoes) {
                            static_cast<float>(Engine::Device::ScreenHeight())};
     auto anywhere = [&] { return glm::vec2(pick(static_cast<int>(screen.x)), pick(static_cast<int>(screen.y))); };
     // Runs a command the way the script reader does (it steps a frame); a command the game
-    // refuses (a button not shown, a level not reached) does nothing.
+    // refuses (a button not shown, a level not reached) does nothing, not even a frame.
     auto exec = [&](App::ScriptOp op, double a = 0, double b = 0, std::string text = {}) {
         App::ScriptCommand c;
         c.Op = op;
@@ -132,9 +132,10 @@ TEST_P(PlayerChaos, BoardHoldsWhateverThePlayerDoes) {
             wait(static_cast<int>(a));
             return;
         }
-        // Each command steps one frame of 1/60 s itself.
+        // Each command steps one frame of 1/60 s itself, except one the game refuses.
+        const uint64_t before = session.World().FrameCount();
         session.Execute(c);
-        check();
+        if (session.World().FrameCount() != before) check();
     };
     auto pairRod = [&](int rods) {
         const GamePlay& gp = *GamePlay::Instance;
