@@ -93,6 +93,52 @@ TEST(ShippedStages, AreFiftyDifferentPuzzles) {
 
 INSTANTIATE_TEST_SUITE_P(Stages, ShippedStage, ::testing::Range(1, 51));
 
+// The lessons show their idea in the game at every player pace, not only in the plan: the wrong
+// move of a lesson leaves the pair waiting (or the handle sent back), and the lesson's move clears
+// the rope. A change of the rope solver that lets a crossed pair go at once would leave a lesson
+// with nothing to teach while its solution still wins, so the picture itself is checked here.
+TEST(ShippedLessons, ShowTheirIdeaAtEveryPace) {
+    struct Case {
+        int Level;
+        std::vector<std::string> Moves;
+        int WaitingRod;                        // the rod whose pair waits after the last move, -1 for none
+        int Matched;                           // ropes gone after the last move
+        std::vector<std::vector<int>> Stacks;  // every rod's ropes after it, bottom first; empty: not checked
+        const char* What;
+    };
+    const Case cases[] = {
+        {4, {"1>0"}, -1, 0, {{3, 2, 1}, {1}, {2}, {3}}, "a lone end set on the full middle rod goes back"},
+        {4, {"0>1"}, -1, 1, {{3, 2}, {}, {2}, {3}}, "the middle rod's top handle taken to its partner pairs"},
+        {6, {"1>5", "1>0"}, 0, 1, {}, "red paired at the end near the crossing waits under blue"},
+        {6, {"1>5", "0>1"}, -1, 2, {}, "red's near end carried to the far rod pulls red out"},
+        {7, {"0>4", "1>5", "0>1"}, 1, 2, {}, "red paired on the right waits while yellow lies on it"},
+        {7, {"0>4", "1>5", "1>0"}, 0, 2, {}, "red paired on the left waits too"},
+        {7, {"0>4", "1>5", "2>3"}, -1, 3, {}, "yellow, freed first, goes"},
+    };
+    std::vector<App::AutoplayPace> paces = App::AutoplayPace::ProofPaces();
+    paces.insert(paces.begin(), App::AutoplayPace{});
+    for (const Case& c : cases) {
+        std::vector<App::AutoplayMove> moves;
+        std::string error;
+        ASSERT_TRUE(App::Autoplay::ParseMoves(c.Moves, moves, error)) << error;
+        for (const App::AutoplayPace& pace : paces) {
+            const App::AutoplayReport r =
+                Content::SolverBot::ReplayInGame(KW_TEST_RESOURCES_DIR, 1, c.Level, moves, pace);
+            const std::string where = "level " + std::to_string(c.Level) + ", " + pace.Name() + ": " + c.What;
+            ASSERT_EQ(r.Moves.size(), moves.size()) << where << " (" << r.Problem << ")";
+            const App::AutoplayMoveReport& last = r.Moves.back();
+            if (!c.Stacks.empty()) {
+                EXPECT_EQ(last.Stacks, c.Stacks) << where;
+            }
+            EXPECT_EQ(last.Matched, c.Matched) << where;
+            const std::vector<int> waiting = c.WaitingRod < 0 ? std::vector<int>{} : std::vector<int>{c.WaitingRod};
+            EXPECT_EQ(last.WaitingRods, waiting) << where;
+            EXPECT_FALSE(r.Won) << where;
+            EXPECT_EQ(r.FaultedRopes, 0) << where;
+        }
+    }
+}
+
 TEST(ShippedTable, EveryLevelMapsToAShippedStage) {
     Engine::Resources::SetRoot(KW_TEST_RESOURCES_DIR);
     GGame::Game::ResetForTests();
