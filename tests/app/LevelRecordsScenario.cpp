@@ -13,7 +13,7 @@
 #include "player/User.h"
 #include "puzzle/GamePlay.h"
 #include "puzzle/Stage.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/HeadlessSession.h"
 #include "ui/MainScreen.h"
 #include "ui/UIManager.h"
 
@@ -25,23 +25,8 @@ using namespace UI;
 
 namespace {
 
-struct Session {
-    KwTest::TempDir Data;
-    std::shared_ptr<Engine::MemoryPreferences> Store = std::make_shared<Engine::MemoryPreferences>();
-    std::unique_ptr<App::GameSession> Game;
-    explicit Session(int level) {
-        Engine::Preferences::Install(Store);
-        Engine::Resources::SetRoot(KW_RESOURCES_DIR);
-        App::Options opts;
-        opts.Headless = true;
-        opts.Level = level;
-        opts.Seed = 1;
-        App::Platform where{KW_RESOURCES_DIR, Data.Path(), false};
-        Game = std::make_unique<App::GameSession>(opts, where);
-        auto err = Game->Start();
-        EXPECT_FALSE(err) << (err ? err->Message : "");
-        Game->RunFrames(2);
-    }
+struct Session : KwTest::HeadlessSession {
+    explicit Session(int level) : HeadlessSession(level, KW_RESOURCES_DIR) {}
     std::string Run(App::ScriptOp op, double a = 0, const std::string& text = {}) {
         App::ScriptCommand c;
         c.Op = op;

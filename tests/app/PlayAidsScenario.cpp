@@ -18,7 +18,7 @@
 #include "puzzle/Rope.h"
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/HeadlessSession.h"
 
 using namespace Knotwork;
 
@@ -26,22 +26,8 @@ using namespace Framework;
 
 namespace {
 
-struct Session {
-    KwTest::TempDir Data;
-    std::unique_ptr<App::GameSession> Game;
-    explicit Session(int level) {
-        Engine::Preferences::Install(std::make_shared<Engine::MemoryPreferences>());
-        Engine::Resources::SetRoot(KW_RESOURCES_DIR);
-        App::Options opts;
-        opts.Headless = true;
-        opts.Level = level;
-        opts.Seed = 1;
-        App::Platform where{KW_RESOURCES_DIR, Data.Path(), false};
-        Game = std::make_unique<App::GameSession>(opts, where);
-        auto err = Game->Start();
-        EXPECT_FALSE(err) << (err ? err->Message : "");
-        Game->RunFrames(2);
-    }
+struct Session : KwTest::HeadlessSession {
+    explicit Session(int level) : HeadlessSession(level, KW_RESOURCES_DIR) {}
     Knotwork::Stage& StageNow() const { return *GamePlay::Instance->Stage; }
     App::AutoplayReport Move(int from, int to) { return App::Autoplay::Play(*Game, {{from, to}}); }
 };

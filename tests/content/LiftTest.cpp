@@ -11,28 +11,14 @@
 #include "puzzle/Rope.h"
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/HeadlessSession.h"
 
 using namespace Knotwork;
 
 namespace {
 
-struct Session {
-    KwTest::TempDir Data;
-    std::unique_ptr<App::GameSession> Game;
-    explicit Session(int level) {
-        Engine::Preferences::Install(std::make_shared<Engine::MemoryPreferences>());
-        Engine::Resources::SetRoot(KW_TEST_RESOURCES_DIR);
-        App::Options opts;
-        opts.Headless = true;
-        opts.Level = level;
-        opts.Seed = 1;
-        App::Platform where{KW_TEST_RESOURCES_DIR, Data.Path(), false};
-        Game = std::make_unique<App::GameSession>(opts, where);
-        auto err = Game->Start();
-        EXPECT_FALSE(err) << (err ? err->Message : "");
-        Game->RunFrames(2);
-    }
+struct Session : KwTest::HeadlessSession {
+    explicit Session(int level) : HeadlessSession(level, KW_TEST_RESOURCES_DIR) {}
 };
 
 class LiftEveryTop : public ::testing::TestWithParam<int> {};
