@@ -6,14 +6,7 @@
 
 #if KW_BENCH_HAVE_APP
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <string>
-
-#include "app/Bootstrap.h"
-#include "app/CommandLine.h"
-#include "app/GameSession.h"
+#include "bench/puzzle/BenchSession.h"
 #include "bench/puzzle/PuzzleBenchScene.h"
 #include "platform/engine/ui/EventSystem.h"
 
@@ -21,40 +14,15 @@ namespace {
 
 using namespace PuzzleBench;
 
-// A fresh data directory per run, removed at the end.
-struct DataDir {
-    std::filesystem::path Path;
-    DataDir() {
-        Path = std::filesystem::temp_directory_path() / ("knotwork-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(Path);
-    }
-    ~DataDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(Path, ec);
-    }
-};
-
 void BM_GameSessionPlayFrame(benchmark::State& state) {
     const Heaviest& h = HeaviestStage();
     static const int rod = PlayRod(h.Level);
-    DataDir dir;
-    App::Options opts;
-    opts.Headless = true;
-    opts.ResourcesDir = ResourcesRoot();
-    opts.DataDir = dir.Path.string();
-    opts.Level = h.Level;
-    opts.Seed = 1;
-    auto boot = App::Bootstrap(opts, "bench_puzzle");
-    if (!boot.Ok()) {
-        state.SkipWithError(boot.Error.c_str());
+    BenchSession run(h.Level, 60);
+    if (!run.Error().empty()) {
+        state.SkipWithError(run.Error().c_str());
         return;
     }
-    App::GameSession session(opts, boot.Where);
-    if (auto err = session.Start()) {
-        state.SkipWithError(err->Message.c_str());
-        return;
-    }
-    session.RunFrames(60);
+    App::GameSession& session = run.Session();
     auto game = GamePlay::Instance;
     if (!game || !game->Stage || rod < 0 || static_cast<size_t>(rod) >= game->Stage->Rods.size()) {
         state.SkipWithError("the game did not start the stage");

@@ -5,15 +5,10 @@
 
 #if KW_BENCH_HAVE_APP
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 
 #include "app/Autoplay.h"
-#include "app/Bootstrap.h"
-#include "app/CommandLine.h"
-#include "app/GameSession.h"
+#include "bench/puzzle/BenchSession.h"
 #include "bench/puzzle/PuzzleBenchScene.h"
 #include "puzzle/HintAdvisor.h"
 #include "puzzle/Rod.h"
@@ -24,26 +19,13 @@ using namespace PuzzleBench;
 
 void HintBench(benchmark::State& state, bool offTheLine) {
     const Heaviest& h = HeaviestStage();
-    const auto dir = std::filesystem::temp_directory_path() / ("knotwork-hint-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    App::Options opts;
-    opts.Headless = true;
-    opts.ResourcesDir = ResourcesRoot();
-    opts.DataDir = dir.string();
-    opts.Level = h.Level;
-    opts.Seed = 1;
-    auto boot = App::Bootstrap(opts, "bench_puzzle");
-    if (!boot.Ok()) {
-        state.SkipWithError(boot.Error.c_str());
-        return;
-    }
     {
-        App::GameSession session(opts, boot.Where);
-        if (auto err = session.Start()) {
-            state.SkipWithError(err->Message.c_str());
+        BenchSession run(h.Level, 60);
+        if (!run.Error().empty()) {
+            state.SkipWithError(run.Error().c_str());
             return;
         }
-        session.RunFrames(60);
+        App::GameSession& session = run.Session();
         std::string why;
         auto first = HintAdvisor::Instance ? HintAdvisor::Instance->Find(why) : std::nullopt;
         if (!first) {
@@ -74,8 +56,6 @@ void HintBench(benchmark::State& state, bool offTheLine) {
         state.counters["movesLeft"] = movesLeft;
         state.SetLabel(h.Stage);
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 void BM_HintOffTheRecordedLine(benchmark::State& state) { HintBench(state, true); }
