@@ -69,6 +69,21 @@ private:
     TempDir m_dir{"knotwork-resources"};
 };
 
+// Plays a script on the given level, its stage the given text, in a fresh data folder: the
+// shape of every rule test on a stage of its own.
+inline PlayResult PlayStage(int level, const std::string& stage, const std::string& script) {
+    StageResources res({{level, stage}});
+    TempDir data;
+    return Play(script, data.Path(), "--level " + std::to_string(level), res.Path());
+}
+
+// The handles on each rod of a trace line, bottom first.
+inline std::vector<std::vector<int>> Stacks(const nlohmann::json& line) {
+    std::vector<std::vector<int>> out;
+    for (auto& rod : line["rods"]) out.push_back(rod["handles"].get<std::vector<int>>());
+    return out;
+}
+
 inline bool HasLog(const nlohmann::json& line, const std::string& text) {
     for (auto& l : line["log"])
         if (l["text"] == text) return true;

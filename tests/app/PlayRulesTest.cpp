@@ -16,15 +16,9 @@ namespace {
 using KwTest::HasLog;
 using KwTest::kCrossed;
 using KwTest::kTwoPairs;
-using KwTest::Play;
 using KwTest::PlayResult;
-using KwTest::StageResources;
-
-std::vector<std::vector<int>> Stacks(const nlohmann::json& line) {
-    std::vector<std::vector<int>> out;
-    for (auto& rod : line["rods"]) out.push_back(rod["handles"].get<std::vector<int>>());
-    return out;
-}
+using KwTest::PlayStage;
+using KwTest::Stacks;
 
 // Every rope not yet matched has both its ends on rods, each once.
 void ExpectNoHandleLost(const nlohmann::json& line) {
@@ -43,14 +37,12 @@ bool Refused(const nlohmann::json& line, const std::string& what, int level) {
 }
 
 TEST(PlayRules, AHandleDroppedOnARodWhileItsMatchAnimatesGoesBackToItsOwnRod) {
-    StageResources res({{3, kCrossed}});
-    KwTest::TempDir data;
     // Red's second end joins its first on rod 0 and waits under blue; lifting blue frees red,
     // whose match starts while blue is still held, dragged over rod 0 and let go there.
-    PlayResult r = Play(
-        "frames 60\ntap-rod 1\nframes 10\ntap-rod 0\nseconds 1\ndump\n"
-        "press-rod 2\nframes 8\ndump\nmove-rod 0\nframes 14\nrelease-rod 0\ndump\nseconds 2\ndump\n",
-        data.Path(), "--level 3", res.Path());
+    PlayResult r =
+        PlayStage(3, kCrossed,
+                  "frames 60\ntap-rod 1\nframes 10\ntap-rod 0\nseconds 1\ndump\n"
+                  "press-rod 2\nframes 8\ndump\nmove-rod 0\nframes 14\nrelease-rod 0\ndump\nseconds 2\ndump\n");
     ASSERT_EQ(r.Status, 0) << r.Err;
     ASSERT_EQ(r.Lines.size(), 4u);
     EXPECT_EQ(Stacks(r.Lines[0]), (std::vector<std::vector<int>>{{1, 1}, {}, {2}, {2}})) << "red waits on rod 0";
@@ -66,12 +58,10 @@ TEST(PlayRules, AHandleDroppedOnARodWhileItsMatchAnimatesGoesBackToItsOwnRod) {
 }
 
 TEST(PlayRules, TapsDuringAMatchAreAppliedInOrderWhenItEnds) {
-    StageResources res({{3, kTwoPairs}});
-    KwTest::TempDir data;
     // Red lands on rod 0 and matches at once. During its 0.5 s animation one game taps blue's
     // end only, another taps blue's end and then where it should go.
     const std::string red = "frames 30\ntap-rod 1\nframes 10\ntap-rod 0\nframes 28\ndump\n";
-    PlayResult one = Play(red + "tap-rod 2\nframes 5\ndump\nseconds 1\ndump\n", data.Path(), "--level 3", res.Path());
+    PlayResult one = PlayStage(3, kTwoPairs, red + "tap-rod 2\nframes 5\ndump\nseconds 1\ndump\n");
     ASSERT_EQ(one.Status, 0) << one.Err;
     ASSERT_EQ(one.Lines.size(), 3u);
     ASSERT_TRUE(one.Lines[0]["ropes"][0]["matched"]);
@@ -82,9 +72,8 @@ TEST(PlayRules, TapsDuringAMatchAreAppliedInOrderWhenItEnds) {
     EXPECT_FALSE(one.Lines[2]["lifted"]["moving"]) << "a tap lifts and holds, it does not drag";
     for (auto& line : one.Lines) ExpectNoHandleLost(line);
 
-    KwTest::TempDir data2;
-    PlayResult two = Play(red + "tap-rod 2\nframes 4\ntap-rod 3\nframes 4\ndump\nseconds 2.5\ndump\n", data2.Path(),
-                          "--level 3", res.Path());
+    PlayResult two =
+        PlayStage(3, kTwoPairs, red + "tap-rod 2\nframes 4\ntap-rod 3\nframes 4\ndump\nseconds 2.5\ndump\n");
     ASSERT_EQ(two.Status, 0) << two.Err;
     ASSERT_EQ(two.Lines.size(), 3u);
     EXPECT_TRUE(two.Lines[1]["ropes"][0]["active"]) << "both taps came during red's animation";
@@ -94,9 +83,7 @@ TEST(PlayRules, TapsDuringAMatchAreAppliedInOrderWhenItEnds) {
 
     // Quicker than the handle, with no match running: a tap on the target while the end
     // still rises is ignored, so the end stays up over its own rod and nothing is lost.
-    KwTest::TempDir data3;
-    PlayResult quick =
-        Play("frames 30\ntap-rod 1\nframes 2\ntap-rod 0\nseconds 1\ndump\n", data3.Path(), "--level 3", res.Path());
+    PlayResult quick = PlayStage(3, kTwoPairs, "frames 30\ntap-rod 1\nframes 2\ntap-rod 0\nseconds 1\ndump\n");
     ASSERT_EQ(quick.Status, 0) << quick.Err;
     ASSERT_EQ(quick.Lines.size(), 1u);
     EXPECT_EQ(quick.Lines[0]["lifted"]["rope"], 1) << quick.Lines[0]["rods"].dump();
@@ -105,15 +92,13 @@ TEST(PlayRules, TapsDuringAMatchAreAppliedInOrderWhenItEnds) {
 }
 
 TEST(PlayRules, ResetAndSkipDoNothingFromTheLastMatchUntilTheNextLevelIsBuilt) {
-    StageResources res({{3, kTwoPairs}});
-    KwTest::TempDir data;
     // The skip button shows once a rewarded video is ready (level 3 is the first that offers it).
-    PlayResult r = Play(
-        "frames 150\ntap-rod 1\nframes 10\ntap-rod 0\nseconds 1\n"
-        "tap-rod 3\nframes 10\ntap-rod 2\nframes 30\ndump\n"  // blue lands: the last match starts
-        "click ResetButton\ndump\nframes 40\nclick SkipButton\nclick ResetButton\ndump\n"
-        "seconds 2\ndump\nclick Next\nseconds 8\nclick ResetButton\ndump\n",  // an interstitial plays first
-        data.Path(), "--level 3", res.Path());
+    PlayResult r =
+        PlayStage(3, kTwoPairs,
+                  "frames 150\ntap-rod 1\nframes 10\ntap-rod 0\nseconds 1\n"
+                  "tap-rod 3\nframes 10\ntap-rod 2\nframes 30\ndump\n"  // blue lands: the last match starts
+                  "click ResetButton\ndump\nframes 40\nclick SkipButton\nclick ResetButton\ndump\n"
+                  "seconds 2\ndump\nclick Next\nseconds 8\nclick ResetButton\ndump\n");  // an interstitial plays first
     ASSERT_EQ(r.Status, 0) << r.Err;
     ASSERT_EQ(r.Lines.size(), 5u);
     ASSERT_TRUE(r.Lines[0]["ropes"][1]["matched"]) << "blue's match has begun";
@@ -137,13 +122,10 @@ TEST(PlayRules, ResetAndSkipDoNothingFromTheLastMatchUntilTheNextLevelIsBuilt) {
 }
 
 TEST(PlayRules, ASkipRewardThatArrivesAfterTheWinSkipsNothing) {
-    StageResources res({{3, kTwoPairs}});
-    KwTest::TempDir data;
     // The video is asked for, the level is won while it plays, and its reward comes after.
-    PlayResult r = Play(
-        "frames 150\nclick SkipButton\ntap-rod 1\nframes 10\ntap-rod 0\nseconds 1\n"
-        "tap-rod 3\nframes 10\ntap-rod 2\nseconds 6\ndump\n",
-        data.Path(), "--level 3", res.Path());
+    PlayResult r = PlayStage(3, kTwoPairs,
+                             "frames 150\nclick SkipButton\ntap-rod 1\nframes 10\ntap-rod 0\nseconds 1\n"
+                             "tap-rod 3\nframes 10\ntap-rod 2\nseconds 6\ndump\n");
     ASSERT_EQ(r.Status, 0) << r.Err;
     ASSERT_EQ(r.Lines.size(), 1u);
     const auto& last = r.Lines.back();
@@ -153,14 +135,12 @@ TEST(PlayRules, ASkipRewardThatArrivesAfterTheWinSkipsNothing) {
 }
 
 TEST(PlayRules, ADragLetGoUnderThePauseCardDropsNothingAndGoesHomeOnResume) {
-    StageResources res({{3, kTwoPairs}});
-    KwTest::TempDir data;
     // Red's end is dragged over rod 1, where its other end waits; the game is paused mid-drag
     // and the finger goes up under the card. Dropped there, red would match on a paused board.
-    PlayResult r = Play(
-        "frames 30\npress-rod 0\nframes 13\nmove-rod 1\nframes 40\nkey escape\nframes 5\nrelease-rod 1\n"
-        "frames 10\ndump\nkey escape\nseconds 2\ndump\n",
-        data.Path(), "--level 3", res.Path());
+    PlayResult r =
+        PlayStage(3, kTwoPairs,
+                  "frames 30\npress-rod 0\nframes 13\nmove-rod 1\nframes 40\nkey escape\nframes 5\nrelease-rod 1\n"
+                  "frames 10\ndump\nkey escape\nseconds 2\ndump\n");
     ASSERT_EQ(r.Status, 0) << r.Err;
     ASSERT_EQ(r.Lines.size(), 2u);
     const auto& paused = r.Lines[0];

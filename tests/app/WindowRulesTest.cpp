@@ -12,15 +12,9 @@
 
 namespace {
 
-using KwTest::Play;
 using KwTest::PlayResult;
-using KwTest::StageResources;
-
-std::vector<std::vector<int>> Stacks(const nlohmann::json& line) {
-    std::vector<std::vector<int>> out;
-    for (auto& rod : line["rods"]) out.push_back(rod["handles"].get<std::vector<int>>());
-    return out;
-}
+using KwTest::PlayStage;
+using KwTest::Stacks;
 
 bool Shows(const nlohmann::json& line, const std::string& screen) {
     for (auto& s : line["ui"]["screens"])
@@ -38,8 +32,6 @@ const std::vector<std::vector<int>> kStart = {{1}, {1}, {2}, {2}};
 const std::vector<std::vector<int>> kMoved = {{1}, {}, {2, 1}, {2}};  // red's end on blue's
 
 TEST(WindowRules, EscapeRAndFocusDoWhatTheWindowPromises) {
-    StageResources res({{3, KwTest::kTwoPairs}});
-    KwTest::TempDir data;
     struct Step {
         const char* Script;  // then a dump
         bool Paused;
@@ -66,7 +58,7 @@ TEST(WindowRules, EscapeRAndFocusDoWhatTheWindowPromises) {
     };
     std::string script;
     for (const Step& s : steps) script += std::string(s.Script) + "dump\n";
-    PlayResult r = Play(script, data.Path(), "--level 3", res.Path());
+    PlayResult r = PlayStage(3, KwTest::kTwoPairs, script);
     ASSERT_EQ(r.Status, 0) << r.Err;
     ASSERT_EQ(r.Lines.size(), steps.size());
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -85,13 +77,10 @@ TEST(WindowRules, EscapeRAndFocusDoWhatTheWindowPromises) {
 }
 
 TEST(WindowRules, AWonLevelSoundsLiftLandMatchAndWinInOrder) {
-    StageResources res({{3, KwTest::kTwoPairs}});
-    KwTest::TempDir data;
     // Red's end lands on a rod of one handle (its second slot), then blue's: each pair matches.
-    PlayResult r = Play(
-        "frames 30\ntap-rod 1\nframes 10\ntap-rod 0\nseconds 1\ndump\n"
-        "tap-rod 3\nframes 10\ntap-rod 2\nseconds 3\ndump\nframes 30\ndump\n",
-        data.Path(), "--level 3", res.Path());
+    PlayResult r = PlayStage(3, KwTest::kTwoPairs,
+                             "frames 30\ntap-rod 1\nframes 10\ntap-rod 0\nseconds 1\ndump\n"
+                             "tap-rod 3\nframes 10\ntap-rod 2\nseconds 3\ndump\nframes 30\ndump\n");
     ASSERT_EQ(r.Status, 0) << r.Err;
     ASSERT_EQ(r.Lines.size(), 3u);
     EXPECT_EQ(r.Lines[0]["sounds"], nlohmann::json::array({"lift", "land2", "match_red"}));
