@@ -10,6 +10,9 @@ void DynamicResolution::Fix(float scale) {
     m_scale = m_fixed ? std::clamp(scale, m_settings.Min, m_settings.Max) : m_settings.Max;
     m_window.clear();
     m_calm = 0;
+    m_trialFrom = 0.0f;
+    m_floor = 0.0f;
+    m_hold = 0;
 }
 
 void DynamicResolution::AddFrame(double ms) {
@@ -21,13 +24,31 @@ void DynamicResolution::AddFrame(double ms) {
     m_window.clear();
     const float step = std::max(1e-3f, m_settings.Step);
     auto snap = [&](float s) { return std::clamp(std::round(s / step) * step, m_settings.Min, m_settings.Max); };
+    if (m_hold > 0 && --m_hold == 0) m_floor = 0.0f;
+    if (m_trialFrom > 0.0f) {
+        const float from = m_trialFrom;
+        m_trialFrom = 0.0f;
+        if (median > m_trialMs * m_settings.Gain) {
+            // Smaller did not make the frame faster: back, and hold there.
+            m_scale = from;
+            m_floor = from;
+            m_hold = std::max(1, m_settings.HoldWindows);
+            m_calm = 0;
+            return;
+        }
+    }
     if (median > m_settings.BudgetMs) {
         m_calm = 0;
         // Pixels go with the square of the scale: shrink by the square root
         // of the overshoot, at least one step.
         const float want = m_scale * float(std::sqrt(m_settings.BudgetMs / median));
+        const float before = m_scale;
         m_scale = std::min(snap(want), snap(m_scale - step));
-        m_scale = std::max(m_scale, m_settings.Min);
+        m_scale = std::max({m_scale, m_settings.Min, m_floor});
+        if (m_scale < before) {
+            m_trialFrom = before;
+            m_trialMs = median;
+        }
     } else if (median < m_settings.CalmMs) {
         if (++m_calm >= m_settings.CalmWindows) {
             m_calm = 0;

@@ -10,6 +10,12 @@
 // to go: above the budget the scale drops at once by the square root of the
 // overshoot; well below it the scale climbs back in small steps, and only
 // after a few calm windows, so it does not swing between two sizes.
+//
+// A smaller scene is not always a cheaper frame: stretching it onto the
+// window is a pass of its own, which on a software renderer can cost more
+// than the pixels saved. So a drop is on trial for the window after it:
+// unless that window's median is below the one that caused it, the
+// scale goes back and stays at least there for a while.
 #include <vector>
 
 namespace Desktop {
@@ -23,6 +29,8 @@ public:
         int Window = 8;        // frames per decision
         int CalmWindows = 3;   // calm windows in a row before growing
         float Step = 0.0625f;  // the scale moves on this grid (1/16)
+        double Gain = 0.97;    // a drop must bring the median below this share of what it was
+        int HoldWindows = 128;  // how long a drop that did not help is not tried again
     };
 
     DynamicResolution() : DynamicResolution(Settings{}) {}
@@ -41,6 +49,10 @@ private:
     bool m_fixed = false;
     int m_calm = 0;
     std::vector<double> m_window;
+    float m_trialFrom = 0.0f;  // the scale before a drop still on trial (0: none)
+    double m_trialMs = 0.0;    // the median that caused it
+    float m_floor = 0.0f;      // no drop below this while m_hold runs
+    int m_hold = 0;
 };
 
 }  // namespace Desktop

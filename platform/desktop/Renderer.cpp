@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -160,6 +162,14 @@ struct Renderer::Impl {
     // GL objects
     ShaderProgram Upscale;
     ShaderProgram Ring, Mesh, Ground, Blob, Ribbon, Sky, Particle3D, Particle2D, BoxProg, FlatProg, Text;
+    // The rounded-box program built for one icon and with or without a
+    // shadow, on first use: the general one reads the icon per element, so
+    // every pixel of every box paid for every icon's distance function.
+    static constexpr int kFlatBox = -1;
+    static constexpr int kBoxVariants = 2 * (int(UiIcon::Disc) + 1);
+    ShaderProgram BoxVariant[kBoxVariants];
+    int8_t BoxVariantState[kBoxVariants] = {};  // 0 not built yet, 1 built, -1 failed
+    const ShaderProgram& BoxProgram(int variant);
     ShaderProgram Rope[3];
     MeshLibrary Meshes;
     TextCache Texts;
@@ -176,15 +186,21 @@ struct Renderer::Impl {
     GLuint GroundVao = 0, GroundVbo = 0, GroundIbo = 0;
     GLuint DetailTex[ThemeCount] = {};
     glm::ivec2 Viewport{1080, 1920};
-    // The offscreen target of a scaled-down scene: as big as the window, of
-    // which the scene uses the bottom-left part, so a new scale costs no
-    // reallocation.
-    GLuint SceneFbo = 0, SceneColor = 0, SceneDepth = 0;
-    glm::ivec2 SceneFboSize{0, 0};
+    // Offscreen targets: the scene, drawn at its scale, and the backdrop it
+    // starts from each frame.
+    struct Target {
+        GLuint Fbo = 0, Color = 0, Depth = 0;
+        glm::ivec2 Size{0, 0};
+        bool Fresh = false;  // just (re)made: its pixels are undefined
+        bool Bind(glm::ivec2 size);
+    };
+    Target Scene, Backdrop;
+    uint64_t BackdropKey = 0;  // what the backdrop target holds (0: nothing)
     float Scale = 1.0f;  // of this frame's scene
 
     // Frame data
     glm::mat4 View{1.0f}, Proj{1.0f}, ViewProj{1.0f};
+    glm::mat4 SceneViewProj{1.0f};  // as drawn: upside down into the offscreen target
     glm::vec3 Eye{0.0f}, CamRight{1, 0, 0}, CamUp{0, 1, 0};
     float FovY = 34.0f;
     int ThemeIndex = 0;
@@ -202,7 +218,7 @@ struct Renderer::Impl {
     bool HasBoard = false;
     struct UiRun {
         bool Text;
-        bool Flat;            // plain rectangles: no rounding, border, shadow or icon
+        int Variant;          // boxes: kFlatBox, or the rounded program's (icon, shadow) variant
         size_t First, Count;  // boxes: instance range; text: item index
     };
     std::vector<BoxInstance> Boxes;
@@ -223,7 +239,6 @@ struct Renderer::Impl {
     void GatherUi(const UiDrawList& ui, uint64_t& hash);
     void RenderScene(const RenderOptions& opt);
     void RenderConfetti();
-    bool BindSceneTarget();
     void RenderUi();
 };
 
@@ -240,8 +255,8 @@ bool Renderer::Impl::Build(std::string& error) {
         !Sky.Build("sky", SkyVs, SkyFs, {}, error) ||
         !Particle3D.Build("particles", ParticleVs, ParticleFs, {}, error) ||
         !Particle2D.Build("confetti", ParticleVs, ParticleFs, {"SCREEN_SPACE"}, error) ||
-        !BoxProg.Build("ui", UiBoxVs, UiBoxFs, {}, error) || !FlatProg.Build("ui", UiBoxVs, UiBoxFs, {"FLAT"}, error) ||
-        !Text.Build("text", TextVs, TextFs, {}, error) ||
+        !BoxProg.Build("ui", UiBoxVs, UiBoxFs, {"SHADOW"}, error) ||
+        !FlatProg.Build("ui", UiBoxVs, UiBoxFs, {"FLAT"}, error) || !Text.Build("text", TextVs, TextFs, {}, error) ||
         !Rope[0].Build("rope", RopeVs, RopeFs, {"PATTERN_BANDS"}, error) ||
         !Rope[1].Build("rope", RopeVs, RopeFs, {"PATTERN_DOTS"}, error) ||
         !Rope[2].Build("rope", RopeVs, RopeFs, {"PATTERN_PLAIN"}, error))
@@ -407,7 +422,7 @@ void Renderer::Impl::SetLight(const ShaderProgram& p) const {
     const glm::vec3 bounce = 0.5f * 0.35f * HexLinear(th.Ground);
     glUniform3fv(p.Uniform("uBounce"), 1, glm::value_ptr(bounce));
     glUniform3fv(p.Uniform("uEye"), 1, glm::value_ptr(Eye));
-    glUniformMatrix4fv(p.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(ViewProj));
+    glUniformMatrix4fv(p.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(SceneViewProj));
 }
 
 bool Renderer::Prepare(const Engine::World& world, const UiDrawList& ui, std::span<const RopeDraw> ropes) {
@@ -746,10 +761,13 @@ void Renderer::Impl::GatherUi(const UiDrawList& ui, uint64_t& hash) {
                        b.Border,
                        {b.BorderWidth, b.ShadowOffset, b.ShadowBlur, b.ShadowAlpha},
                        {float(int(b.Icon)), b.IconParam, b.IconSize, 0.0f}};
-        const bool flat =
-            b.Radii == glm::vec4(0.0f) && b.BorderWidth <= 0.0f && b.ShadowAlpha <= 0.0f && b.Icon == UiIcon::None;
-        if (UiRuns.empty() || UiRuns.back().Text || UiRuns.back().Flat != flat)
-            UiRuns.push_back({false, flat, Boxes.size(), 0});
+        const bool shadow = b.ShadowAlpha > 0.0f;
+        const int icon = std::clamp(int(b.Icon), 0, int(UiIcon::Disc));
+        const int variant = b.Radii == glm::vec4(0.0f) && b.BorderWidth <= 0.0f && !shadow && icon == 0
+                                ? kFlatBox
+                                : icon * 2 + (shadow ? 1 : 0);
+        if (UiRuns.empty() || UiRuns.back().Text || UiRuns.back().Variant != variant)
+            UiRuns.push_back({false, variant, Boxes.size(), 0});
         UiRuns.back().Count++;
         Boxes.push_back(bi);
         hash = FnvValue(hash, bi);
@@ -762,32 +780,45 @@ void Renderer::Render() {
     m_impl->RenderConfetti();
 }
 
-bool Renderer::Impl::BindSceneTarget() {
-    if (SceneFboSize != Viewport) {
-        if (!SceneFbo) {
-            glGenFramebuffers(1, &SceneFbo);
-            glGenTextures(1, &SceneColor);
-            glGenRenderbuffers(1, &SceneDepth);
+// Binds the target, (re)made at this size; false when the driver refuses
+// one (the scene is then drawn straight onto the window).
+bool Renderer::Impl::Target::Bind(glm::ivec2 want) {
+    if (Size.x < 0) return false;  // refused before
+    if (Size != want) {
+        if (!Fbo) {
+            glGenFramebuffers(1, &Fbo);
+            glGenTextures(1, &Color);
+            glGenRenderbuffers(1, &Depth);
         }
-        glBindTexture(GL_TEXTURE_2D, SceneColor);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Viewport.x, Viewport.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        // Exactly the scene's size, so the stretch's filter clamps at the
+        // scene's own edge instead of reading beyond it.
+        glBindTexture(GL_TEXTURE_2D, Color);
+#if defined(__EMSCRIPTEN__)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, want.x, want.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+#else
+        // Unsized and given as BGRA, so a software renderer stores it in the
+        // window's own byte order and the copy onto the window can be a
+        // plain memory copy.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, want.x, want.y, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+#endif
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glBindRenderbuffer(GL_RENDERBUFFER, SceneDepth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, Viewport.x, Viewport.y);
-        glBindFramebuffer(GL_FRAMEBUFFER, SceneFbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, SceneColor, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, SceneDepth);
-        SceneFboSize = Viewport;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindRenderbuffer(GL_RENDERBUFFER, Depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, want.x, want.y);
+        glBindFramebuffer(GL_FRAMEBUFFER, Fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Color, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, Depth);
+        Size = want;
+        Fresh = true;
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            // No offscreen target: draw the scene at full size from now on.
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            SceneFboSize = glm::ivec2(-1);
+            Size = glm::ivec2(-1);
             return false;
         }
     }
-    if (SceneFboSize.x < 0) return false;
-    glBindFramebuffer(GL_FRAMEBUFFER, SceneFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, Fbo);
     return true;
 }
 
@@ -817,32 +848,31 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
         }
         glDisable(GL_SCISSOR_TEST);
     }
-    const bool scaled = Scale < 0.999f && BindSceneTarget();
+    glm::ivec2 size = glm::max(glm::ivec2(glm::round(glm::vec2(Viewport) * Scale)), glm::ivec2(1));
+    const bool offscreen = Scene.Bind(size);
+    if (!offscreen) size = Viewport;
+    const bool scaled = offscreen && size != Viewport;
     const float k = scaled ? Scale : 1.0f;
     Stats.SceneScale = k;
-    const glm::ivec2 size =
-        scaled ? glm::max(glm::ivec2(glm::round(glm::vec2(Viewport) * k)), glm::ivec2(1)) : Viewport;
-    const int sy0 = int(std::floor(float(y0) * k)), sy1 = std::min(size.y, int(std::ceil(float(y1) * k)));
+    // The target holds the scene upside down, top row first as the window's
+    // own buffer is stored: the same-size copy onto the window then needs no
+    // flip, which a software renderer does as one memory copy instead of a
+    // pass that samples every pixel.
+    SceneViewProj = offscreen ? glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, -1.0f, 1.0f)) * ViewProj : ViewProj;
+    glFrontFace(offscreen ? GL_CW : GL_CCW);
+    int sy0 = int(std::floor(float(y0) * k)), sy1 = std::min(size.y, int(std::ceil(float(y1) * k)));
+    if (offscreen) std::tie(sy0, sy1) = std::make_pair(size.y - sy1, size.y - sy0);
+    // A row more on each side than the band shows: the stretch's filter
+    // reads that far.
+    const int dy0 = scaled ? std::max(0, sy0 - 1) : sy0, dy1 = scaled ? std::min(size.y, sy1 + 1) : sy1;
     glViewport(0, 0, size.x, size.y);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    if (sy0 > 0 || sy1 < size.y) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(0, sy0, size.x, std::max(0, sy1 - sy0));
-    }
-    // Only the band's depth is cleared: the UI's strips cover the rest, the
-    // sky paints every pixel the scene leaves, and on a software renderer
-    // every pass over the pixels costs.
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
 
-    // Meshes (opaque, front to back).
-    Mesh.Use();
-    SetLight(Mesh);
     const GLint uModel = Mesh.Uniform("uModel"), uNormal = Mesh.Uniform("uNormalMat"),
                 uAlbedo = Mesh.Uniform("uAlbedo"), uSpec = Mesh.Uniform("uSpec"), uRim = Mesh.Uniform("uRim"),
                 uAlpha = Mesh.Uniform("uAlpha");
@@ -859,6 +889,134 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
         Stats.DrawCalls++;
         Stats.Triangles += d.Mesh->IndexCount / 3;
     };
+
+    // The backdrop: the board, its edge and the sky. It changes only with
+    // the camera, the theme, the table or the size, so offscreen it is drawn
+    // once into a target of its own and each frame starts from a copy of it
+    // (colour and depth), which a software renderer does as two memory
+    // copies instead of shading a screenful of pixels.
+    auto drawBackdrop = [&] {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        if (HasBoard) {
+            // Ground: lighting on a flat plane is one colour, worked out here.
+            const glm::vec3 tint = glm::mix(glm::vec3(1.0f), HexLinear(th.KeyTint), 0.25f);
+            const glm::vec3 lit = HexLinear(th.Ground) * (0.75f * tint * kLightDir.y + 0.35f * tint);
+            const float xs[4] = {BoardRect.x, BoardRect.x + 1.0f, BoardRect.z - 1.0f, BoardRect.z};
+            const float zs[4] = {BoardRect.y, BoardRect.y + 1.0f, BoardRect.w - 1.0f, BoardRect.w};
+            float verts[16 * 4];
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    float* v = verts + (y * 4 + x) * 4;
+                    v[0] = xs[x];
+                    v[1] = 0.0f;
+                    v[2] = zs[y];
+                    v[3] = (x == 0 || x == 3 || y == 0 || y == 3) ? 0.95f : 1.0f;
+                }
+            // The board's edge: a slab below the top in a darker ground colour.
+            const glm::vec2 extent(BoardRect.z - BoardRect.x, BoardRect.w - BoardRect.y);
+            MeshDraw slab{
+                &Meshes.Get("cube"),
+                glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3((BoardRect.x + BoardRect.z) * 0.5f, -0.095f,
+                                                                     (BoardRect.y + BoardRect.w) * 0.5f)),
+                           glm::vec3(extent.x, 0.18f, extent.y)),  // top just below the ground
+                HexLinear(th.Ground) * 0.62f,
+                1.0f,
+                glm::vec2(0.1f, 16.0f),
+                0.0f,
+                0.0f};
+            Ground.Use();
+            glUniformMatrix4fv(Ground.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(SceneViewProj));
+            glUniform3fv(Ground.Uniform("uGroundLit"), 1, glm::value_ptr(lit));
+            glUniform1f(Ground.Uniform("uDetailScale"), 0.5f);
+            glUniform1i(Ground.Uniform("uDetail"), 0);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, Detail(ThemeIndex));
+            glBindVertexArray(GroundVao);
+            glBindBuffer(GL_ARRAY_BUFFER, GroundVbo);
+            glBufferData(GL_ARRAY_BUFFER, sizeof(verts), verts, GL_STREAM_DRAW);
+            glDrawElements(GL_TRIANGLES, 54, GL_UNSIGNED_INT, nullptr);
+            Stats.DrawCalls++;
+            // After the ground, so the slab's hidden top fails the depth
+            // test instead of being shaded and then covered.
+            Mesh.Use();
+            SetLight(Mesh);
+            drawMesh(slab);
+        }
+        // The sky at the far plane, where nothing else lies.
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);  // drawn as it stands in the window, unflipped
+        Sky.Use();
+        glUniform3fv(Sky.Uniform("uTop"), 1, glm::value_ptr(Hex(offscreen ? th.SkyBottom : th.SkyTop)));
+        glUniform3fv(Sky.Uniform("uBottom"), 1, glm::value_ptr(Hex(offscreen ? th.SkyTop : th.SkyBottom)));
+        glBindVertexArray(FullVao);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        Stats.DrawCalls++;
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_CULL_FACE);
+    };
+    if (offscreen) {
+        uint64_t key = 1469598103934665603ull;
+        key = FnvValue(key, SceneViewProj);
+        key = FnvValue(key, ThemeIndex);
+        key = FnvValue(key, HasBoard);
+        key = FnvValue(key, BoardRect);
+        key = FnvValue(key, size);
+        key = FnvValue(key, glm::ivec2(dy0, dy1));
+        const bool have = Backdrop.Bind(size);
+        if (Backdrop.Fresh) BackdropKey = 0;
+        Backdrop.Fresh = false;
+        if (have && key != BackdropKey) {
+            // Cleared whole: a cleared part needs a pass over its pixels.
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            if (dy0 > 0 || dy1 < size.y) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(0, dy0, size.x, std::max(0, dy1 - dy0));
+            }
+            drawBackdrop();
+            glDisable(GL_SCISSOR_TEST);
+            BackdropKey = key;
+        }
+        if (have) {
+            // No scissor: a copy of the same size and format, unclipped, is
+            // a memory copy.
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, Backdrop.Fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, Scene.Fbo);
+            glBlitFramebuffer(0, dy0, size.x, dy1, 0, dy0, size.x, dy1, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
+                              GL_NEAREST);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, Scene.Fbo);
+        if (!have) {
+            glClear(GL_DEPTH_BUFFER_BIT);
+            if (dy0 > 0 || dy1 < size.y) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(0, dy0, size.x, std::max(0, dy1 - dy0));
+            }
+            drawBackdrop();
+        }
+    } else {
+        if (dy0 > 0 || dy1 < size.y) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, dy0, size.x, std::max(0, dy1 - dy0));
+        }
+        glClear(GL_DEPTH_BUFFER_BIT);
+        drawBackdrop();
+    }
+    if (dy0 > 0 || dy1 < size.y) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, dy0, size.x, std::max(0, dy1 - dy0));
+    }
+    glEnable(GL_DEPTH_TEST);
+
+    // Meshes (opaque, front to back).
+    Mesh.Use();
+    SetLight(Mesh);
     for (const MeshDraw& d : Draws)
         if (d.Alpha >= 0.999f) drawMesh(d);
 
@@ -886,63 +1044,6 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
         }
     }
 
-    // Ground: lighting on a flat plane is one colour, worked out here.
-    if (HasBoard) {
-        const glm::vec3 tint = glm::mix(glm::vec3(1.0f), HexLinear(th.KeyTint), 0.25f);
-        const glm::vec3 lit = HexLinear(th.Ground) * (0.75f * tint * kLightDir.y + 0.35f * tint);
-        const float xs[4] = {BoardRect.x, BoardRect.x + 1.0f, BoardRect.z - 1.0f, BoardRect.z};
-        const float zs[4] = {BoardRect.y, BoardRect.y + 1.0f, BoardRect.w - 1.0f, BoardRect.w};
-        float verts[16 * 4];
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) {
-                float* v = verts + (y * 4 + x) * 4;
-                v[0] = xs[x];
-                v[1] = 0.0f;
-                v[2] = zs[y];
-                v[3] = (x == 0 || x == 3 || y == 0 || y == 3) ? 0.95f : 1.0f;
-            }
-        // The board's edge: a slab below the top in a darker ground colour.
-        const glm::vec2 size(BoardRect.z - BoardRect.x, BoardRect.w - BoardRect.y);
-        MeshDraw slab{&Meshes.Get("cube"),
-                      glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3((BoardRect.x + BoardRect.z) * 0.5f, -0.095f,
-                                                                           (BoardRect.y + BoardRect.w) * 0.5f)),
-                                 glm::vec3(size.x, 0.18f, size.y)),  // top just below the ground
-                      HexLinear(th.Ground) * 0.62f,
-                      1.0f,
-                      glm::vec2(0.1f, 16.0f),
-                      0.0f,
-                      0.0f};
-        Ground.Use();
-        glUniformMatrix4fv(Ground.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(ViewProj));
-        glUniform3fv(Ground.Uniform("uGroundLit"), 1, glm::value_ptr(lit));
-        glUniform1f(Ground.Uniform("uDetailScale"), 0.5f);
-        glUniform1i(Ground.Uniform("uDetail"), 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, Detail(ThemeIndex));
-        glBindVertexArray(GroundVao);
-        glBindBuffer(GL_ARRAY_BUFFER, GroundVbo);
-        glBufferData(GL_ARRAY_BUFFER, sizeof(verts), verts, GL_STREAM_DRAW);
-        glDrawElements(GL_TRIANGLES, 54, GL_UNSIGNED_INT, nullptr);
-        Stats.DrawCalls++;
-        // After the ground, so the slab's hidden top fails the depth test
-        // instead of being shaded and then covered.
-        Mesh.Use();
-        drawMesh(slab);
-    }
-
-    // The sky behind everything, at the far plane, before anything blended:
-    // drawn later it would paint over the glow of a lifted handle wherever
-    // no ground lies behind it.
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    Sky.Use();
-    glUniform3fv(Sky.Uniform("uTop"), 1, glm::value_ptr(Hex(th.SkyTop)));
-    glUniform3fv(Sky.Uniform("uBottom"), 1, glm::value_ptr(Hex(th.SkyBottom)));
-    glBindVertexArray(FullVao);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    Stats.DrawCalls++;
-    glDepthFunc(GL_LESS);
-
     // Shadows over the ground: blended, never writing depth.
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -951,7 +1052,7 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
     const glm::vec3 shadowColor = Hex(0x2A2A3A) * 0.6f;
     if (!Ribbons.empty() && !Mesher.Ribbon().empty()) {
         Ribbon.Use();
-        glUniformMatrix4fv(Ribbon.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(ViewProj));
+        glUniformMatrix4fv(Ribbon.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(SceneViewProj));
         glUniform3fv(Ribbon.Uniform("uShadowColor"), 1, glm::value_ptr(shadowColor));
         glBindVertexArray(RibbonVao);
         glBindBuffer(GL_ARRAY_BUFFER, RibbonVbo);
@@ -966,7 +1067,7 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
     }
     if (!Blobs.empty()) {
         Blob.Use();
-        glUniformMatrix4fv(Blob.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(ViewProj));
+        glUniformMatrix4fv(Blob.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(SceneViewProj));
         glUniform3fv(Blob.Uniform("uShadowColor"), 1, glm::value_ptr(shadowColor));
         glBindVertexArray(BlobVao);
         glBindBuffer(GL_ARRAY_BUFFER, BlobVbo);
@@ -977,7 +1078,7 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
 
     if (!Rings.empty()) {
         Ring.Use();
-        glUniformMatrix4fv(Ring.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(ViewProj));
+        glUniformMatrix4fv(Ring.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(SceneViewProj));
         glBindVertexArray(RingVao);
         glBindBuffer(GL_ARRAY_BUFFER, RingVbo);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(Rings.size() * sizeof(RingInstance)), Rings.data(), GL_STREAM_DRAW);
@@ -997,7 +1098,7 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
     glEnable(GL_BLEND);
     if (!Parts3D.empty()) {
         Particle3D.Use();
-        glUniformMatrix4fv(Particle3D.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(ViewProj));
+        glUniformMatrix4fv(Particle3D.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(SceneViewProj));
         glUniform3fv(Particle3D.Uniform("uCamRight"), 1, glm::value_ptr(CamRight));
         glUniform3fv(Particle3D.Uniform("uCamUp"), 1, glm::value_ptr(CamUp));
         glBindVertexArray(PartVao);
@@ -1009,26 +1110,33 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
     }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
-    if (scaled) {
-        // Stretch the scene's band onto the window, filtered.
+    if (offscreen) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, Viewport.x, Viewport.y);
         glEnable(GL_SCISSOR_TEST);
         glScissor(0, y0, Viewport.x, std::max(0, y1 - y0));
         glDisable(GL_BLEND);
-        Upscale.Use();
-        const glm::vec2 full(SceneFboSize);
-        glUniform2f(Upscale.Uniform("uUvScale"), float(size.x) / full.x, float(size.y) / full.y);
-        glUniform2f(Upscale.Uniform("uUvMax"), (float(size.x) - 0.5f) / full.x, (float(size.y) - 0.5f) / full.y);
-        glUniform1i(Upscale.Uniform("uTex"), 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, SceneColor);
-        glBindVertexArray(FullVao);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        if (!scaled) {
+            // Same size: a copy, its rows turned back the right way up.
+            glDisable(GL_SCISSOR_TEST);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, Scene.Fbo);
+            glBlitFramebuffer(0, size.y - y0, size.x, size.y - y1, 0, y0, Viewport.x, y1, GL_COLOR_BUFFER_BIT,
+                              GL_NEAREST);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        } else {
+            // Stretched onto the window, filtered.
+            Upscale.Use();
+            glUniform1i(Upscale.Uniform("uTex"), 0);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, Scene.Color);
+            glBindVertexArray(FullVao);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
         glDisable(GL_SCISSOR_TEST);
         Stats.DrawCalls++;
     }
     glViewport(0, 0, Viewport.x, Viewport.y);
+    glFrontFace(GL_CCW);
 }
 
 // Confetti flies over everything, the cards and their backdrop included,
@@ -1050,6 +1158,21 @@ void Renderer::Impl::RenderConfetti() {
     Stats.DrawCalls++;
 }
 
+const ShaderProgram& Renderer::Impl::BoxProgram(int variant) {
+    if (variant < 0 || variant >= kBoxVariants) return BoxProg;
+    if (BoxVariantState[variant] == 0) {
+        std::vector<std::string> defines{"ICON " + std::to_string(variant / 2)};
+        if (variant % 2) defines.push_back("SHADOW");
+        std::string error;
+        BoxVariantState[variant] = BoxVariant[variant].Build("ui", Shaders::UiBoxVs, Shaders::UiBoxFs, defines, error)
+                                       ? int8_t(1)
+                                       : int8_t(-1);
+        // The general program draws the same, only slower.
+        if (BoxVariantState[variant] < 0) std::fprintf(stderr, "[warning] %s\n", error.c_str());
+    }
+    return BoxVariantState[variant] > 0 ? BoxVariant[variant] : BoxProg;
+}
+
 void Renderer::Impl::RenderUi() {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -1062,7 +1185,7 @@ void Renderer::Impl::RenderUi() {
     }
     for (const UiRun& run : UiRuns) {
         if (!run.Text) {
-            const ShaderProgram& prog = run.Flat ? FlatProg : BoxProg;
+            const ShaderProgram& prog = run.Variant == kFlatBox ? FlatProg : BoxProgram(run.Variant);
             prog.Use();
             glUniform2fv(prog.Uniform("uScreen"), 1, glm::value_ptr(screen));
             glBindVertexArray(BoxVao);

@@ -288,10 +288,9 @@ void main() { oColor = vec4(vColor, 1.0); }
 // what lies beyond.
 inline constexpr const char* UpscaleVs = R"(
 layout(location = 0) in vec2 aPos;
-uniform vec2 uUvScale;
 out vec2 vUV;
 void main() {
-    vUV = (aPos * 0.5 + 0.5) * uUvScale;
+    vUV = vec2(0.5 + 0.5 * aPos.x, 0.5 - 0.5 * aPos.y);  // the target is upside down
     gl_Position = vec4(aPos, 0.0, 1.0);
 }
 )";
@@ -299,9 +298,8 @@ void main() {
 inline constexpr const char* UpscaleFs = R"(
 in vec2 vUV;
 uniform sampler2D uTex;
-uniform vec2 uUvMax;
 out vec4 oColor;
-void main() { oColor = vec4(texture(uTex, min(vUV, uUvMax)).rgb, 1.0); }
+void main() { oColor = vec4(texture(uTex, vUV).rgb, 1.0); }
 )";
 
 // Particles: instanced quads, camera-facing in the world or flat on the
@@ -456,11 +454,12 @@ float Icon(int id, vec2 q, float param) {
     if (id == 8) return length(q) - 1.0;
     return 1e3;
 }
+// Variants by #define: FLAT (a plain rectangle), ICON n (that icon only;
+// 0 none; without it the icon is read per element), SHADOW.
 void main() {
 #ifdef FLAT
     oColor = vFill;
-    return;
-#endif
+#else
     vec2 half_ = vRect.zw * 0.5;
     vec2 p = vP - (vRect.xy + half_);
     float d = RoundBox(p, half_, vRadii);
@@ -468,19 +467,30 @@ void main() {
     float bw = vParams.x;
     float inBorder = bw > 0.0 ? clamp(0.5 + d + bw, 0.0, 1.0) : 0.0;
     vec4 c = mix(vFill, vBorder, inBorder);
+#ifdef ICON
+    const int icon = ICON;
+#else
     int icon = int(vIcon.x + 0.5);
+#endif
+#if !defined(ICON) || ICON > 0
     if (icon > 0) {
         float unit = min(half_.x, half_.y) * vIcon.z;
         float di = Icon(icon, p / unit, vIcon.y) * unit;
         c = mix(c, vec4(vBorder.rgb, 1.0), clamp(0.5 - di, 0.0, 1.0) * vBorder.a);
     }
+#endif
     c.a *= cover;
+#ifdef SHADOW
     float sd = RoundBox(p + vec2(0.0, vParams.y), half_, vRadii);
     float shadow = vParams.w * (1.0 - smoothstep(-vParams.z, vParams.z, sd));
     // The element over its own shadow.
     float a = c.a + shadow * (1.0 - c.a);
     vec3 rgb = a > 0.0 ? (c.rgb * c.a) / a : vec3(0.0);
     oColor = vec4(rgb, a);
+#else
+    oColor = c;
+#endif
+#endif
 }
 )";
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -246,10 +247,12 @@ namespace {
 
 // Frame times of a scene whose cost is a fixed part plus a part that goes
 // with its pixels, fed to the controller until it settles.
-float Settle(Desktop::DynamicResolution& d, double fixedMs, double fullSceneMs, int frames) {
+// A frame's cost: a fixed part, the scene's pixels, and the pass that
+// stretches a scaled-down scene onto the window.
+float Settle(Desktop::DynamicResolution& d, double fixedMs, double fullSceneMs, int frames, double stretchMs = 0.0) {
     for (int i = 0; i < frames; ++i) {
         const double s = d.Scale();
-        d.AddFrame(fixedMs + fullSceneMs * s * s);
+        d.AddFrame(fixedMs + fullSceneMs * s * s + (s < 1.0 ? stretchMs : 0.0));
     }
     return d.Scale();
 }
@@ -259,27 +262,45 @@ float Settle(Desktop::DynamicResolution& d, double fixedMs, double fullSceneMs, 
 TEST(DynamicResolution, ScaleFollowsTheFrameTime) {
     const struct {
         const char* Name;
-        double FixedMs, SceneMs;
+        double FixedMs, SceneMs, StretchMs;
         float Lo, Hi;
     } cases[] = {
-        {"fast machine stays sharp", 3.0, 5.0, 1.0f, 1.0f},
-        {"slow machine drops until the frame fits", 4.0, 30.0, 0.5f, 0.65f},
-        {"hopeless machine stops at half", 20.0, 30.0, 0.5f, 0.5f},
-        {"in between settles in between", 4.0, 14.0, 0.75f, 0.95f},
+        {"fast machine stays sharp", 3.0, 5.0, 0.0, 1.0f, 1.0f},
+        {"slow machine drops until the frame fits", 4.0, 30.0, 0.0, 0.5f, 0.65f},
+        {"hopeless machine stops at half", 20.0, 30.0, 0.0, 0.5f, 0.5f},
+        {"in between settles in between", 4.0, 14.0, 0.0, 0.75f, 0.95f},
+        {"a cheap stretch still pays", 4.0, 30.0, 2.0, 0.5f, 0.65f},
+        {"a stretch dearer than it saves keeps full size", 8.0, 10.0, 10.0, 1.0f, 1.0f},
     };
     for (const auto& c : cases) {
         Desktop::DynamicResolution d;
-        const float s = Settle(d, c.FixedMs, c.SceneMs, 600);
+        const float s = Settle(d, c.FixedMs, c.SceneMs, 600, c.StretchMs);
         EXPECT_GE(s, c.Lo) << c.Name;
         EXPECT_LE(s, c.Hi) << c.Name;
         // Settled means settled: no swinging between two sizes.
         std::set<float> seen;
         for (int i = 0; i < 200; ++i) {
-            d.AddFrame(c.FixedMs + c.SceneMs * d.Scale() * d.Scale());
+            Settle(d, c.FixedMs, c.SceneMs, 1, c.StretchMs);
             seen.insert(d.Scale());
         }
         EXPECT_EQ(seen.size(), 1u) << c.Name;
     }
+}
+
+TEST(DynamicResolution, ADropThatDidNotHelpIsTriedAgainOnlyAfterAWhile) {
+    Desktop::DynamicResolution::Settings s;
+    s.HoldWindows = 10;
+    Desktop::DynamicResolution d(s);
+    // Every smaller size costs more than full size (a dear stretch).
+    std::vector<float> scales;
+    for (int i = 0; i < 8 * 40; ++i) {
+        d.AddFrame(d.Scale() < 1.0f ? 30.0 : 18.0);
+        scales.push_back(d.Scale());
+    }
+    const auto smaller = std::count_if(scales.begin(), scales.end(), [](float k) { return k < 1.0f; });
+    EXPECT_GT(smaller, 0) << "it does try";
+    EXPECT_LT(smaller, long(scales.size()) / 8) << "but spends few frames there";
+    EXPECT_EQ(d.Scale(), 1.0f);
 }
 
 TEST(DynamicResolution, RecoversAfterASlowPatchAndIgnoresNonsense) {
