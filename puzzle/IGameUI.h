@@ -31,6 +31,10 @@ public:
     virtual void SetProgresss(float progress) = 0;
     // The tutorial guide, when the UI manager holds one.
     virtual bool HasGuideScreen() const = 0;
+    // The lowest screen row (pixels, origin bottom left) of cards laid over
+    // the play area, so the camera frames the stage below them; a negative
+    // value when none is.
+    virtual float CardsBottomPx() const { return -1.0f; }
     virtual void OnHandleClick() = 0;
     virtual void OnHandleRelease() = 0;
     // The guide's class-wide flag IsEnterGame.

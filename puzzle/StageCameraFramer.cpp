@@ -6,6 +6,7 @@
 #include "platform/Device.h"
 #include "platform/RopePhysics.h"
 #include "puzzle/GamePlay.h"
+#include "puzzle/IGameUI.h"
 #include "puzzle/Rod.h"
 #include "puzzle/Rope.h"
 #include "puzzle/RopeHandle.h"
@@ -41,8 +42,10 @@ void StageCameraFramer::Update() {
     const Stage* st = gp && gp->Stage ? gp->Stage.Get() : nullptr;
     const Engine::SlotId stage = st ? gp->Stage.Id() : Engine::SlotId{};
     const bool lengthsNow = !m_lengthsKnown && stage == m_framedStage && RopeLengthsKnown(st);
+    const IGameUI* ui = IGameUI::Current();
+    const float cards = ui ? ui->CardsBottomPx() : -1.0f;
     if (stage == m_framedStage && !lengthsNow && m_screenW == Engine::Device::ScreenWidth() &&
-        m_screenH == Engine::Device::ScreenHeight()) {
+        m_screenH == Engine::Device::ScreenHeight() && cards == m_cardsBottom) {
         PublishBoard();  // a theme switched on later takes the board too
         return;
     }
@@ -58,6 +61,9 @@ void StageCameraFramer::FrameNow() {
     m_screenW = Engine::Device::ScreenWidth();
     m_screenH = Engine::Device::ScreenHeight();
     m_lengthsKnown = RopeLengthsKnown(st);
+    const IGameUI* ui = IGameUI::Current();
+    m_cardsBottom = ui ? ui->CardsBottomPx() : -1.0f;
+    Settings.CardsBottomPx = m_cardsBottom;
     m_board = BoardOf(st, Settings);
     Frame(*cam, st, Settings);
     PublishBoard();
@@ -132,7 +138,10 @@ void StageCameraFramer::Frame(Engine::Camera& camera, const Stage* stage, const 
     }
     const float clear = framing.ClearDp * dp;
     const glm::vec2 rectLo(safeLeft + clear, safeBottom + framing.BannerDp * dp + clear);
-    const glm::vec2 rectHi(W - safeRight - clear, H - safeTop - framing.HudDp * dp - clear);
+    glm::vec2 rectHi(W - safeRight - clear, H - safeTop - framing.HudDp * dp - clear);
+    // Below the cards, never squeezed under a quarter of the screen.
+    if (framing.CardsBottomPx >= 0.0f)
+        rectHi.y = std::max(rectLo.y + 0.25f * H, std::min(rectHi.y, framing.CardsBottomPx - clear));
     const glm::vec2 rectCentre = 0.5f * (rectLo + rectHi) / glm::vec2(W, H) * 2.0f - 1.0f;  // in NDC
     const glm::vec2 rectSize = glm::max(rectHi - rectLo, glm::vec2(1.0f)) / glm::vec2(W, H) * 2.0f;
 

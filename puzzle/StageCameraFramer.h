@@ -29,6 +29,9 @@ public:
         float LiftHeight = 2.2f;  // a lifted handle's top, kept inside the frame
         float MinDistance = 7.0f;
         float HudDp = 72.0f, BannerDp = 50.0f, ClearDp = 12.0f;
+        // Cards over the top of the play area (the tutorial's): the screen
+        // row of their lowest edge, pixels from the bottom; negative: none.
+        float CardsBottomPx = -1.0f;
     };
     Framing Settings;
 
@@ -51,6 +54,7 @@ private:
     Engine::SlotId m_framedStage;
     int m_screenW = 0, m_screenH = 0;
     bool m_lengthsKnown = false;
+    float m_cardsBottom = -1.0f;
     glm::vec4 m_board{-3.0f, -3.0f, 3.0f, 3.0f};
     void PublishBoard();
 };

@@ -107,6 +107,24 @@ bool GuideScreen::HasNoCollding() {
 
 bool GuideScreen::IsSecondGuideRunning() const { return m_secondGuideCo != 0; }
 
+float GuideScreen::CardsBottomPx() const {
+    float bottom = -1.0f;
+    // A faded card still counts: the stage is framed once, and must not
+    // move under the player when a card fades.
+    auto add = [&](const Engine::GameObject* go) {
+        if (!go || !go->ActiveInHierarchy()) return;
+        if (const auto node = go->GetComponent<Engine::UINode>()) {
+            const Engine::UIRect r = node->ScreenRect();
+            if (!r.Empty()) bottom = bottom < 0.0f ? r.Y : std::min(bottom, r.Y);
+        }
+    };
+    add(FirstLeftGuide.Get());
+    add(FirstRightGuide.Get());
+    if (const Engine::UIImage* i = TextImage1.Get()) add(&i->Object());
+    if (const Engine::UIImage* i = TextImage2.Get()) add(&i->Object());
+    return bottom;
+}
+
 Engine::Routine GuideScreen::SecondGuideCo() {
     co_await Engine::Seconds(0.2);
     Fade(TextImage2, 1.0f, 1.6f);

@@ -36,6 +36,9 @@ public:
     static bool HasNoCollding();
 
     bool HasReleasedHandle() const { return m_hasReleaseHandle; }
+    // The lowest screen row (pixels, origin bottom left) of the guide's cards
+    // shown this level; negative without any. The stage is framed below it.
+    float CardsBottomPx() const;
     bool IsSecondGuideRunning() const;
 
     void LoadFields(Engine::Fields& f) override;

@@ -110,6 +110,11 @@ void UIManager::UpdateSkipButton() {
 
 bool UIManager::HasGuideScreen() const { return static_cast<bool>(GuideScreen); }
 
+float UIManager::CardsBottomPx() const {
+    const UI::GuideScreen* g = GuideScreen.Get();
+    return g && !g->IsDestroyed ? g->CardsBottomPx() : -1.0f;
+}
+
 void UIManager::OnHandleClick() {
     if (UI::GuideScreen* g = GuideScreen.Get()) g->OnHandleClick();
 }

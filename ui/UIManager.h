@@ -54,6 +54,7 @@ public:
     // IGameUI: the level HUD's skip button and the guide.
     void UpdateSkipButton() override;
     bool HasGuideScreen() const override;
+    float CardsBottomPx() const override;
     void OnHandleClick() override;
     void OnHandleRelease() override;
     void SetGuideIsEnterGame(bool value) override;

@@ -49,6 +49,33 @@ TEST(FramingScenario, RodsLiftedHandlesAndTheBoardFitThePlayRectOnEveryScreenSha
     }
 }
 
+TEST(FramingScenario, TutorialCardsOverThePlayAreaPushTheStageBelowThem) {
+    // The cards' lowest edge as the level-7 guide lays it out (276 dp from
+    // the top), and lower than the play rect could make room for.
+    const struct {
+        Screen S;
+        float CardsFromTopDp;
+    } cases[] = {{{1280, 720}, 276.0f}, {{1080, 1920}, 276.0f}, {{720, 1280}, 276.0f}, {{1280, 720}, 600.0f}};
+    Scene s({}, 7);
+    ASSERT_TRUE(s.Game->Stage);
+    s.Seconds(0.2);
+    for (const auto& c : cases) {
+        Engine::Device::SetScreenSize(c.S.W, c.S.H);
+        const float dp = float(c.S.H) / 640.0f;
+        StageCameraFramer::Framing f;
+        f.CardsBottomPx = float(c.S.H) - c.CardsFromTopDp * dp;
+        StageCameraFramer::Frame(*s.Camera, s.Game->Stage.Get(), f);
+        // Never squeezed under a quarter of the screen: then the cards give way.
+        const float top = std::max(f.CardsBottomPx, 50.0f * dp + 12.0f * dp + 0.25f * float(c.S.H) + 12.0f * dp) - 8.0f;
+        for (auto& rod : s.Game->Stage->Rods) {
+            const glm::vec3 p = rod->GetTransform().Position();
+            for (const glm::vec3 q : {p, p + glm::vec3(0.0f, f.LiftHeight, 0.0f)})
+                EXPECT_LE(s.ScreenOf(q).y, top) << c.S.W << "x" << c.S.H << ", cards to " << c.CardsFromTopDp << " dp";
+        }
+    }
+    Engine::Device::SetScreenSize(Scene::Width, Scene::Height);
+}
+
 TEST(FramingScenario, NeitherASwingingRopeNorAMatchMovesTheCameraOrTheTable) {
     Scene s({}, 1);
     auto framer = s.Camera->Object().AddComponent<StageCameraFramer>();

@@ -90,6 +90,20 @@ TEST_F(Guide, CardsHangBelowTheProgressBarOneUnderAnotherInLandscape) {
     CardsHangBelowTheBar(Snap(), {1920, 1080});
 }
 
+TEST_F(Guide, TheUiReportsTheCardsLowestEdgeForTheFramingEvenOnceTheyFade) {
+    Engine::Device::SetScreenSize(1280, 720);
+    Start(7);
+    Seconds(2.6);
+    const Engine::UISnapshot s = Snap();
+    const Engine::UIDrawItem* second = s.Find("TextImage2");
+    ASSERT_TRUE(second);
+    EXPECT_NEAR(Ui->CardsBottomPx(), second->Rect.Y, 0.5f) << "the lower card is the second one";
+    Ui->OnHandleClick();  // the first card fades; the stage must not move
+    Seconds(1.0);
+    EXPECT_NEAR(Ui->CardsBottomPx(), second->Rect.Y, 0.5f);
+    Engine::Device::SetScreenSize(1080, 1920);
+}
+
 TEST_F(Guide, TheSecondGuideFadesItsTextsInOneAfterAnotherAndTheFirstOutOnALift) {
     Start(7);
     ASSERT_TRUE(Ui->GuideScreen);
