@@ -360,7 +360,7 @@ void AddHintArrow(const GameSession& session, float dp, Desktop::UiDrawList& ui)
 
 // The rod the keys have selected: a ring round its top, where its handles stack.
 void AddSelectedRod(const GameSession& session, float dp, Desktop::UiDrawList& ui) {
-    const int rod = session.SelectedRod();
+    const int rod = session.ShownSelectedRod();
     if (rod < 0) return;
     const auto p = session.RodScreenPoint(rod);
     if (!p) return;

@@ -220,6 +220,10 @@ int GameSession::SelectedRod() const {
     return gp && gp->Stage && gp->Stage == m_selectedStage ? m_selected : -1;
 }
 
+int GameSession::ShownSelectedRod() const {
+    return AdCardShown() || PausedScreen::Instance() || !Playing() ? -1 : SelectedRod();
+}
+
 void GameSession::PlayKey(Key key) {
     const PlayAidSettings& aids = PlayAidSettings::Current();
     UIManager* ui = UIManager::Instance.Get();

@@ -93,6 +93,9 @@ public:
     void PressKey(Key key);
     // The rod the keys have selected on the stage on screen, or -1.
     int SelectedRod() const;
+    // The selection as the view outlines it: -1 while a card, the pause screen or the result
+    // covers the level (the keys do not act then); it shows again when the level is back.
+    int ShownSelectedRod() const;
     void SetFocus(bool focused);
     // The ad card's close button was hit: closes the card (true) if it may.
     bool CloseAdCard();
@@ -133,7 +136,7 @@ private:
     std::vector<SoundCue> m_heardForTrace;  // for the next trace line
     int m_selected = -1;
     Engine::Ref<Knotwork::Stage> m_selectedStage;  // the stage the selection belongs to
-    nlohmann::json m_hint;                 // the last hint asked for, until a trace line takes it
+    nlohmann::json m_hint;                         // the last hint asked for, until a trace line takes it
     bool m_quit = false;
     bool m_started = false;
 };

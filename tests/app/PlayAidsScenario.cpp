@@ -300,4 +300,16 @@ TEST(Keys, KeysDoNothingWhileThePauseScreenIsUp) {
     EXPECT_FALSE(GamePlay::Instance->CurrentRopeHandle);
 }
 
+TEST(Keys, TheSelectionIsNotOutlinedOverThePauseScreen) {
+    Session s(12);
+    Keys(s, {"right"}, 1);
+    const int selected = s.Game->SelectedRod();
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(s.Game->ShownSelectedRod(), selected);
+    Keys(s, {"escape"}, 10);
+    EXPECT_EQ(s.Game->ShownSelectedRod(), -1) << "the ring would sit on the pause card";
+    Keys(s, {"escape"}, 10);
+    EXPECT_EQ(s.Game->ShownSelectedRod(), selected) << "back in play, the selection shows again";
+}
+
 }  // namespace
