@@ -8,6 +8,7 @@
 #include "framework/PlayAidSettings.h"
 #include "platform/Log.h"
 #include "puzzle/GamePlay.h"
+#include "puzzle/HintTrial.h"
 #include "puzzle/MoveHistory.h"
 #include "puzzle/Rod.h"
 #include "puzzle/Rope.h"
@@ -96,6 +97,28 @@ std::optional<LevelTools::Stage> PlanOf(const Knotwork::StageDesc& desc, const S
 }
 
 bool SameStacks(const BoardState& a, const BoardState& b) { return a.Count == b.Count && a.Slot == b.Slot; }
+bool SameBoard(const BoardState& a, const BoardState& b) { return SameStacks(a, b) && a.Waiting == b.Waiting; }
+
+// The pairs the ropes kept waiting where the model let them go: each rope such a pair touched
+// is pinned as touching it in that arrangement. False when there was nothing new to pin.
+bool PinRefusedMatches(LevelTools::StageRules& rules, const HintTrial& trial, const BoardState& expected) {
+    const BoardState& seen = trial.Board();
+    const std::size_t before = rules.PinnedCount();
+    for (int x = 0; x < rules.RodCount(); ++x) {
+        if (!seen.IsWaiting(x)) continue;
+        const int rope = seen.Slot[x][0] - 1;
+        int m0 = -1, m1 = -1;
+        expected.Ends(rope, m0, m1);
+        if (m0 >= 0) continue;  // the model has it waiting (or elsewhere) too
+        for (int b : trial.TouchingOf(rope)) {
+            int b0 = -1, b1 = -1;
+            seen.Ends(b, b0, b1);
+            if (b0 < 0) continue;
+            rules.PinTouching(rope, x, seen.Fold[rope], b, b0, b1, seen.Fold[b]);
+        }
+    }
+    return rules.PinnedCount() > before;
+}
 
 }  // namespace
 
@@ -154,7 +177,7 @@ std::optional<HintAdvisor::Hint> HintAdvisor::Find(std::string& why) const {
     std::optional<LevelTools::Stage> parsedPlan = PlanOf(desc, *stage, why);
     if (!parsedPlan) return std::nullopt;
     const LevelTools::Stage& plan = *parsedPlan;
-    const LevelTools::StageRules rules(plan, LevelTools::ModelParams{});
+    LevelTools::StageRules rules(plan, LevelTools::ModelParams{});
 
     // The model's own state after the player's moves, when every one was a move it offers.
     BoardState state = rules.Start();
@@ -200,17 +223,57 @@ std::optional<HintAdvisor::Hint> HintAdvisor::Find(std::string& why) const {
             return hint;
         }
     }
-    const auto result = LevelTools::AStarSearch::Run(rules, live, MaxExpansions);
-    if (result.Outcome != LevelTools::AStarSearch::Status::Found || result.Solution.empty()) {
-        why = result.Outcome == LevelTools::AStarSearch::Status::GaveUp ? "the search ran out of budget"
-                                                                        : "no winning line from here";
-        return std::nullopt;
+    // Off the recorded line the model plans and the physics checks: the planned line is played
+    // on a copy of the ropes (HintTrial) and only a line that wins there gives the hint. Where
+    // the ropes refuse a match the model counted on, what held the rope is pinned as touching
+    // and the line is planned again; where the ropes do better than the model (an extra match)
+    // the rest is planned from where they are.
+    std::string failure = "no winning line from here";
+    for (int attempt = 0; attempt < MaxPlans; ++attempt) {
+        const auto result = LevelTools::AStarSearch::Run(rules, live, MaxExpansions);
+        if (result.Outcome != LevelTools::AStarSearch::Status::Found || result.Solution.empty()) {
+            if (attempt == 0)
+                failure = result.Outcome == LevelTools::AStarSearch::Status::GaveUp ? "the search ran out of budget"
+                                                                                    : "no winning line from here";
+            break;
+        }
+        HintTrial trial;
+        if (!trial.Begin(*stage, plan, live, why)) return std::nullopt;
+        std::vector<LevelTools::Move> line = result.Solution;
+        size_t next = 0;
+        BoardState expected = live;
+        int played = 0, replans = 0;
+        bool learned = false;
+        while (next < line.size() && !trial.Solved() && !trial.Faulted()) {
+            rules.Apply(expected, line[next]);
+            trial.Play(line[next]);
+            ++next;
+            ++played;
+            if (trial.Solved() || trial.Faulted() || SameBoard(trial.Board(), expected)) continue;
+            learned = PinRefusedMatches(rules, trial, expected);
+            if (learned || ++replans > MaxReplans) break;
+            const auto rest = LevelTools::AStarSearch::Run(rules, trial.Board(), MaxExpansions);
+            if (rest.Outcome != LevelTools::AStarSearch::Status::Found) break;
+            line = rest.Solution;
+            next = 0;
+            expected = trial.Board();
+        }
+        if (trial.Faulted()) {
+            why = "the look-ahead in the rope physics faulted";
+            return std::nullopt;
+        }
+        if (trial.Solved()) {
+            Hint hint;
+            hint.From = result.Solution.front().From;
+            hint.To = result.Solution.front().To;
+            hint.MovesLeft = played;
+            return hint;
+        }
+        failure = "no planned line from here wins in the rope physics";
+        if (!learned) break;
     }
-    Hint hint;
-    hint.From = result.Solution.front().From;
-    hint.To = result.Solution.front().To;
-    hint.MovesLeft = static_cast<int>(result.Solution.size());
-    return hint;
+    why = failure;
+    return std::nullopt;
 }
 
 std::string HintAdvisor::ShowHint() {

@@ -7,10 +7,15 @@
 // through the moves the player has made (the move history), so the model knows which rod each
 // folded rope came from and which pairs wait; when that replay does not end on the stacks on
 // screen (a move the model would not offer), the stacks on screen are taken as they are. A*
-// with the model's admissible bound then gives a shortest solution; its first move is the hint.
-// The model counts an uncertain contact as touching, so a hinted plan does not rely on kinder
-// physics than the stage proofs did; a state from which the model finds no win gets no hint
-// rather than a guess.
+// with the model's admissible bound then plans a shortest solution.
+//
+// Off the recorded line the model alone is not trusted: ropes the player moved may lie where
+// the plan view does not expect them, and a match it counts on may never come (two pairs lying
+// on each other wait for good). So each planned line is first played on a copy of the rope
+// physics (HintTrial); a pair the ropes keep waiting where the model let it go has what held it
+// pinned in the model as touching, and the line is planned again. Only a line that wins in the
+// physics gives the hint (its first move); a state from which none is found gets no hint rather
+// than a guess.
 //
 // A hint shows for ShowSeconds (an arrow from rod to rod, fading) or until a handle moves.
 #include <cstddef>
@@ -29,11 +34,15 @@ public:
     static constexpr double ShowSeconds = 2.0;
     // Search budget: far above what the heaviest shipped stage needs from its start.
     static constexpr std::size_t MaxExpansions = 2000000;
+    // Plans checked in the rope physics before giving up (each one knows more of what the
+    // physics refused), and re-plans within one check after the ropes did better than planned.
+    static constexpr int MaxPlans = 24;
+    static constexpr int MaxReplans = 4;
 
     struct Hint {
         int From = -1;  // rod indices in the stage's rod list
         int To = -1;
-        int MovesLeft = 0;  // length of the shortest solution it starts
+        int MovesLeft = 0;  // length of the line it starts (the recorded one, or the one that won in the physics)
         std::string Text() const { return std::to_string(From) + ">" + std::to_string(To); }
     };
 

@@ -65,6 +65,8 @@ public:
 
     // Called by the solver before each step: the pins follow the handles.
     void FollowHandles();
+    // The pin that holds one end to its handle (empty when not loaded or let go).
+    RopeSim::PinId EndPin(RopeSim::RopeEnd end) const { return end == RopeSim::RopeEnd::Start ? m_startPin : m_endPin; }
 
     void LoadFields(Fields& f) override;
 

@@ -167,7 +167,9 @@ TEST_P(HintsWin, AfterMovesOffTheLine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, HintsWin, ::testing::Values(5, 12, 24, 28, 41, 50));
+// 29-31 and 45 hold states off the line (strides 2 and 3 among them) where two pairs come to lie on
+// each other, which the plan-view model took for free: the hints must see that in the physics.
+INSTANTIATE_TEST_SUITE_P(Stages, HintsWin, ::testing::Values(5, 12, 24, 28, 29, 30, 31, 41, 45, 50));
 
 TEST(Hint, ScriptCommandShowsTheMoveInTheTrace) {
     Session s(12);

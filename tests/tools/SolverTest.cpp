@@ -103,6 +103,28 @@ TEST(Solver, FreeItFirstHasOneShortestSolutionAndLosesOnlyTheWidestLongFold) {
     }
 }
 
+TEST(Solver, APinnedTouchHoldsThatPairUntilTheRopeItTouchesMoves) {
+    // L07's shortest line pairs blue on rod 0 with its fold from rod 2, where the model finds it
+    // free of yellow (ends on rods 1 and 2). Pinned as touching, that pair waits instead; once
+    // yellow pairs on rod 1 and goes, the pin no longer applies and blue follows in the cascade.
+    const Stage stage = Example("L07-free-it-first");
+    StageRules rules(stage, ModelParams{});
+    const int blue = stage.RopeIndex(1), yellow = stage.RopeIndex(2);
+    BoardState free = rules.Start();
+    rules.Apply(free, {0, 3});
+    BoardState pinned = free;
+    EXPECT_EQ(rules.Apply(free, {2, 0}).Matched, 1) << "the model's own verdict";
+    rules.PinTouching(blue, 0, 2, yellow, 2, 1, BoardState::NoRod);
+    EXPECT_EQ(rules.Apply(pinned, {2, 0}).Matched, 0);
+    EXPECT_TRUE(pinned.IsWaiting(0));
+    EXPECT_EQ(rules.Apply(pinned, {2, 1}).Matched, 3) << "yellow, then blue and red";
+    EXPECT_TRUE(pinned.Solved());
+    // A* keeps its answer with the pin (rope-exact keys instead of the relabelled ones).
+    const AStarSearch::Result r = AStarSearch::Run(rules, 100'000);
+    ASSERT_EQ(r.Outcome, AStarSearch::Status::Found);
+    EXPECT_EQ(Report::SolutionText(r.Solution), "0>3 2>0 2>1");
+}
+
 TEST(Solver, AStarExpandsFewNodesOnTheExamples) {
     // A* stops at the first win popped; on E4 its bound leads it straight there.
     const StageRules rules(Example("E4-tight-four-rods"), ModelParams{});

@@ -1,5 +1,6 @@
 #include "tools/leveltools/StageRules.h"
 
+#include <algorithm>
 #include <map>
 
 namespace LevelTools {
@@ -115,12 +116,20 @@ Verdict StageRules::PairState(const BoardState& state, int rope, int x) const {
         const int b0 = ends.Rod[b][0];
         const int b1 = ends.Rod[b][1];
         const int sb = b0 == b1 ? state.Fold[b] : TouchModel::NoRod;
-        const Verdict v = m_touch.PairVerdict(rope, x, state.Fold[rope], b, b0, b1, sb);
+        Verdict v = m_touch.PairVerdict(rope, x, state.Fold[rope], b, b0, b1, sb);
+        if (!m_pinned.empty() &&
+            m_pinned.contains(PinKey{rope, x, state.Fold[rope], b, std::min(b0, b1), std::max(b0, b1), sb})) {
+            v = Verdict::Touching;
+        }
         if (static_cast<int>(v) > static_cast<int>(worst)) {
             worst = v;
         }
     }
     return worst;
+}
+
+void StageRules::PinTouching(int rope, int x, int sx, int b, int b0, int b1, int sb) {
+    m_pinned.insert(PinKey{rope, x, sx, b, std::min(b0, b1), std::max(b0, b1), b0 == b1 ? sb : TouchModel::NoRod});
 }
 
 bool StageRules::Blocked(const BoardState& state, int rope, int x, bool& hangs) const {
@@ -222,6 +231,10 @@ int StageRules::Heuristic(const BoardState& state) const {
 }
 
 StateKey StageRules::CanonicalKey(const BoardState& state) const {
+    // A pinned verdict names one rope: ropes of equal length are no longer interchangeable.
+    if (!m_pinned.empty()) {
+        return Pack(state);
+    }
     std::array<std::uint8_t, Stage::MaxRopes> map;
     map.fill(0xFF);
     std::array<std::uint8_t, Stage::MaxRopes> next{};

@@ -12,6 +12,8 @@
 // - a drag drops the handle once its rope is stretched, so a move is offered
 //   only if the new span is at most L minus the reach margin.
 #include <cstdint>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "tools/leveltools/BoardState.h"
@@ -52,7 +54,8 @@ public:
     int RopeTermSum(const BoardState& state) const;
 
     // The same state with ropes of equal length relabelled in order of first
-    // appearance, packed. Colour plays no part in the rules.
+    // appearance, packed (only packed once a verdict is pinned). Colour plays
+    // no part in the rules.
     StateKey CanonicalKey(const BoardState& state) const;
     static StateKey Pack(const BoardState& state);
     static BoardState Unpack(const StateKey& key);
@@ -60,6 +63,14 @@ public:
     // Verdict of a paired rope on rod x against all other ropes: touching if
     // any touches, else uncertain if any is uncertain, else free.
     Verdict PairState(const BoardState& state, int rope, int x) const;
+
+    // A verdict seen in the physics, where the plan-view model is wrong: rope
+    // `rope` paired on rod x (fold source sx) touches rope b lying with its
+    // ends on rods b0, b1 (fold source sb when paired). From then on the model
+    // counts that arrangement as touching, so a plan re-made with it does not
+    // lean on the match the physics refused.
+    void PinTouching(int rope, int x, int sx, int b, int b0, int b1, int sb);
+    std::size_t PinnedCount() const { return m_pinned.size(); }
 
 private:
     bool Blocked(const BoardState& state, int rope, int x, bool& hangs) const;
@@ -73,6 +84,8 @@ private:
     std::vector<std::vector<int>> m_classMembers;  // rope indices per class, ascending
     TouchModel m_touch;
     BoardState m_start;
+    using PinKey = std::tuple<int, int, int, int, int, int, int>;  // rope, x, sx, b, b0, b1, sb
+    std::set<PinKey> m_pinned;
 };
 
 }  // namespace LevelTools
