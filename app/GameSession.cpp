@@ -177,8 +177,31 @@ namespace {
 bool Playing() { return GamePlay::Instance && GamePlay::Instance->GameState == GameState::Gaming; }
 }  // namespace
 
+std::string GameSession::WhyKeyOff(Key key) {
+    const PlayAidSettings& aids = PlayAidSettings::Current();
+    switch (key) {
+        case Key::Escape:
+        case Key::Reset: return {};
+        case Key::Undo: return aids.Undo ? std::string() : PlayAidSettings::SwitchedOff("undo");
+        case Key::Hint: return aids.Hint ? std::string() : PlayAidSettings::SwitchedOff("hint");
+        case Key::Levels:
+        case Key::PageUp:
+        case Key::PageDown: return aids.LevelSelect ? std::string() : PlayAidSettings::SwitchedOff("levelSelect");
+        default: return aids.Keyboard ? std::string() : PlayAidSettings::SwitchedOff("keyboard");
+    }
+}
+
 void GameSession::PressKey(Key key) {
     UIManager* ui = UIManager::Instance.Get();
+    if (!WhyKeyOff(key).empty()) return;
+    // The hall's level select, while open, has the keys that turn its pages.
+    if (MainScreen* hall = ui ? ui->MainScreen.Get() : nullptr;
+        hall && hall->Object().ActiveInHierarchy() && hall->LevelsOpen() && !AdCardShown()) {
+        if (key == Key::Escape) hall->CloseLevels();
+        if (key == Key::PageUp || key == Key::Left) hall->PreviousPage();
+        if (key == Key::PageDown || key == Key::Right) hall->NextPage();
+        return;
+    }
     switch (key) {
         case Key::Escape:
             if (AdCardShown()) {
@@ -206,10 +229,12 @@ void GameSession::PressKey(Key key) {
 
 std::optional<GameSession::Key> GameSession::KeyFromName(std::string_view name) {
     static const std::pair<std::string_view, Key> names[] = {
-        {"escape", Key::Escape}, {"r", Key::Reset},   {"u", Key::Undo},      {"ctrl+z", Key::Undo}, {"h", Key::Hint},
-        {"l", Key::Levels},      {"left", Key::Left}, {"right", Key::Right}, {"up", Key::Up},       {"down", Key::Down},
-        {"enter", Key::Enter},   {"1", Key::Rod1},    {"2", Key::Rod2},      {"3", Key::Rod3},      {"4", Key::Rod4},
-        {"5", Key::Rod5},        {"6", Key::Rod6},    {"7", Key::Rod7},      {"8", Key::Rod8},      {"9", Key::Rod9}};
+        {"escape", Key::Escape}, {"r", Key::Reset},          {"u", Key::Undo},      {"ctrl+z", Key::Undo},
+        {"h", Key::Hint},        {"l", Key::Levels},         {"left", Key::Left},   {"right", Key::Right},
+        {"up", Key::Up},         {"down", Key::Down},        {"enter", Key::Enter}, {"1", Key::Rod1},
+        {"2", Key::Rod2},        {"3", Key::Rod3},           {"4", Key::Rod4},      {"5", Key::Rod5},
+        {"6", Key::Rod6},        {"7", Key::Rod7},           {"8", Key::Rod8},      {"9", Key::Rod9},
+        {"pageup", Key::PageUp}, {"pagedown", Key::PageDown}};
     for (const auto& [n, k] : names)
         if (n == name) return k;
     return std::nullopt;
@@ -242,6 +267,7 @@ void GameSession::PlayKey(Key key) {
         if (ui->MainScreen) ui->MainScreen->OpenLevels();
         return;
     }
+    if (key == Key::PageUp || key == Key::PageDown) return;  // the level select's, not the board's
     if (!aids.Keyboard) return;
     GamePlay* gp = GamePlay::Instance.Get();
     if (!gp || !gp->Stage) return;
@@ -399,7 +425,10 @@ std::string GameSession::Execute(const ScriptCommand& c) {
             return "nothing named '" + c.Text1 + "' is shown to click";
         }
         case ScriptOp::Key:
-            if (auto k = KeyFromName(c.Text1)) PressKey(*k);
+            if (auto k = KeyFromName(c.Text1)) {
+                if (std::string why = WhyKeyOff(*k); !why.empty()) return "key " + c.Text1 + ": " + why;
+                PressKey(*k);
+            }
             Step();
             return {};
         case ScriptOp::Focus:
@@ -409,6 +438,7 @@ std::string GameSession::Execute(const ScriptCommand& c) {
         case ScriptOp::Remote: return m_services.SetRemote(c.Text1, c.Text2);
         case ScriptOp::Ad: return m_services.DeliverAdEvent(c.Text1, c.Text2);
         case ScriptOp::Undo: {
+            if (!PlayAidSettings::Current().Undo) return PlayAidSettings::SwitchedOff("undo");
             // Like the HUD button: an undo with nothing to take back does nothing, and says why.
             MoveHistory* history = MoveHistory::Instance.Get();
             const std::string why = history ? history->Undo() : "the scene keeps no move history";
@@ -416,8 +446,12 @@ std::string GameSession::Execute(const ScriptCommand& c) {
             Step();
             return {};
         }
-        case ScriptOp::Hint: return ShowHint();
+        case ScriptOp::Hint:
+            if (!PlayAidSettings::Current().Hint) return PlayAidSettings::SwitchedOff("hint");
+            return ShowHint();
         case ScriptOp::Replay: {
+            // A replay is what a tap on the level select's grid starts.
+            if (!PlayAidSettings::Current().LevelSelect) return PlayAidSettings::SwitchedOff("levelSelect");
             GamePlay* gp = GamePlay::Instance.Get();
             const std::string why = gp ? gp->Replay(static_cast<int>(c.A)) : "no level is being played";
             if (why.empty()) Step();

@@ -67,6 +67,9 @@ public:
     //   U, Ctrl+Z: the HUD's undo. H: the HUD's hint.
     //   L:      leaves the level for the hall with its level select open (its own switch).
     // The selected rod (outlined by the view) is forgotten when a new stage is built.
+    // While the hall's level select is open: Page Up/Down (and, with keyboard play on, the
+    // left and right arrows) turn its pages, Escape closes it.
+    // A key whose play aid is switched off does nothing; a script's "key NAME" for it is refused.
     enum class Key {
         Escape,
         Reset,
@@ -86,11 +89,16 @@ public:
         Rod6,
         Rod7,
         Rod8,
-        Rod9
+        Rod9,
+        PageUp,
+        PageDown
     };
-    // Script and window names: escape, r, u, ctrl+z, h, l, left, right, up, down, enter, 1..9.
+    // Script and window names: escape, r, u, ctrl+z, h, l, left, right, up, down, enter, 1..9,
+    // pageup, pagedown.
     static std::optional<Key> KeyFromName(std::string_view name);
     void PressKey(Key key);
+    // Why `key` does nothing because its play aid is switched off; empty while it is on.
+    static std::string WhyKeyOff(Key key);
     // The rod the keys have selected on the stage on screen, or -1.
     int SelectedRod() const;
     // The selection as the view outlines it: -1 while a card, the pause screen or the result

@@ -104,7 +104,9 @@ LineKind ParseLine(std::string line, ScriptCommand& c, std::string& problem) {
     } else if (op == "key") {
         c.Op = ScriptOp::Key;
         if (!need(1) || !GameSession::KeyFromName(w[1]))
-            return fail("key takes escape, r, u, ctrl+z, h, l, left, right, up, down, enter or a digit 1 to 9");
+            return fail(
+                "key takes escape, r, u, ctrl+z, h, l, left, right, up, down, enter, pageup, pagedown or a digit 1 "
+                "to 9");
         c.Text1 = w[1];
     } else if (op == "focus") {
         c.Op = ScriptOp::Focus;

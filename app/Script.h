@@ -16,7 +16,11 @@
 //                       screen, else pause) or r (reset the level, only while playing)
 //                       Keyboard play: 1..9 (tap that rod), left, right, up, down
 //                       (select a rod), enter (tap the selected rod), u or ctrl+z
-//                       (undo), h (hint), l (the hall with its level select open)
+//                       (undo), h (hint), l (the hall with its level select open);
+//                       in the open level select: pageup, pagedown (and left, right)
+//                       turn its pages, escape closes it. A key whose play aid is
+//                       switched off in the settings file is refused, and so are
+//                       undo, hint and replay.
 //   focus lost|gained   the window loses or regains focus (losing it pauses a level)
 //   undo                take the last move back (the HUD's undo)
 //   hint                ask for a hint (the HUD's hint); the next trace line shows it

@@ -54,4 +54,16 @@ const PlayAidSettings& PlayAidSettings::Current() {
 
 void PlayAidSettings::Reload() { Kept().reset(); }
 
+void PlayAidSettings::Use(const PlayAidSettings& settings) { Kept() = settings; }
+
+std::string PlayAidSettings::SwitchedOff(std::string_view key) {
+    const std::string what = key == "undo"          ? "undo is"
+                             : key == "hint"        ? "hints are"
+                             : key == "levelSelect" ? "the level select is"
+                             : key == "keyboard"    ? "keyboard play is"
+                             : key == "daily"       ? "the daily stage is"
+                                                    : std::string(key) + " is";
+    return what + " switched off (\"playAids." + std::string(key) + "\": false in the settings file)";
+}
+
 }  // namespace Framework

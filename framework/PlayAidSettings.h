@@ -22,6 +22,11 @@ public:
     static PlayAidSettings Parse(std::string_view json, std::string& error);
     // Forgets the kept settings, so the next Current() reads the resource again (tests).
     static void Reload();
+    // Keeps the given switches in place of the file's until the next Reload() (tests).
+    static void Use(const PlayAidSettings& settings);
+    // What a refused command says when the aid behind `key` (as in the file: "undo", "hint",
+    // "levelSelect", "keyboard", "daily") is switched off.
+    static std::string SwitchedOff(std::string_view key);
 };
 
 }  // namespace Framework

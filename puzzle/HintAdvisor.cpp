@@ -277,7 +277,7 @@ std::optional<HintAdvisor::Hint> HintAdvisor::Find(std::string& why) const {
 }
 
 std::string HintAdvisor::ShowHint() {
-    if (!PlayAidSettings::Current().Hint) return "hints are switched off";
+    if (!PlayAidSettings::Current().Hint) return PlayAidSettings::SwitchedOff("hint");
     std::string why;
     auto hint = Find(why);
     if (!hint) return why;

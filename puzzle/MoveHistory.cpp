@@ -112,7 +112,7 @@ MoveHistory::Snapshot MoveHistory::Take() const {
 }
 
 std::string MoveHistory::WhyNotUndo() const {
-    if (!PlayAidSettings::Current().Undo) return "undo is switched off";
+    if (!PlayAidSettings::Current().Undo) return PlayAidSettings::SwitchedOff("undo");
     const GamePlay* gp = GamePlay::Instance.Get();
     if (!gp || !m_stage || gp->Stage != m_stage) return "no level is being played";
     if (gp->GameState != GameState::Gaming) return "the level is over";

@@ -54,15 +54,38 @@ void MainScreen::CloseLevels() {
     if (Engine::GameObject* p = LevelPanel.Get()) p->SetActive(false);
 }
 
+int MainScreen::PageCount() const {
+    const int reached = std::max(1, GGame::Game::User().LevelNum());
+    return (reached + PageLevels - 1) / PageLevels;
+}
+
 void MainScreen::OpenLevels() {
     if (!PlayAidSettings::Current().LevelSelect || !LevelPanel.Get() || !LevelGrid.Get()) return;
-    ClearGrid();
     LevelPanel.Get()->SetActive(true);
-    const int reached = GGame::Game::User().LevelNum();
-    const int first = std::max(1, reached - GridLevels + 1);
+    ShowPage(PageCount() - 1);
+}
+
+void MainScreen::ShowPage(int page) {
+    if (!LevelsOpen() || !LevelGrid.Get()) return;
+    ClearGrid();
+    const int reached = std::max(1, GGame::Game::User().LevelNum());
+    const int pages = PageCount();
+    m_page = std::clamp(page, 0, pages - 1);
+    const int first = m_page * PageLevels + 1;
+    const int last = std::min(reached, first + PageLevels - 1);
+    // The page bar shows only what can be done: no way back from the first page, none on from
+    // the last, and no bar at all while every level fits on one page.
+    if (Engine::GameObject* b = PreviousPageButton.Get()) b->SetActive(m_page > 0);
+    if (Engine::GameObject* b = NextPageButton.Get()) b->SetActive(m_page + 1 < pages);
+    if (Engine::GameObject* l = PageLabel.Get()) {
+        l->SetActive(pages > 1);
+        if (auto text = l->GetComponent<Engine::UIText>())
+            text->Text = "Levels " + std::to_string(first) + "-" + std::to_string(last) + " (page " +
+                         std::to_string(m_page + 1) + " of " + std::to_string(pages) + ")";
+    }
     const Engine::Ref<MainScreen> self = RefTo<MainScreen>();
     constexpr float cell = 60.0f, gap = 6.0f;
-    for (int level = first; level <= reached; ++level) {
+    for (int level = first; level <= last; ++level) {
         const int k = level - first;
         const auto rec = PlayerData::LevelRecords::Get(level);
         Engine::ObjectRef obj = GetWorld().CreateObject("Level_" + std::to_string(level), LevelGrid);
@@ -155,6 +178,9 @@ void MainScreen::LoadFields(Engine::Fields& f) {
     f.ReadRef("LevelsButton", LevelsButton);
     f.ReadRef("LevelPanel", LevelPanel);
     f.ReadRef("LevelGrid", LevelGrid);
+    f.ReadRef("PreviousPageButton", PreviousPageButton);
+    f.ReadRef("NextPageButton", NextPageButton);
+    f.ReadRef("PageLabel", PageLabel);
 }
 
 }  // namespace UI

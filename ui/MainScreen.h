@@ -16,21 +16,32 @@ public:
     Engine::Ref<Engine::Animator> SettingAnimator;
     Engine::Ref<Framework::AnimationEvent> SettingAnimEvent;
     // The level select (a play aid beside the hall's own flow, behind its switch): the button
-    // that opens it, the panel, and the node its grid of cells is built under.
+    // that opens it, the panel, the node its grid of cells is built under, and its page bar (the
+    // buttons to the previous and next page and the label saying which page shows).
     Engine::ObjectRef LevelsButton;
     Engine::ObjectRef LevelPanel;
     Engine::ObjectRef LevelGrid;
+    Engine::ObjectRef PreviousPageButton;
+    Engine::ObjectRef NextPageButton;
+    Engine::ObjectRef PageLabel;
 
-    // The most recent levels the grid shows (the stored level and those before it).
-    static constexpr int GridLevels = 30;
+    // Every level reached shows, a page of PageLevels at a time, oldest first.
+    static constexpr int PageLevels = 30;
     static constexpr int GridColumns = 5;
 
-    // Opens the grid of the levels reached, each cell "Level_N" with its number, its record
-    // (fewest moves, or "-") and, for a record that matched the shortest solution, a mark
-    // ("Level_N/Mark"). Closing it (a tap beside the cells) shows the hall again.
+    // Opens the grid of the levels reached on the page holding the stored level, each cell
+    // "Level_N" with its number, its record (fewest moves, or "-") and, for a record that matched
+    // the shortest solution, a mark ("Level_N/Mark"). Closing it (a tap beside the cells) shows
+    // the hall again.
     void OpenLevels();
     void CloseLevels();
     bool LevelsOpen() const;
+    // Pages of the open grid, from 0; turning past either end stays there.
+    int Page() const { return m_page; }
+    int PageCount() const;
+    void ShowPage(int page);
+    void PreviousPage() { ShowPage(m_page - 1); }
+    void NextPage() { ShowPage(m_page + 1); }
     // A cell was tapped: the stored level plays as usual, an earlier one is replayed.
     void ChooseLevel(int level);
 
@@ -52,6 +63,7 @@ private:
     void CloseAtOnce();
     void ClearGrid();
     std::vector<Engine::ObjectRef> m_cells;
+    int m_page = 0;
     void OnSettingAnimFinished();
 
     bool m_settingClose = true;

@@ -48,6 +48,8 @@ void RegisterScreenComponents() {
     UIActions::Register<MainScreen>("MainScreen.ClickSetting", &MainScreen::ClickSetting);
     UIActions::Register<MainScreen>("MainScreen.OpenLevels", &MainScreen::OpenLevels);
     UIActions::Register<MainScreen>("MainScreen.CloseLevels", &MainScreen::CloseLevels);
+    UIActions::Register<MainScreen>("MainScreen.PreviousPage", &MainScreen::PreviousPage);
+    UIActions::Register<MainScreen>("MainScreen.NextPage", &MainScreen::NextPage);
     UIActions::Register<GameScreen>("GameScreen.OnClickReset", &GameScreen::OnClickReset);
     UIActions::Register<GameScreen>("GameScreen.OnClickSkip", &GameScreen::OnClickSkip);
     UIActions::Register<GameScreen>("GameScreen.OnClickPause", &GameScreen::OnClickPause);

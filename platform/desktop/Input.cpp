@@ -98,6 +98,10 @@ void Input::Handle(const SDL_Event& e, Window& window) {
                 play = "h";
             } else if (k == SDLK_l && !ctrl) {
                 play = "l";
+            } else if (k == SDLK_PAGEUP) {
+                play = "pageup";
+            } else if (k == SDLK_PAGEDOWN) {
+                play = "pagedown";
             }
             if (play) {
                 if (Callbacks.OnPlayKey) Callbacks.OnPlayKey(play);

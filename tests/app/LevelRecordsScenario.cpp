@@ -184,3 +184,80 @@ TEST(LevelSelect, TheHallShowsEachReachedLevelWithItsRecordAndATapReplaysIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LevelSelect, EveryLevelReachedShowsAPageAtATimeWithItsRecord) {
+    // 65 levels reached: three pages of 30, opened on the one holding the stored level.
+    Session s(65);
+    LevelRecords::NoteWin(2, 3, 3);    // page 1, matched the shortest
+    LevelRecords::NoteWin(44, 12, 9);  // page 2
+    ASSERT_EQ(s.Run(App::ScriptOp::Key, 0, "l"), "");
+    s.Game->RunFrames(2);
+    MainScreen* hall = UIManager::Instance->MainScreen.Get();
+    ASSERT_TRUE(hall && hall->LevelsOpen());
+    auto shown = [&](int level) { return CellText(*s.Game, "Level_" + std::to_string(level), "Number"); };
+    auto bar = [&](const char* node) {
+        return Engine::UISnapshot::Take(s.Game->World()).Find(std::string("PageBar/") + node) != nullptr;
+    };
+    auto label = [&] {
+        const auto shot = Engine::UISnapshot::Take(s.Game->World());
+        const auto* item = shot.Find("PageBar/PageLabel");
+        return item ? item->Text : std::string("(none)");
+    };
+    struct Step {
+        const char* How;  // a button to click or a key to press
+        bool Click;
+        int First, Last;  // the levels on the page shown after it
+        const char* Label;
+        bool Previous, Next;  // which page buttons show
+    } steps[] = {
+        {"", false, 61, 65, "Levels 61-65 (page 3 of 3)", true, false},
+        {"pagedown", false, 61, 65, "Levels 61-65 (page 3 of 3)", true, false},  // past the end: stays
+        {"PreviousPage", true, 31, 60, "Levels 31-60 (page 2 of 3)", true, true},
+        {"pageup", false, 1, 30, "Levels 1-30 (page 1 of 3)", false, true},
+        {"left", false, 1, 30, "Levels 1-30 (page 1 of 3)", false, true},
+        {"NextPage", true, 31, 60, "Levels 31-60 (page 2 of 3)", true, true},
+        {"right", false, 61, 65, "Levels 61-65 (page 3 of 3)", true, false},
+        {"left", false, 31, 60, "Levels 31-60 (page 2 of 3)", true, true},
+    };
+    for (const auto& st : steps) {
+        if (*st.How) {
+            ASSERT_EQ(s.Run(st.Click ? App::ScriptOp::Click : App::ScriptOp::Key, 0, st.How), "") << st.How;
+        }
+        s.Game->RunFrames(1);
+        EXPECT_EQ(shown(st.First), std::to_string(st.First)) << st.How;
+        EXPECT_EQ(shown(st.Last), std::to_string(st.Last)) << st.How;
+        EXPECT_EQ(shown(st.First - 1), "(none)") << st.How << ": one page at a time";
+        EXPECT_EQ(shown(st.Last + 1), "(none)") << st.How;
+        EXPECT_EQ(label(), st.Label) << st.How;
+        EXPECT_EQ(bar("PreviousPage"), st.Previous) << st.How;
+        EXPECT_EQ(bar("NextPage"), st.Next) << st.How;
+    }
+    // Page 2 shows its own records; page 1 too, and a tap there replays that level.
+    EXPECT_EQ(CellText(*s.Game, "Level_44", "Record"), "12 moves");
+    EXPECT_FALSE(CellMarked(*s.Game, "Level_44"));
+    ASSERT_EQ(s.Run(App::ScriptOp::Key, 0, "pageup"), "");
+    EXPECT_EQ(CellText(*s.Game, "Level_2", "Record"), "3 moves");
+    EXPECT_TRUE(CellMarked(*s.Game, "Level_2"));
+    ASSERT_EQ(s.Run(App::ScriptOp::Click, 0, "Level_2"), "");
+    s.Game->RunFrames(5);
+    EXPECT_EQ(GamePlay::Instance->CurrentLevel, 2);
+    EXPECT_EQ(GGame::Game::User().LevelNum(), 65);
+}
+
+TEST(LevelSelect, OnePageShowsNoPageBarAndEscapeClosesTheGrid) {
+    Session s(4);
+    ASSERT_EQ(s.Run(App::ScriptOp::Key, 0, "l"), "");
+    s.Game->RunFrames(2);
+    const auto shot = Engine::UISnapshot::Take(s.Game->World());
+    for (const char* node : {"PageBar/PreviousPage", "PageBar/NextPage", "PageBar/PageLabel"})
+        EXPECT_EQ(shot.Find(node), nullptr) << node;
+    EXPECT_EQ(CellText(*s.Game, "Level_1", "Number"), "1");
+    MainScreen* hall = UIManager::Instance->MainScreen.Get();
+    ASSERT_EQ(s.Run(App::ScriptOp::Key, 0, "escape"), "");
+    EXPECT_FALSE(hall->LevelsOpen());
+    EXPECT_TRUE(hall->Object().ActiveInHierarchy()) << "the hall stays";
+}
+
+}  // namespace

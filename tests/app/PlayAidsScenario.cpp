@@ -315,3 +315,102 @@ TEST(Keys, TheSelectionIsNotOutlinedOverThePauseScreen) {
 }
 
 }  // namespace
+
+#include "ui/GameScreen.h"
+#include "ui/MainScreen.h"
+#include "ui/UIManager.h"
+
+namespace {
+
+// What the specified flow shows of level 1 won by taps: the solver bot's trace hash, the
+// analytics events, the screens and the stored level.
+struct FlowPicture {
+    std::uint64_t TraceHash = 0;
+    std::vector<std::string> Events;
+    std::string Screens;
+    int StoredLevel = 0;
+    bool operator==(const FlowPicture&) const = default;
+};
+
+FlowPicture PlayLevelOne() {
+    Session s(1);
+    s.Game->TraceLine();  // the start's events are not the level's
+    const auto r = s.Move(1, 0);
+    EXPECT_TRUE(r.Won) << r.Problem;
+    s.Game->RunFrames(90);
+    FlowPicture p;
+    p.TraceHash = r.TraceHash;
+    const auto line = s.Game->TraceLine();
+    if (line.contains("analytics"))
+        for (const auto& a : line["analytics"]) p.Events.push_back(a.value("name", std::string()));
+    p.Screens = line["ui"]["screens"].dump();
+    p.StoredLevel = line["profileLevel"].get<int>();
+    return p;
+}
+
+App::ScriptCommand Command(App::ScriptOp op, double a = 0, const char* text = "") {
+    App::ScriptCommand c;
+    c.Op = op;
+    c.A = a;
+    c.Text1 = text;
+    return c;
+}
+
+TEST(PlayAidSwitches, EachOneOffTakesItsButtonKeyAndCommandAndLeavesTheFlowAlone) {
+    PlayAidSettings::Use(PlayAidSettings{});
+    const FlowPicture baseline = PlayLevelOne();
+    ASSERT_EQ(baseline.StoredLevel, 2);
+    struct Case {
+        const char* Switch;
+        bool PlayAidSettings::*Field;
+        const char* Button;  // the object that goes ("" when the aid has none)
+        const char* Key;
+        App::ScriptCommand Refused;
+    } cases[] = {
+        {"undo", &PlayAidSettings::Undo, "UndoButton", "u", Command(App::ScriptOp::Undo)},
+        {"hint", &PlayAidSettings::Hint, "HintButton", "h", Command(App::ScriptOp::Hint)},
+        {"levelSelect", &PlayAidSettings::LevelSelect, "LevelsButton", "l", Command(App::ScriptOp::Replay, 1)},
+        {"keyboard", &PlayAidSettings::Keyboard, "", "1", Command(App::ScriptOp::Key, 0, "2")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Switch);
+        PlayAidSettings aids;
+        aids.*c.Field = false;
+        PlayAidSettings::Use(aids);
+        {
+            Session s(12);
+            ASSERT_TRUE(s.Move(0, 1).Moves.back().Landed);  // something undo could take back
+            const Picture before = Take(s.StageNow());
+            // The key: nothing happens, whether the window or a script presses it.
+            s.Game->PressKey(*App::GameSession::KeyFromName(c.Key));
+            s.Game->RunFrames(30);
+            EXPECT_EQ(Take(s.StageNow()), before);
+            EXPECT_FALSE(GamePlay::Instance->CurrentRopeHandle);
+            EXPECT_FALSE(HintAdvisor::Instance->Shown());
+            EXPECT_EQ(GamePlay::Instance->GameState, GameState::Gaming) << "still playing, no hall";
+            const std::string keyWhy = s.Game->Execute(Command(App::ScriptOp::Key, 0, c.Key));
+            EXPECT_NE(keyWhy.find(std::string("\"playAids.") + c.Switch + "\": false"), std::string::npos) << keyWhy;
+            // The script command: refused, naming the switch, and nothing done.
+            const std::string why = s.Game->Execute(c.Refused);
+            EXPECT_NE(why.find("switched off"), std::string::npos) << why;
+            EXPECT_NE(why.find(std::string("\"playAids.") + c.Switch + "\": false"), std::string::npos) << why;
+            s.Game->RunFrames(30);
+            EXPECT_EQ(Take(s.StageNow()), before);
+            EXPECT_EQ(GamePlay::Instance->CurrentLevel, 12);
+            // The button: gone from the HUD, and from the hall when it shows.
+            UI::UIManager* ui = UI::UIManager::Instance.Get();
+            ASSERT_TRUE(ui && ui->GameScreen && ui->MainScreen);
+            for (const auto& [name, on] :
+                 {std::pair{"UndoButton", ui->GameScreen->UndoButton.Get()->ActiveInHierarchy()},
+                  std::pair{"HintButton", ui->GameScreen->HintButton.Get()->ActiveInHierarchy()}})
+                EXPECT_EQ(on, std::string(name) != c.Button) << name;
+            ui->ShowHallUI();
+            s.Game->RunFrames(2);
+            EXPECT_EQ(ui->MainScreen->LevelsButton.Get()->ActiveInHierarchy(), std::string(c.Button) != "LevelsButton");
+        }
+        EXPECT_EQ(PlayLevelOne(), baseline) << "the specified flow with " << c.Switch << " off";
+    }
+    PlayAidSettings::Reload();
+}
+
+}  // namespace

@@ -46,7 +46,8 @@ TEST(Script, ABadLineNamesItsNumberAndPlaysNothing) {
         {"click", "s:1:"},
         {"dump now", "s:1:"},
         {"\n\n\nremote k", "s:4:"},
-        {"key space", "s:1: key takes escape, r, u, ctrl+z, h, l, left, right, up, down, enter or a digit 1 to 9"},
+        {"key space",
+         "s:1: key takes escape, r, u, ctrl+z, h, l, left, right, up, down, enter, pageup, pagedown or a digit 1 to 9"},
         {"key", "s:1:"},
         {"focus away", "s:1: focus takes lost or gained"},
     };
