@@ -81,6 +81,9 @@ struct Run {
     std::string Error;  // first refused call, fault or rejected figure
     int Substeps = 0;
     double BuildsPerStep = 0.0;
+    double PairsPerStep = 0.0;      // skin-list pairs after a step, mean
+    double NearPairsPerStep = 0.0;  // of those, the pairs the substeps solve, mean
+    size_t MaxPairs = 0;
 
     void Observe(KwBench::SceneMetrics& m, const KwBench::Snapshot& s, int step, std::vector<std::vector<char>>& seen,
                  std::span<const float> factors = {}) {
@@ -121,6 +124,9 @@ void Report(benchmark::State& state, Run& run, const KwBench::SceneMetrics& m) {
     state.counters["crossings"] = m.CrossingPairs();
     state.counters["substeps"] = run.Substeps;
     state.counters["builds_step"] = run.BuildsPerStep;
+    state.counters["pairs"] = run.PairsPerStep;
+    state.counters["near_pairs"] = run.NearPairsPerStep;
+    state.counters["max_pairs"] = double(run.MaxPairs);
 }
 
 void RunOurs(benchmark::State& state, const KwBench::SceneDef& def) {
@@ -158,6 +164,9 @@ void RunOurs(benchmark::State& state, const KwBench::SceneDef& def) {
                 solver.Step();
                 run.Times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
                 run.Substeps = std::max(run.Substeps, solver.Substeps());
+                run.PairsPerStep += double(solver.PairCount()) / kSteps;
+                run.NearPairsPerStep += double(solver.NearPairCount()) / kSteps;
+                run.MaxPairs = std::max(run.MaxPairs, solver.PairCount());
                 const KwBench::Snapshot snap = OurSnapshot(solver, scene.Scene);
                 run.Observe(m, snap, step, seen, slack.Update(snap));
             }

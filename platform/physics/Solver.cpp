@@ -77,7 +77,7 @@ Solver::Solver(const SolverSettings& settings) : m_settings(settings) {
     if (!(s.GridMax.y > s.GridMin.y)) s.GridMax.y = s.GridMin.y + 1.0f;
 
     const size_t n = size_t(s.MaxParticles);
-    for (detail::Axes* a : {&m_pos, &m_prev, &m_vel, &m_start, &m_built, &m_quiet, &m_dir}) a->Assign(n);
+    for (detail::Axes* a : {&m_pos, &m_prev, &m_vel, &m_start, &m_built, &m_nearAt, &m_quiet, &m_dir}) a->Assign(n);
     for (auto* v : {&m_w, &m_w0, &m_radius, &m_rest, &m_rest0, &m_arc, &m_ediag, &m_erhs, &m_ecoup}) v->assign(n, 0.0f);
     for (auto* v : {&m_phase, &m_rope, &m_ea, &m_eb, &m_cellOf, &m_sorted, &m_scratch}) v->assign(n, 0);
     m_pinOf.assign(n, -1);
@@ -90,6 +90,8 @@ Solver::Solver(const SolverSettings& settings) : m_settings(settings) {
     m_colliders.reserve(size_t(s.MaxColliders));
     m_pairI.reserve(n * 24);
     m_pairJ.reserve(n * 24);
+    m_nearI.reserve(n * 24);
+    m_nearJ.reserve(n * 24);
     m_colPairP.reserve(n * 4);
     m_colPairC.reserve(n * 4);
     m_hitPair.reserve(n * 24);
@@ -257,9 +259,9 @@ Result<ActorId> Solver::AddRope(const RopeBlueprint& b) {
         const int i = first + k;
         const glm::vec3 p = b.Positions[k];
         const glm::vec3 v = b.Velocities.empty() ? glm::vec3(0.0f) : b.Velocities[k];
-        m_pos.x[i] = m_prev.x[i] = m_start.x[i] = m_built.x[i] = m_quiet.x[i] = p.x;
-        m_pos.y[i] = m_prev.y[i] = m_start.y[i] = m_built.y[i] = m_quiet.y[i] = p.y;
-        m_pos.z[i] = m_prev.z[i] = m_start.z[i] = m_built.z[i] = m_quiet.z[i] = p.z;
+        m_pos.x[i] = m_prev.x[i] = m_start.x[i] = m_built.x[i] = m_nearAt.x[i] = m_quiet.x[i] = p.x;
+        m_pos.y[i] = m_prev.y[i] = m_start.y[i] = m_built.y[i] = m_nearAt.y[i] = m_quiet.y[i] = p.y;
+        m_pos.z[i] = m_prev.z[i] = m_start.z[i] = m_built.z[i] = m_nearAt.z[i] = m_quiet.z[i] = p.z;
         m_vel.x[i] = v.x;
         m_vel.y[i] = v.y;
         m_vel.z[i] = v.z;
@@ -460,6 +462,10 @@ void Solver::UpdateSubstepCount() {
     }
     m_substeps = std::clamp(n, m_settings.MinSubsteps, m_settings.MaxSubsteps);
     m_minRadius = rMin;
+    // The near list's margin: a refiltering whenever something moved one radius of the thinnest
+    // rope, never wider than the skin list itself.
+    const float margin = std::max(m_settings.ContactMargin, 0.0f);
+    m_nearSkin = rMin < 1e30f ? std::min(m_settings.Skin, margin + 2.0f * rMin) : m_settings.Skin;
 }
 
 void Solver::ResizeGrid() {

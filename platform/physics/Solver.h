@@ -151,6 +151,8 @@ public:
     uint64_t PairBuildCount() const { return m_pairBuilds; }        // broad-phase builds so far
     uint64_t ExtraNewtonPasses() const { return m_newtonPasses; }   // ropes given a further Newton step, so far
     size_t PairCount() const { return m_pairI.size(); }             // particle pairs in the list
+    size_t NearPairCount() const { return m_nearI.size(); }         // of those, the ones the substeps solve
+    uint64_t NearBuildCount() const { return m_nearBuilds; }        // near-list filterings so far
     size_t ColliderPairCount() const { return m_colPairP.size(); }  // particle-collider pairs
     std::span<const ParticleContact> ParticleContacts() const { return m_particleContacts; }
     std::span<const ColliderContact> ColliderContacts() const { return m_colliderContacts; }
@@ -258,7 +260,10 @@ private:
     void LengthPass();
     void LengthPassRope(uint32_t rope);
     bool NeedsRebuild() const;
+    bool NeedsNearRebuild() const;
     void BuildPairs();
+    void BuildNear();
+    void RefreshPairs();  // whichever of the two lists the motion since its build calls for
     void BuildReport();
     void SleepBookkeeping();
     // Distance of p from the collider's surface and the outward normal there. The plane (most
@@ -286,6 +291,7 @@ private:
     detail::Axes m_vel;    // velocities
     detail::Axes m_start;  // positions at the step's start (rollback of a faulted rope)
     detail::Axes m_built;  // positions at the last pair build
+    detail::Axes m_nearAt;  // positions at the last near-list filtering
     detail::Axes m_quiet;  // positions at the sleep window's start
     std::vector<float> m_w, m_w0, m_radius, m_rest, m_rest0, m_arc;
     std::vector<int32_t> m_phase, m_rope;
@@ -309,7 +315,15 @@ private:
     float m_cellSize = 0.0f;
     int m_gridW = 0, m_gridH = 0;
     std::vector<int32_t> m_cellStart, m_cellFill, m_cellOf, m_sorted, m_scratch;
-    std::vector<int32_t> m_pairI, m_pairJ;
+    std::vector<int32_t> m_pairI, m_pairJ;  // every pair within both radii + Skin at the build
+    // The pairs within both radii + m_nearSkin: what contacts, friction and the report walk. For
+    // fine ropes the skin list holds many times more pairs than can touch before the next build;
+    // this subset, refiltered from it whenever a particle moved half its margin, keeps the
+    // per-substep contact pass proportional to what is close (and equal to the skin list for
+    // ropes whose radius covers the skin).
+    std::vector<int32_t> m_nearI, m_nearJ;
+    float m_nearSkin = 0.0f;
+    uint64_t m_nearBuilds = 0;
     std::vector<int32_t> m_colPairP, m_colPairC;
     std::vector<int32_t> m_hitPair, m_hitCol;      // pairs in contact in this substep
     std::vector<float> m_hitPairPen, m_hitColPen;  // and the depth each resolved

@@ -45,6 +45,47 @@ bool Solver::NeedsRebuild() const {
     return false;
 }
 
+bool Solver::NeedsNearRebuild() const {
+    // The same argument for the near list and its margin.
+    const float limit = 0.5f * (m_nearSkin - m_settings.ContactMargin);
+    const float l2 = limit * limit;
+    for (uint32_t slot : m_awake) {
+        const RopeSlot& r = m_ropes[slot];
+        if (MovedFarther(r.First, r.First + r.Count, l2, m_pos.Ptr(), m_nearAt.Ptr())) return true;
+    }
+    return false;
+}
+
+void Solver::RefreshPairs() {
+    if (NeedsRebuild())
+        BuildPairs();
+    else if (NeedsNearRebuild())
+        BuildNear();
+}
+
+void Solver::BuildNear() {
+    // A filter of the skin list in its own order, so contacts see their pairs in (i, j) order
+    // whichever list they come from: the same results, fewer pairs to look at.
+    ++m_nearBuilds;
+    m_nearI.clear();
+    m_nearJ.clear();
+    const int end = m_particleEnd;
+    std::memcpy(m_nearAt.x.data(), m_pos.x.data(), size_t(end) * sizeof(float));
+    std::memcpy(m_nearAt.y.data(), m_pos.y.data(), size_t(end) * sizeof(float));
+    std::memcpy(m_nearAt.z.data(), m_pos.z.data(), size_t(end) * sizeof(float));
+    const float skin = m_nearSkin;
+    const size_t n = m_pairI.size();
+    for (size_t p = 0; p < n; ++p) {
+        const int i = m_pairI[p], j = m_pairJ[p];
+        const float dx = m_pos.x[i] - m_pos.x[j], dy = m_pos.y[i] - m_pos.y[j], dz = m_pos.z[i] - m_pos.z[j];
+        const float reach = m_radius[i] + m_radius[j] + skin;
+        if (dx * dx + dy * dy + dz * dz < reach * reach) {
+            m_nearI.push_back(i);
+            m_nearJ.push_back(j);
+        }
+    }
+}
+
 void Solver::BuildPairs() {
     m_pairsValid = true;
     ++m_pairBuilds;
@@ -53,7 +94,10 @@ void Solver::BuildPairs() {
     m_colPairP.clear();
     m_colPairC.clear();
     const int end = m_particleEnd;
-    if (m_cellStart.empty()) return;
+    if (m_cellStart.empty()) {
+        BuildNear();
+        return;
+    }
     const float inv = 1.0f / m_cellSize;
     const float minX = m_settings.GridMin.x, minZ = m_settings.GridMin.y;
     const int W = m_gridW, H = m_gridH;
@@ -144,6 +188,7 @@ void Solver::BuildPairs() {
             }
         }
     }
+    BuildNear();
 }
 
 void Solver::BuildReport() {
@@ -151,9 +196,9 @@ void Solver::BuildReport() {
     m_colliderContacts.clear();
     const float margin = m_settings.ContactMargin;
     for (uint32_t slot : m_ropeOrder) m_ropes[slot].Touching = false;
-    const size_t n = m_pairI.size();
+    const size_t n = m_nearI.size();
     for (size_t p = 0; p < n; ++p) {
-        const int i = m_pairI[p], j = m_pairJ[p];
+        const int i = m_nearI[p], j = m_nearJ[p];
         if ((m_phase[i] & PhaseGroupMask) == (m_phase[j] & PhaseGroupMask)) continue;
         const float d = SurfaceDistance(Position(i), m_radius[i], Position(j), m_radius[j]);
         if (d < margin) {

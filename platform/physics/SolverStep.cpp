@@ -217,6 +217,8 @@ void Solver::StepOnce() {
         m_colliderContacts.clear();
         m_pairI.clear();
         m_pairJ.clear();
+        m_nearI.clear();
+        m_nearJ.clear();
         m_colPairP.clear();
         m_colPairC.clear();
         m_pairsValid = true;
@@ -276,7 +278,7 @@ void Solver::StepOnce() {
         Predict(h);
         PlacePins(a, last);
         CopyConsumed();
-        if (NeedsRebuild()) BuildPairs();
+        RefreshPairs();
         ComputeHiddenSlack(h);
         SolveBend(h);
         SolveStretch(h);
@@ -316,7 +318,10 @@ void Solver::StepOnce() {
 
     // The report needs every pair within the margin; the list still holds them all unless
     // something moved farther than NeedsRebuild allows.
-    if (!m_pairsValid || NeedsRebuild()) BuildPairs();
+    if (!m_pairsValid)
+        BuildPairs();
+    else
+        RefreshPairs();
     BuildReport();
     SleepBookkeeping();
     for (PinSlot& p : m_pins) p.Start = p.End;
@@ -599,13 +604,13 @@ void Solver::SolveTethers() {
 void Solver::SolveParticleContacts(bool again) {
     // Again (after a further Newton step): the hits add to the substep's list, so friction sees
     // the whole normal correction of the substep.
-    const size_t n = m_pairI.size();
+    const size_t n = m_nearI.size();
     if (!again) {
         m_hitPair.clear();
         m_hitPairPen.clear();
     }
     for (size_t p = 0; p < n; ++p) {
-        const int i = m_pairI[p], j = m_pairJ[p];
+        const int i = m_nearI[p], j = m_nearJ[p];
         const float wi = m_w[i], wj = m_w[j];
         const float wsum = wi + wj;
         if (wsum == 0.0f) continue;
@@ -668,7 +673,7 @@ void Solver::ApplyFriction(float h) {
     for (size_t h2 = 0; h2 < n; ++h2) {
         const float pen = m_hitPairPen[h2];
         const size_t p = size_t(m_hitPair[h2]);
-        const int i = m_pairI[p], j = m_pairJ[p];
+        const int i = m_nearI[p], j = m_nearJ[p];
         const float wi = m_w[i], wj = m_w[j], wsum = wi + wj;
         const float dx = m_pos.x[i] - m_pos.x[j], dy = m_pos.y[i] - m_pos.y[j], dz = m_pos.z[i] - m_pos.z[j];
         const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
