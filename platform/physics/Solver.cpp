@@ -55,6 +55,7 @@ Solver::Solver(const SolverSettings& settings) : m_settings(settings) {
           "a finite number >= 0");
     s.MaxNewtonPasses = std::clamp(s.MaxNewtonPasses, 1, 16);
     check(s.NewtonMotion, defaults.NewtonMotion, nonNegative(s.NewtonMotion), "NewtonMotion", "a finite number >= 0");
+    check(s.PinOutrun, defaults.PinOutrun, nonNegative(s.PinOutrun), "PinOutrun", "a finite number >= 0");
     check(s.HiddenSlack, defaults.HiddenSlack, nonNegative(s.HiddenSlack) && s.HiddenSlack < 0.5f, "HiddenSlack",
           "within 0 .. 0.5");
     check(s.HiddenSlackRate, defaults.HiddenSlackRate, nonNegative(s.HiddenSlackRate), "HiddenSlackRate",
@@ -456,7 +457,7 @@ void Solver::UpdateSubstepCount() {
         // most half the shortest element, so that one Newton step on a chain of fine elements
         // still converges (a substep's motion of about an element left a 512-particle rope at
         // twice its length). The game's ropes, coarser than their diameter, need only the first.
-        const float perSubstep = std::min(0.35f * rMin, 0.5f * lMin);
+        const float perSubstep = std::min(kPinSubstepMotion * rMin, 0.5f * lMin);
         const float need = std::ceil(m_settings.MaxHandleSpeed * m_settings.TimeStep / perSubstep);
         if (need > float(n)) n = need > 256.0f ? 256 : int(need);
     }

@@ -30,6 +30,9 @@ constexpr float kDependentPivot = 1.0f / 4194304.0f;  // 2^-22
 // Pins moving up to this many times MaxHandleSpeed are drags that get substeps and Newton steps
 // for their pace; farther in one step is a jump, solved like a drag at MaxHandleSpeed.
 constexpr float DragSpeedFactor = 3.0f;
+// How far a dragged pin may move a substep, in radii of the thinnest rope it drags: well under a
+// particle's diameter, so that what it pulls cannot pass another rope unseen.
+constexpr float kPinSubstepMotion = 0.35f;
 
 inline bool Finite(float v) { return std::isfinite(v); }
 inline bool Finite(glm::vec3 v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }

@@ -253,21 +253,30 @@ void Solver::StepOnce() {
         std::memcpy(&m_start.z[f], &m_pos.z[f], n * sizeof(float));
     }
     if (!m_pairsValid) BuildPairs();
-    // The substep count covers MaxHandleSpeed (UpdateSubstepCount). With AdaptToPinPace a pin
-    // dragged faster (up to DragSpeedFactor times that) still gets substeps enough for its
-    // motion to stay within 0.35 r of the thinnest rope per substep, so that nothing it drags
-    // tunnels. A pin moved farther in one step jumps (the match animation snaps both handles to
-    // the rod's middle): no substep count makes a jump a drag, and it is solved as before.
+    // The substep count covers MaxHandleSpeed (UpdateSubstepCount). A pin dragged faster than a
+    // free particle may move (PinOutrun radii of its rope a substep, the speed limit of Predict)
+    // pulls its neighbours by the chain alone and the contacts push them back: the rope next
+    // to the hand stretches and can be dragged through another. Such a step gets substeps enough
+    // for the pin to move 0.35 r a substep, as the count for MaxHandleSpeed allows. Slower
+    // drags keep the count. With AdaptToPinPace any pin faster than 0.35 r of the thinnest rope
+    // a substep adds them. A pin moved farther than DragSpeedFactor times MaxHandleSpeed in one
+    // step jumps (the match animation snaps both handles to the rod's middle): no substep count
+    // makes a jump a drag, and it is solved as before.
     const float dragLimit = DragSpeedFactor * m_settings.MaxHandleSpeed * m_settings.TimeStep;
-    float pinMove = 0.0f;
+    const float perSubstep = kPinSubstepMotion;
+    float pinMove = 0.0f, need = 0.0f;
     for (const PinSlot& p : m_pins) {
         if (!p.Alive || m_ropes[p.Rope].Asleep || m_ropes[p.Rope].Faulted) continue;
         const float move = glm::length(p.End - p.Start);
-        if (move <= dragLimit) pinMove = std::max(pinMove, move);
+        if (move > dragLimit) continue;
+        pinMove = std::max(pinMove, move);
+        const float r = m_ropes[p.Rope].MinRadius;
+        if (move > m_settings.PinOutrun * r * float(m_substeps)) need = std::max(need, move / (perSubstep * r));
     }
     int steps = m_substeps;
-    if (m_settings.AdaptToPinPace && m_minRadius < 1e30f && pinMove > float(steps) * 0.35f * m_minRadius)
-        steps = std::min(m_settings.MaxSubsteps, int(std::ceil(pinMove / (0.35f * m_minRadius))));
+    if (m_settings.AdaptToPinPace && m_minRadius < 1e30f && pinMove > float(steps) * perSubstep * m_minRadius)
+        need = std::max(need, pinMove / (perSubstep * m_minRadius));
+    if (need > float(steps)) steps = std::min(m_settings.MaxSubsteps, int(std::ceil(need)));
     m_stepSubsteps = steps;
     MarkFastRopes(steps);
 

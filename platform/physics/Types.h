@@ -115,6 +115,11 @@ struct SolverSettings {
     // MaxHandleSpeed (up to 3x; farther is a jump). Off by default: the game's handles move at up
     // to ~25 u/s over its coarse ropes, and its stages are proven without it.
     bool AdaptToPinPace = false;
+    // A step in which a pin is dragged more than PinOutrun radii of its rope a substep (faster than
+    // a free particle may move: half a radius) gets substeps until it moves 0.35 radii a substep,
+    // up to MaxSubsteps. The game's fastest drags (0.25 units a step over ropes of radius 0.06,
+    // 0.52 radii a substep) stay below the default; thinner ropes or faster hands get them.
+    float PinOutrun = 0.55f;
     float NewtonMotion = 0.25f;
     float NewtonTolerance = 0.005f;
     int MaxNewtonPasses = 4;

@@ -167,6 +167,7 @@ TEST(BadInput, SettingsNoStepCanUseAreReplacedWithAMessage) {
         {"zero time step", [](SolverSettings& s) { s.TimeStep = 0.0f; }, "TimeStep 0 rejected"},
         {"NaN bend compliance", [](SolverSettings& s) { s.BendCompliance = kNaN; }, "BendCompliance"},
         {"NaN grid", [](SolverSettings& s) { s.GridMax.x = kNaN; }, "GridMin and GridMax"},
+        {"negative pin outrun", [](SolverSettings& s) { s.PinOutrun = -1.0f; }, "PinOutrun -1 rejected"},
     };
     for (const SettingsCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -77,7 +77,8 @@ TEST(ElementLength, ALongRopeSwingingFromOneEndKeepsItsLength) {
 
 // Ropes that a substep count made for the radius alone leaves long: elements far shorter than
 // the particles (the crossing layout with 256 particles a rope: its substeps follow the element
-// length), and, with AdaptToPinPace, an end dragged at twice MaxHandleSpeed across the others.
+// length), and an end dragged at twice MaxHandleSpeed across the others (faster than a free
+// particle may move: that step gets more substeps), also with AdaptToPinPace.
 struct FastCase {
     const char* Name;
     int Count;
@@ -131,8 +132,37 @@ TEST_P(FineOrFast, ElementsStayWithinTheirRestAndCrossingsHold) {
 
 INSTANTIATE_TEST_SUITE_P(Ropes, FineOrFast,
                          ::testing::Values(FastCase{"Fine256", 256, 0.0f, false, 0.01f},
+                                           FastCase{"DraggedAtTen", 64, 10.0f, false, 0.01f},
                                            FastCase{"DraggedAtTenWithPinPace", 64, 10.0f, true, 0.02f}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(PinPace, OnlyAPinThatOutrunsItsRopeAddsSubsteps) {
+    // Substeps cost time in every rope: a drag at the handle speed the count covers keeps it; a
+    // pin moving more than half a radius a substep (the free particles' limit) raises it for
+    // that step only.
+    Solver s(ReferenceSettings());
+    const glm::vec3 a{-1.0f, 0.6f, 0.0f}, b{1.0f, 0.6f, 0.0f};
+    RopeBlueprint bp =
+        MakePolylineRope(TrapezoidPath(a, b, 0.15f, 2.52f), 64, 0.02f, 2.52f, MakePhase(1), glm::vec4(1.0f));
+    const ActorId rope = s.AddRope(bp).Value;
+    ASSERT_TRUE(s.Pin(rope, 0, a));
+    const PinId end = s.Pin(rope, 63, b).Value;
+    s.Step();
+    const int base = s.Substeps();
+    glm::vec3 at = b;
+    struct Move {
+        float Speed;
+        bool More;
+    };
+    for (const Move m : {Move{5.0f, false}, Move{10.0f, true}, Move{0.0f, false}, Move{40.0f, false}}) {
+        SCOPED_TRACE(m.Speed);
+        at.z += m.Speed / 60.0f;
+        ASSERT_TRUE(s.SetPinTarget(end, at));
+        s.Step();
+        // 40 u/s is three times MaxHandleSpeed: a jump, solved like a drag at the handle speed.
+        EXPECT_EQ(s.Substeps() > base, m.More) << s.Substeps() << " against " << base;
+    }
+}
 
 TEST(HiddenSlack, ARopeLaidOutAtFullLengthEasesIntoItsSlackWithoutAJolt) {
     Solver s(ReferenceSettings());
