@@ -79,7 +79,8 @@ Solver::Solver(const SolverSettings& settings) : m_settings(settings) {
 
     const size_t n = size_t(s.MaxParticles);
     for (detail::Axes* a : {&m_pos, &m_prev, &m_vel, &m_start, &m_built, &m_nearAt, &m_quiet, &m_dir}) a->Assign(n);
-    for (auto* v : {&m_w, &m_w0, &m_radius, &m_rest, &m_rest0, &m_arc, &m_ediag, &m_erhs, &m_ecoup}) v->assign(n, 0.0f);
+    for (auto* v : {&m_w, &m_w0, &m_radius, &m_rest, &m_rest0, &m_arc, &m_ediag, &m_erhs, &m_ecoup, &m_factorOf})
+        v->assign(n, 0.0f);
     for (auto* v : {&m_phase, &m_rope, &m_ea, &m_eb, &m_cellOf, &m_sorted, &m_scratch}) v->assign(n, 0);
     m_pinOf.assign(n, -1);
     m_flags.assign(n, 0);
@@ -101,6 +102,7 @@ Solver::Solver(const SolverSettings& settings) : m_settings(settings) {
     m_hitColPen.reserve(n * 4);
     m_hitColNormal.reserve(n * 4);
     m_awake.reserve(size_t(s.MaxRopes));
+    m_runs.reserve(size_t(s.MaxRopes));
     m_redo.reserve(size_t(s.MaxRopes));
     m_chainNext.reserve(size_t(s.MaxRopes));
     m_particleContacts.reserve(n * 8);

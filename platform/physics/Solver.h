@@ -247,7 +247,12 @@ private:
     void ComputeHiddenSlack(float h);
     void SolveBend(float h);
     void SolveStretch(float h);
-    void ChainSystem(uint32_t rope, float alpha);                // rows of one rope's chain
+    struct AwakeRun {  // awake ropes whose particles follow each other: [Begin, End)
+        int Begin = 0;
+        int End = 0;
+        bool Cut = false;  // one of them is shortened by the cursor (its elements need the table)
+    };
+    void ChainSystem(const AwakeRun& run, float alpha);          // rows of a run of ropes' chains
     void SolveChainSystems(const std::vector<uint32_t>& ropes);  // eliminate, substitute, move
     void SolveTethers();
     void SolveParticleContacts(bool again);
@@ -329,6 +334,8 @@ private:
     std::vector<float> m_hitPairPen, m_hitColPen;  // and the depth each resolved
     std::vector<glm::vec3> m_hitColNormal;         // and the collider's normal there
     std::vector<uint32_t> m_awake;                 // ropes simulated in this step, by slot
+    std::vector<AwakeRun> m_runs;                  // their particles as contiguous ranges
+    std::vector<float> m_factorOf;                 // per particle of an awake rope: its HiddenFactor
     std::vector<uint32_t> m_redo;                  // ropes that take another Newton step
     std::vector<float> m_chainNext;                // per rope of a chain solve: the last multiplier
     uint64_t m_newtonPasses = 0;                   // extra Newton steps so far (rope count)

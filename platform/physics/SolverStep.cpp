@@ -13,9 +13,10 @@ namespace RopeSim {
 using namespace detail;
 namespace {
 
-// Unit direction and violation (target - length) of elements first..end-1 of one rope; with
-// no element table (an uncut rope) element s joins s and s + 1 and the loop vectorises.
-[[gnu::noinline]] void ChainDirectionsLoop(int first, int end, float f, const int32_t* __restrict ea,
+// Unit direction and violation (target - length) of elements first..end-1 (one rope or a run of
+// ropes, factor f[s] of the element's rope); with no element table (uncut ropes) element s joins
+// s and s + 1 and the loop vectorises. A run's slot between two ropes is made neutral by ChainRows.
+[[gnu::noinline]] void ChainDirectionsLoop(int first, int end, const float* __restrict f, const int32_t* __restrict ea,
                                            const int32_t* __restrict eb, const float* __restrict x,
                                            const float* __restrict y, const float* __restrict z,
                                            const float* __restrict rest, float* __restrict nx, float* __restrict ny,
@@ -27,7 +28,7 @@ namespace {
         nx[s] = dx * inv;
         ny[s] = dy * inv;
         nz[s] = dz * inv;
-        rhs[s] = rest[s] * f - d;
+        rhs[s] = rest[s] * f[s] - d;
     };
     if (!ea) {
         for (int s = first; s < end; ++s) one(s, s, s + 1);
@@ -37,26 +38,27 @@ namespace {
 }
 
 // Bend correction per inverse mass, k1 (x_k - x_i), of triples i = first .. first+count-1
-// (particles i and k = i + 2), written at index i; zero where the triple is straight enough or
-// touches a consumed particle.
-[[gnu::noinline]] void BendCorrectionsLoop(int first, int count, float f, float alpha, float limitCos,
-                                           const uint8_t* __restrict flags, const float* __restrict w,
-                                           const float* __restrict x, const float* __restrict y,
-                                           const float* __restrict z, const float* __restrict rest,
-                                           float* __restrict cx, float* __restrict cy, float* __restrict cz) {
+// (particles i and k = i + 2), written at index i; zero where the triple is straight enough,
+// touches a consumed particle or spans two ropes of a run.
+[[gnu::noinline]] void BendCorrectionsLoop(int first, int count, const float* __restrict f, float alpha, float limitCos,
+                                           const int32_t* __restrict rope, const uint8_t* __restrict flags,
+                                           const float* __restrict w, const float* __restrict x,
+                                           const float* __restrict y, const float* __restrict z,
+                                           const float* __restrict rest, float* __restrict cx, float* __restrict cy,
+                                           float* __restrict cz) {
     for (int i = first; i < first + count; ++i) {
         const int k = i + 2;
         const float wsum = w[i] + w[k];
         const float dx = x[k] - x[i], dy = y[k] - y[i], dz = z[k] - z[i];
         const float d2 = dx * dx + dy * dy + dz * dz;
-        const float target = (rest[i] + rest[i + 1]) * f;
+        const float target = (rest[i] + rest[i + 1]) * f[i];
         const float d = std::sqrt(d2);
         const float limit = target * limitCos;
         const bool fold = d < limit;
         const float num = fold ? 0.5f * (d - limit) : d - target;
         const float den = (fold ? wsum : wsum + alpha) * d;
         // Branch-free on purpose (& not &&), so that the loop vectorises.
-        const bool on = (d2 < target * target) & (d2 > 0.0f) & (wsum > 0.0f) &
+        const bool on = (d2 < target * target) & (d2 > 0.0f) & (wsum > 0.0f) & (rope[i] == rope[k]) &
                         (((flags[i] | flags[i + 1] | flags[k]) & FlagConsumed) == 0);
         const float k1 = on ? num / std::max(den, 1e-30f) : 0.0f;
         cx[i] = k1 * dx;
@@ -65,19 +67,22 @@ namespace {
     }
 }
 
-// Adds triple i's correction to particle i and subtracts it from particle i + 2.
-[[gnu::noinline]] void ApplyBendLoop(int first, int count, const float* __restrict w, const float* __restrict cx,
-                                     const float* __restrict cy, const float* __restrict cz, float* __restrict x,
-                                     float* __restrict y, float* __restrict z) {
+// Adds triple i's correction to particle i and subtracts it from particle i + 2, for triples
+// within one rope (a run's triples across two ropes leave their particles untouched).
+[[gnu::noinline]] void ApplyBendLoop(int first, int count, const int32_t* __restrict rope, const float* __restrict w,
+                                     const float* __restrict cx, const float* __restrict cy, const float* __restrict cz,
+                                     float* __restrict x, float* __restrict y, float* __restrict z) {
     for (int p = first; p < first + count; ++p) {
-        x[p] += w[p] * cx[p];
-        y[p] += w[p] * cy[p];
-        z[p] += w[p] * cz[p];
+        const bool in = rope[p] == rope[p + 2];
+        x[p] = in ? x[p] + w[p] * cx[p] : x[p];
+        y[p] = in ? y[p] + w[p] * cy[p] : y[p];
+        z[p] = in ? z[p] + w[p] * cz[p] : z[p];
     }
     for (int p = first + 2; p < first + count + 2; ++p) {
-        x[p] -= w[p] * cx[p - 2];
-        y[p] -= w[p] * cy[p - 2];
-        z[p] -= w[p] * cz[p - 2];
+        const bool in = rope[p - 2] == rope[p];
+        x[p] = in ? x[p] - w[p] * cx[p - 2] : x[p];
+        y[p] = in ? y[p] - w[p] * cy[p - 2] : y[p];
+        z[p] = in ? z[p] - w[p] * cz[p - 2] : z[p];
     }
 }
 
@@ -133,13 +138,16 @@ namespace {
 // when they share a particle. With no element table (an uncut rope: element s joins s and s + 1)
 // both passes vectorise; they are branch-free either way.
 [[gnu::noinline]] void ChainRowsLoop(int first, int end, float alpha, const int32_t* __restrict ea,
-                                     const int32_t* __restrict eb, const float* __restrict w, float* __restrict nx,
-                                     float* __restrict ny, float* __restrict nz, float* __restrict rhs,
-                                     float* __restrict diag, float* __restrict coup) {
+                                     const int32_t* __restrict eb, const int32_t* __restrict rope,
+                                     const float* __restrict w, float* __restrict nx, float* __restrict ny,
+                                     float* __restrict nz, float* __restrict rhs, float* __restrict diag,
+                                     float* __restrict coup) {
     auto row = [&](int s, int i, int j) {
         const float wsum = w[i] + w[j];
         const float c = rhs[s], ux = nx[s], uy = ny[s], uz = nz[s];
-        const float keep = (i != j) & (wsum != 0.0f) & ((ux != 0.0f) | (uy != 0.0f) | (uz != 0.0f)) ? 1.0f : 0.0f;
+        const float keep =
+            (i != j) & (rope[i] == rope[j]) & (wsum != 0.0f) & ((ux != 0.0f) | (uy != 0.0f) | (uz != 0.0f)) ? 1.0f
+                                                                                                            : 0.0f;
         const float tension = c < 0.0f ? wsum : wsum + alpha;
         diag[s] = keep * tension + (1.0f - keep);
         rhs[s] = c * keep;
@@ -168,16 +176,17 @@ namespace {
 
 // The step passes whole axis groups; the loops above take one restrict pointer per array, which
 // is what lets the compiler vectorise them (it does not trust restrict on struct members).
-inline void ChainDirections(int first, int end, float f, const int32_t* ea, const int32_t* eb, ConstAxisPtrs pos,
+inline void ChainDirections(int first, int end, const float* f, const int32_t* ea, const int32_t* eb, ConstAxisPtrs pos,
                             const float* rest, AxisPtrs dir, float* rhs) {
     ChainDirectionsLoop(first, end, f, ea, eb, pos.x, pos.y, pos.z, rest, dir.x, dir.y, dir.z, rhs);
 }
-inline void BendCorrections(int first, int count, float f, float alpha, float limitCos, const uint8_t* flags,
-                            const float* w, ConstAxisPtrs pos, const float* rest, AxisPtrs out) {
-    BendCorrectionsLoop(first, count, f, alpha, limitCos, flags, w, pos.x, pos.y, pos.z, rest, out.x, out.y, out.z);
+inline void BendCorrections(int first, int count, const float* f, float alpha, float limitCos, const int32_t* rope,
+                            const uint8_t* flags, const float* w, ConstAxisPtrs pos, const float* rest, AxisPtrs out) {
+    BendCorrectionsLoop(first, count, f, alpha, limitCos, rope, flags, w, pos.x, pos.y, pos.z, rest, out.x, out.y,
+                        out.z);
 }
-inline void ApplyBend(int first, int count, const float* w, ConstAxisPtrs corr, AxisPtrs pos) {
-    ApplyBendLoop(first, count, w, corr.x, corr.y, corr.z, pos.x, pos.y, pos.z);
+inline void ApplyBend(int first, int count, const int32_t* rope, const float* w, ConstAxisPtrs corr, AxisPtrs pos) {
+    ApplyBendLoop(first, count, rope, w, corr.x, corr.y, corr.z, pos.x, pos.y, pos.z);
 }
 inline void PredictRange(int begin, int end, float h, glm::vec3 g, const float* w, const float* radius, AxisPtrs pos,
                          AxisPtrs prev, AxisPtrs vel) {
@@ -187,9 +196,9 @@ inline void VelocityRange(int begin, int end, float held, float damped, const fl
                           ConstAxisPtrs prev, AxisPtrs vel) {
     VelocityRangeLoop(begin, end, held, damped, w, pos.x, pos.y, pos.z, prev.x, prev.y, prev.z, vel.x, vel.y, vel.z);
 }
-inline void ChainRows(int first, int end, float alpha, const int32_t* ea, const int32_t* eb, const float* w,
-                      AxisPtrs dir, float* rhs, float* diag, float* coup) {
-    ChainRowsLoop(first, end, alpha, ea, eb, w, dir.x, dir.y, dir.z, rhs, diag, coup);
+inline void ChainRows(int first, int end, float alpha, const int32_t* ea, const int32_t* eb, const int32_t* rope,
+                      const float* w, AxisPtrs dir, float* rhs, float* diag, float* coup) {
+    ChainRowsLoop(first, end, alpha, ea, eb, rope, w, dir.x, dir.y, dir.z, rhs, diag, coup);
 }
 
 }  // namespace
@@ -245,6 +254,19 @@ void Solver::StepOnce() {
     m_awake.clear();
     for (uint32_t slot : m_ropeOrder)
         if (!m_ropes[slot].Asleep && !m_ropes[slot].Faulted) m_awake.push_back(slot);
+    // Awake ropes whose particles follow each other form runs that the per-particle loops walk
+    // as one range (8 ropes of 64 particles: one loop of 512 instead of eight of 64).
+    m_runs.clear();
+    for (uint32_t slot : m_awake) {
+        const RopeSlot& r = m_ropes[slot];
+        const bool cut = r.CursorParticle >= 0;
+        if (!m_runs.empty() && m_runs.back().End == r.First) {
+            m_runs.back().End = r.First + r.Count;
+            m_runs.back().Cut |= cut;
+        } else {
+            m_runs.push_back({r.First, r.First + r.Count, cut});
+        }
+    }
     for (uint32_t slot : m_awake) {
         const RopeSlot& r = m_ropes[slot];
         const size_t n = size_t(r.Count), f = size_t(r.First);
@@ -367,11 +389,8 @@ void Solver::Quarantine() {
 
 void Solver::Predict(float h) {
     const glm::vec3 g = m_settings.Gravity * h;
-    for (uint32_t slot : m_awake) {
-        const RopeSlot& r = m_ropes[slot];
-        PredictRange(r.First, r.First + r.Count, h, g, m_w.data(), m_radius.data(), m_pos.Ptr(), m_prev.Ptr(),
-                     m_vel.Ptr());
-    }
+    for (const AwakeRun& run : m_runs)
+        PredictRange(run.Begin, run.End, h, g, m_w.data(), m_radius.data(), m_pos.Ptr(), m_prev.Ptr(), m_vel.Ptr());
 }
 
 void Solver::PlacePins(float a, bool last) {
@@ -432,6 +451,7 @@ void Solver::ComputeHiddenSlack(float h) {
         // a rope the pins pull (nearly) taut accumulates enough linearisation error along its
         // length for the tethers to matter.
         r.Taut = span >= floor;
+        std::fill(m_factorOf.begin() + r.First, m_factorOf.begin() + r.First + r.Count, r.HiddenFactor);
     }
 }
 
@@ -443,13 +463,14 @@ void Solver::SolveBend(float h) {
     // same way; the stretch solve that follows keeps the elements exact regardless.
     const float alpha = m_settings.BendCompliance / (h * h);
     const float limitCos = m_settings.BendLimitCos;
-    for (uint32_t slot : m_awake) {
-        const RopeSlot& r = m_ropes[slot];
-        if (r.Count < 3) continue;
-        BendCorrections(r.First, r.Count - 2, r.HiddenFactor, alpha, limitCos, m_flags.data(), m_w.data(),
+    // One loop over each run of awake ropes next to each other: triples across two ropes are off.
+    for (const AwakeRun& run : m_runs) {
+        const int count = run.End - run.Begin - 2;
+        if (count < 1) continue;
+        BendCorrections(run.Begin, count, m_factorOf.data(), alpha, limitCos, m_rope.data(), m_flags.data(), m_w.data(),
                         std::as_const(m_pos).Ptr(), m_rest.data(), m_dir.Ptr());
         // Particle p is the first particle of triple p and the last of triple p - 2.
-        ApplyBend(r.First, r.Count - 2, m_w.data(), std::as_const(m_dir).Ptr(), m_pos.Ptr());
+        ApplyBend(run.Begin, count, m_rope.data(), m_w.data(), std::as_const(m_dir).Ptr(), m_pos.Ptr());
     }
 }
 
@@ -464,7 +485,7 @@ void Solver::SolveStretch(float h) {
     // set, sits on the diagonal). The matrix is weakly diagonally dominant
     // (|J_e W J_e+1^T| <= w of the shared particle), so the elimination needs no pivoting.
     const float alpha = m_settings.CompressionCompliance / (h * h);
-    for (uint32_t slot : m_awake) ChainSystem(slot, alpha);
+    for (const AwakeRun& run : m_runs) ChainSystem(run, alpha);
     SolveChainSystems(m_awake);
 }
 
@@ -505,11 +526,11 @@ bool Solver::ExtraNewtonPass(float h) {
         if (!r.Fast || r.Count < 3 || r.HiddenFactor >= 1.0f - LengthMargin) continue;  // taut: no cure
         const int first = r.First, end = r.First + r.Count - 1;
         const int32_t* table = r.CursorParticle < 0 ? nullptr : m_ea.data();
-        ChainDirections(first, end, r.HiddenFactor, table, m_eb.data(), std::as_const(m_pos).Ptr(), m_rest.data(),
+        ChainDirections(first, end, m_factorOf.data(), table, m_eb.data(), std::as_const(m_pos).Ptr(), m_rest.data(),
                         m_dir.Ptr(), m_erhs.data());
         if (!AnyLonger(first, end, tol * r.HiddenFactor, m_rest.data(), m_erhs.data())) continue;
-        ChainRows(first, end, alpha, table, m_eb.data(), m_w.data(), m_dir.Ptr(), m_erhs.data(), m_ediag.data(),
-                  m_ecoup.data());
+        ChainRows(first, end, alpha, table, m_eb.data(), m_rope.data(), m_w.data(), m_dir.Ptr(), m_erhs.data(),
+                  m_ediag.data(), m_ecoup.data());
         m_redo.push_back(slot);
     }
     if (m_redo.empty()) return false;
@@ -518,19 +539,20 @@ bool Solver::ExtraNewtonPass(float h) {
     return true;
 }
 
-void Solver::ChainSystem(uint32_t slot, float alpha) {
+void Solver::ChainSystem(const AwakeRun& run, float alpha) {
     // Directions, violations, diagonals and the coupling -w_p (n_e-1 . n_e) of each element with
     // the one before it through their shared particle p. ChainDirections and ChainRows are
     // branch-free, so for an uncut rope their square roots and divisions vectorise (IEEE exact:
     // the same bits as scalar code). Rows that must be neutral (consumed or fully held elements,
     // zero-length ones) get (1, rhs 0) and a zero direction, which also cuts their couplings.
-    const RopeSlot& r = m_ropes[slot];
-    const int first = r.First, end = r.First + r.Count - 1;
-    const int32_t* table = r.CursorParticle < 0 ? nullptr : m_ea.data();  // uncut: s joins s, s + 1
-    ChainDirections(first, end, r.HiddenFactor, table, m_eb.data(), std::as_const(m_pos).Ptr(), m_rest.data(),
+    // A run of ropes side by side is one loop: the slot between two ropes (a rope's last
+    // particle, which starts no element) gets a neutral row, as it joins two ropes.
+    const int first = run.Begin, end = run.End - 1;
+    const int32_t* table = run.Cut ? m_ea.data() : nullptr;  // uncut: s joins s, s + 1
+    ChainDirections(first, end, m_factorOf.data(), table, m_eb.data(), std::as_const(m_pos).Ptr(), m_rest.data(),
                     m_dir.Ptr(), m_erhs.data());
-    ChainRows(first, end, alpha, table, m_eb.data(), m_w.data(), m_dir.Ptr(), m_erhs.data(), m_ediag.data(),
-              m_ecoup.data());
+    ChainRows(first, end, alpha, table, m_eb.data(), m_rope.data(), m_w.data(), m_dir.Ptr(), m_erhs.data(),
+              m_ediag.data(), m_ecoup.data());
 }
 
 void Solver::SolveChainSystems(const std::vector<uint32_t>& ropes) {
@@ -729,11 +751,9 @@ void Solver::ApplyFriction(float h) {
 void Solver::UpdateVelocities(float h) {
     const float invH = 1.0f / h;
     const float damp = std::max(0.0f, 1.0f - m_settings.Damping * h);
-    for (uint32_t slot : m_awake) {
-        const RopeSlot& r = m_ropes[slot];
-        VelocityRange(r.First, r.First + r.Count, invH, invH * damp, m_w.data(), std::as_const(m_pos).Ptr(),
+    for (const AwakeRun& run : m_runs)
+        VelocityRange(run.Begin, run.End, invH, invH * damp, m_w.data(), std::as_const(m_pos).Ptr(),
                       std::as_const(m_prev).Ptr(), m_vel.Ptr());
-    }
 }
 
 }  // namespace RopeSim
