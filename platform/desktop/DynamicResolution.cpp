@@ -13,6 +13,7 @@ void DynamicResolution::Fix(float scale) {
     m_trialFrom = 0.0f;
     m_floor = 0.0f;
     m_hold = 0;
+    m_full.clear();
 }
 
 void DynamicResolution::AddFrame(double ms) {
@@ -25,6 +26,21 @@ void DynamicResolution::AddFrame(double ms) {
     const float step = std::max(1e-3f, m_settings.Step);
     auto snap = [&](float s) { return std::clamp(std::round(s / step) * step, m_settings.Min, m_settings.Max); };
     if (m_hold > 0 && --m_hold == 0) m_floor = 0.0f;
+    if (m_scale >= m_settings.Max) {
+        m_full.push_back(median);
+        if (m_full.size() > 5) m_full.erase(m_full.begin());
+    } else if (m_full.size() >= 3) {
+        std::vector<double> f = m_full;
+        std::nth_element(f.begin(), f.begin() + f.size() / 2, f.end());
+        if (median > f[f.size() / 2] * m_settings.Gain) {
+            m_scale = m_settings.Max;
+            m_floor = m_settings.Max;
+            m_hold = std::max(1, m_settings.HoldWindows);
+            m_trialFrom = 0.0f;
+            m_calm = 0;
+            return;
+        }
+    }
     if (m_trialFrom > 0.0f) {
         const float from = m_trialFrom;
         m_trialFrom = 0.0f;

@@ -15,7 +15,10 @@
 // window is a pass of its own, which on a software renderer can cost more
 // than the pixels saved. So a drop is on trial for the window after it:
 // unless that window's median is below the one that caused it, the
-// scale goes back and stays at least there for a while.
+// scale goes back and stays at least there for a while. And one lucky
+// window must not leave it small: whenever a smaller scene is no faster than
+// full size was lately (the median of its last few windows), it goes back to
+// full size and holds there too.
 #include <vector>
 
 namespace Desktop {
@@ -53,6 +56,7 @@ private:
     double m_trialMs = 0.0;    // the median that caused it
     float m_floor = 0.0f;      // no drop below this while m_hold runs
     int m_hold = 0;
+    std::vector<double> m_full;  // medians of the last windows at full size
 };
 
 }  // namespace Desktop

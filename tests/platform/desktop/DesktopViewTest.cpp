@@ -301,6 +301,16 @@ TEST(DynamicResolution, ADropThatDidNotHelpIsTriedAgainOnlyAfterAWhile) {
     EXPECT_GT(smaller, 0) << "it does try";
     EXPECT_LT(smaller, long(scales.size()) / 8) << "but spends few frames there";
     EXPECT_EQ(d.Scale(), 1.0f);
+
+    // A slow patch at full size makes even a dear stretch look good for a
+    // window; once the patch is over, the smaller scene is no faster than
+    // full size was, and it goes back.
+    Desktop::DynamicResolution e(s);
+    for (int i = 0; i < 8 * 6; ++i) e.AddFrame(12.0);
+    for (int i = 0; i < 8; ++i) e.AddFrame(60.0);
+    EXPECT_LT(e.Scale(), 1.0f) << "the slow patch made it drop";
+    for (int i = 0; i < 8 * 4; ++i) e.AddFrame(e.Scale() < 1.0f ? 13.0 : 12.0);
+    EXPECT_EQ(e.Scale(), 1.0f);
 }
 
 TEST(DynamicResolution, RecoversAfterASlowPatchAndIgnoresNonsense) {
