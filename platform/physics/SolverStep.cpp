@@ -67,22 +67,19 @@ namespace {
     }
 }
 
-// Adds triple i's correction to particle i and subtracts it from particle i + 2, for triples
-// within one rope (a run's triples across two ropes leave their particles untouched).
-[[gnu::noinline]] void ApplyBendLoop(int first, int count, const int32_t* __restrict rope, const float* __restrict w,
-                                     const float* __restrict cx, const float* __restrict cy, const float* __restrict cz,
-                                     float* __restrict x, float* __restrict y, float* __restrict z) {
+// Adds triple i's correction to particle i and subtracts it from particle i + 2 (one rope).
+[[gnu::noinline]] void ApplyBendLoop(int first, int count, const float* __restrict w, const float* __restrict cx,
+                                     const float* __restrict cy, const float* __restrict cz, float* __restrict x,
+                                     float* __restrict y, float* __restrict z) {
     for (int p = first; p < first + count; ++p) {
-        const bool in = rope[p] == rope[p + 2];
-        x[p] = in ? x[p] + w[p] * cx[p] : x[p];
-        y[p] = in ? y[p] + w[p] * cy[p] : y[p];
-        z[p] = in ? z[p] + w[p] * cz[p] : z[p];
+        x[p] += w[p] * cx[p];
+        y[p] += w[p] * cy[p];
+        z[p] += w[p] * cz[p];
     }
     for (int p = first + 2; p < first + count + 2; ++p) {
-        const bool in = rope[p - 2] == rope[p];
-        x[p] = in ? x[p] - w[p] * cx[p - 2] : x[p];
-        y[p] = in ? y[p] - w[p] * cy[p - 2] : y[p];
-        z[p] = in ? z[p] - w[p] * cz[p - 2] : z[p];
+        x[p] -= w[p] * cx[p - 2];
+        y[p] -= w[p] * cy[p - 2];
+        z[p] -= w[p] * cz[p - 2];
     }
 }
 
@@ -185,8 +182,8 @@ inline void BendCorrections(int first, int count, const float* f, float alpha, f
     BendCorrectionsLoop(first, count, f, alpha, limitCos, rope, flags, w, pos.x, pos.y, pos.z, rest, out.x, out.y,
                         out.z);
 }
-inline void ApplyBend(int first, int count, const int32_t* rope, const float* w, ConstAxisPtrs corr, AxisPtrs pos) {
-    ApplyBendLoop(first, count, rope, w, corr.x, corr.y, corr.z, pos.x, pos.y, pos.z);
+inline void ApplyBend(int first, int count, const float* w, ConstAxisPtrs corr, AxisPtrs pos) {
+    ApplyBendLoop(first, count, w, corr.x, corr.y, corr.z, pos.x, pos.y, pos.z);
 }
 inline void PredictRange(int begin, int end, float h, glm::vec3 g, const float* w, const float* radius, AxisPtrs pos,
                          AxisPtrs prev, AxisPtrs vel) {
@@ -463,14 +460,18 @@ void Solver::SolveBend(float h) {
     // same way; the stretch solve that follows keeps the elements exact regardless.
     const float alpha = m_settings.BendCompliance / (h * h);
     const float limitCos = m_settings.BendLimitCos;
-    // One loop over each run of awake ropes next to each other: triples across two ropes are off.
+    // The corrections in one loop over each run of awake ropes side by side (triples across two
+    // ropes are off); each rope then takes its own triples' corrections.
     for (const AwakeRun& run : m_runs) {
         const int count = run.End - run.Begin - 2;
         if (count < 1) continue;
         BendCorrections(run.Begin, count, m_factorOf.data(), alpha, limitCos, m_rope.data(), m_flags.data(), m_w.data(),
                         std::as_const(m_pos).Ptr(), m_rest.data(), m_dir.Ptr());
+    }
+    for (uint32_t slot : m_awake) {
+        const RopeSlot& r = m_ropes[slot];
         // Particle p is the first particle of triple p and the last of triple p - 2.
-        ApplyBend(run.Begin, count, m_rope.data(), m_w.data(), std::as_const(m_dir).Ptr(), m_pos.Ptr());
+        if (r.Count >= 3) ApplyBend(r.First, r.Count - 2, m_w.data(), std::as_const(m_dir).Ptr(), m_pos.Ptr());
     }
 }
 
