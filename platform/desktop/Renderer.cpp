@@ -1127,6 +1127,7 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
             // Stretched onto the window, filtered.
             Upscale.Use();
             glUniform1i(Upscale.Uniform("uTex"), 0);
+            glUniform2f(Upscale.Uniform("uUvMax"), 1.0f - 0.5f / float(size.x), 1.0f - 0.5f / float(size.y));
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, Scene.Color);
             glBindVertexArray(FullVao);

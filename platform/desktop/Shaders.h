@@ -295,11 +295,15 @@ void main() {
 }
 )";
 
+// The clamp to the last texel centre is more than the edge mode needs, and
+// kept on purpose: a bare texture lookup qualifies for llvmpipe's linear
+// fast path, which reads a BGRA target with red and blue swapped.
 inline constexpr const char* UpscaleFs = R"(
 in vec2 vUV;
 uniform sampler2D uTex;
+uniform vec2 uUvMax;
 out vec4 oColor;
-void main() { oColor = vec4(texture(uTex, vUV).rgb, 1.0); }
+void main() { oColor = vec4(texture(uTex, min(vUV, uUvMax)).rgb, 1.0); }
 )";
 
 // Particles: instanced quads, camera-facing in the world or flat on the

@@ -225,13 +225,23 @@ protected:
         sidecar = side.empty() ? nlohmann::json::object() : nlohmann::json::parse(side);
         return r;
     }
+    void RopeColoursWhereTheyLie(const std::string& more);
     KwTest::TempDir m_dir{"knotwork-desktop"};
 };
 
 TEST_F(DesktopWindow, BeforeTheMoveTheRopesShowTheirColoursWhereTheyLie) {
+    // At full size the scene reaches the window as a copy; scaled down it is
+    // stretched on by a pass of its own: both keep every colour.
+    for (const char* scale : {"", " --scene-scale 0.5"}) {
+        SCOPED_TRACE(*scale ? scale : "full size");
+        RopeColoursWhereTheyLie(scale);
+    }
+}
+
+void DesktopWindow::RopeColoursWhereTheyLie(const std::string& more) {
     Picture pic;
     nlohmann::json side;
-    RunResult r = Shot("frames 2\ndump\n", pic, side);
+    RunResult r = Shot("frames 2\ndump\n", pic, side, more);
     ASSERT_FALSE(r.Trace.empty());
     ASSERT_EQ(pic.Width, 540);
     ASSERT_EQ(pic.Height, 960);
