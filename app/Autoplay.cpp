@@ -87,7 +87,7 @@ void Observe(const GamePlay& gp, AutoplayMoveReport& out) {
 
 bool Won(const GamePlay& gp, int profileLevelAtStart) {
     return gp.GameState == GameState::Result &&
-           (GGame::Game::User().LevelNum() > profileLevelAtStart || gp.ReplayWon());
+           (GGame::Game::User().LevelNum() > profileLevelAtStart || gp.ReplayWon() || gp.DailyWon());
 }
 
 std::string Ints(const std::vector<int>& v) {

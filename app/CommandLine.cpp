@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "app/DailyDate.h"
+
 namespace App {
 namespace {
 
@@ -19,7 +21,7 @@ std::string Usage() {
     return "usage: knotwork [--headless] [--data-dir DIR] [--resources DIR] [--level N] [--seed N]\n"
            "                [--screen WxH] [--platform android|desktop] [--remote KEY=VALUE]...\n"
            "                [--script FILE|-] [--trace FILE|-] [--screenshot FILE] [--frames N]\n"
-           "                [--autoplay] [--help] [--version]\n";
+           "                [--autoplay] [--daily YYYY-MM-DD] [--help] [--version]\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -69,6 +71,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (arg == "--script") o.Script = v;
             if (arg == "--trace") o.Trace = v;
             if (arg == "--screenshot") o.Screenshot = v;
+        } else if (arg == "--daily") {
+            if (!value(v)) return fail("--daily: expected a date YYYY-MM-DD");
+            std::string why;
+            if (!DailyDate::Parse(v, why)) return fail("--daily: " + why);
+            o.Daily = v;
         } else if (arg == "--level") {
             int64_t n;
             if (!value(v) || !ParseInt(v, 1, 1000000000, n))

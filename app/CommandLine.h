@@ -4,7 +4,8 @@
 //   knotwork [--headless] [--data-dir DIR] [--resources DIR] [--level N]
 //            [--seed N] [--screen WxH] [--platform android|desktop]
 //            [--remote KEY=VALUE]... [--script FILE|-] [--trace FILE|-]
-//            [--screenshot FILE] [--frames N] [--autoplay] [--help] [--version]
+//            [--screenshot FILE] [--frames N] [--autoplay] [--daily YYYY-MM-DD]
+//            [--help] [--version]
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ struct Options {
     std::optional<std::string> Screenshot;
     std::optional<int> Frames;
     bool Autoplay = false;
+    std::optional<std::string> Daily;  // --daily YYYY-MM-DD: plays that date's daily stage
+    // Not from the command line: the daily stage file to play, when it is ready (the proof games,
+    // and a session that has prepared it); empty: the session prepares the stage of Daily.
+    std::string DailyStageFile;
     bool Help = false;
     bool Version = false;
 };

@@ -1,8 +1,10 @@
 #include "app/GameSession.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "app/AppComponents.h"
+#include "app/DailyStage.h"
 #include "app/TraceRecorder.h"
 #include "framework/FrameworkComponents.h"
 #include "framework/PlayAidSettings.h"
@@ -23,6 +25,7 @@
 #include "puzzle/RopeCollisionManager.h"
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
+#include "puzzle/StageTemplate.h"
 #include "ui/GameScreen.h"
 #include "ui/MainScreen.h"
 #include "ui/PausedScreen.h"
@@ -98,17 +101,42 @@ nlohmann::json UiSummary(Engine::World& world, const Engine::UISnapshot& ui) {
 
 GameSession::GameSession(const Options& opts, const Platform& where) : m_opts(opts), m_where(where) {}
 
-GameSession::~GameSession() {
+GameSession::~GameSession() { Teardown(); }
+
+void GameSession::Teardown() {
     m_recorder.reset();
     m_world.reset();
+    // What the teardown stored is on the disk before anything else installs a store.
+    Engine::Preferences::Flush();
     UninstallLocalServices();
     Engine::LocalClock::SetProvider(nullptr);
     GGame::Game::ResetForTests();
+    if (!m_opts.DailyStageFile.empty()) Knotwork::StageTemplate::SetMemoryStage(DailyStage::ResourcePath, {});
+    m_selected = -1;
+    m_selectedStage = {};
+    m_hint = nullptr;
 }
 
 std::optional<GameSession::StartError> GameSession::Start() {
     if (m_started) return StartError{"the session has already started", ExitFailure};
     m_started = true;
+    std::string dailyNote;
+    bool dailyFellBack = false;
+    if (m_opts.Daily && m_opts.DailyStageFile.empty()) {
+        // Made (or read from the data folder) before the game's world exists: the proof plays
+        // the stage in games of its own.
+        if (!PlayAidSettings::Current().Daily)
+            return StartError{"--daily: the daily stage is switched off (playAids.daily in the settings file)",
+                              ExitUsage};
+        std::string why;
+        const auto date = DailyDate::Parse(*m_opts.Daily, why);
+        if (!date) return StartError{"--daily: " + why, ExitUsage};
+        const DailyStage::Outcome daily = DailyStage::Prepare(*date, m_where.DataDir);
+        if (!daily.Ok()) return StartError{"--daily: " + daily.Error, ExitFailure};
+        m_opts.DailyStageFile = daily.FileText;
+        dailyNote = daily.Note;
+        dailyFellBack = daily.Fallback;
+    }
     m_world = std::make_unique<Engine::World>();
     if (m_opts.Seed) InstallSeededClock(*m_world, *m_opts.Seed);
     InstallEndOfFrameSave(*m_world);
@@ -140,12 +168,24 @@ std::optional<GameSession::StartError> GameSession::Start() {
     auto env = Engine::Templates::Instantiate(*m_world, "Theme/Scene_1");
     if (!env) Engine::Log::Warning("the first theme could not be loaded: " + env.Error);
     if (GamePlay::Instance && env) GamePlay::Instance->Env = env.Root;
+    if (m_opts.Daily && !m_opts.DailyStageFile.empty() && GamePlay::Instance) {
+        Knotwork::StageTemplate::SetMemoryStage(DailyStage::ResourcePath, m_opts.DailyStageFile);
+        GamePlay::Instance->StartWithDaily(DailyStage::ResourcePath, *m_opts.Daily);
+        if (dailyFellBack)
+            Engine::Log::Warning("Daily stage: " + dailyNote);
+        else if (!dailyNote.empty())
+            Engine::Log::Info("Daily stage: " + dailyNote);
+    }
     if (!UIScene::Build(*m_world)) return StartError{"cannot build the game's screens (see the log)", ExitFailure};
     return std::nullopt;
 }
 
 void GameSession::Step(double seconds) {
     m_world->Step(seconds);
+    if (GamePlay* gp = GamePlay::Instance.Get(); gp && gp->TakeDailyRequest()) {
+        OpenTodaysDaily();
+        return;
+    }
     const size_t before = m_heard.size();
     const Local::HouseAdView ad = m_services.HouseAds ? m_services.HouseAds->View() : Local::HouseAdView{};
     m_sounds.Hear(*m_world, ad, m_heard);
@@ -154,6 +194,38 @@ void GameSession::Step(double seconds) {
                                m_heard.end());
     // A run without a view never takes them: keep no more than a few frames' worth.
     if (m_heard.size() > 256) m_heard.erase(m_heard.begin(), m_heard.end() - 64);
+}
+
+void GameSession::OpenTodaysDaily() {
+    // Today as the game's clock has it (a seeded run's clock follows its seed).
+    const Engine::LocalTime now = Engine::LocalClock::Now();
+    DailyDate today;
+    today.Year = now.Year;
+    today.Month = now.Month;
+    today.Day = now.Day;
+    std::string why;
+    if (!DailyDate::Parse(today.Text(), why)) {
+        Engine::Log::Error("Daily stage: the clock's date is not a date: " + why);
+        return;
+    }
+    Teardown();
+    m_opts.Level.reset();  // --level set the profile once; the new world reads the stored level
+    m_opts.Daily = today.Text();
+    m_opts.DailyStageFile.clear();
+    m_started = false;
+    if (auto err = Start()) {
+        // Nothing to play today: back to the game as it was, with the reason on its log.
+        Teardown();
+        m_opts.Daily.reset();
+        m_opts.DailyStageFile.clear();
+        m_started = false;
+        if (auto again = Start()) {
+            std::fprintf(stderr, "knotwork: %s\n", again->Message.c_str());
+            m_quit = true;
+            return;
+        }
+        Engine::Log::Error("Daily stage: " + err->Message);
+    }
 }
 
 std::vector<SoundCue> GameSession::TakeSounds() {

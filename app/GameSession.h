@@ -42,7 +42,8 @@ public:
     std::optional<StartError> Start();
 
     // One frame of the given real time (the headless build always hands
-    // FrameSeconds).
+    // FrameSeconds). A frame in which the hall's daily button was pressed ends with the
+    // session started over on today's daily stage (see OpenTodaysDaily).
     void Step(double seconds = FrameSeconds);
     void RunFrames(int frames);
 
@@ -126,6 +127,12 @@ public:
     const Platform& Where() const { return m_where; }
 
 private:
+    // Ends the world and everything installed for it (the destructor's work, also a restart's).
+    void Teardown();
+    // The hall's daily button: the game starts over on today's daily stage, made and proven
+    // while no world runs (the proof plays it in games of its own); when none can be had, the
+    // game starts over as it was and its log says why. World() is a new world afterwards.
+    void OpenTodaysDaily();
     std::string Pointer(int phase, glm::vec2 pos);
     void PlayKey(Key key);
     // The hint command: asks for a hint as the HUD button does; the next trace line shows it.

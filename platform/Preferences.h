@@ -55,6 +55,9 @@ class Preferences {
 public:
     static void Install(std::shared_ptr<IPreferences> store);
     static IPreferences& Store();
+    // The installed store itself, so that a caller that installs another for a while (a game
+    // played aside on a fresh profile) can put it back.
+    static std::shared_ptr<IPreferences> Shared();
     static int32_t GetInt(const std::string& key, int32_t defaultValue = 0) {
         return Store().GetInt(key, defaultValue);
     }

@@ -8,6 +8,7 @@
 #include "analytics/GAWrapper.h"
 #include "framework/PlayAidSettings.h"
 #include "haptics/Vibrator.h"
+#include "platform/Preferences.h"
 #include "platform/Tweening.h"
 #include "player/Game.h"
 #include "player/LevelRecords.h"
@@ -147,6 +148,7 @@ void GamePlay::ResetGame(bool) {
     GetWorld().SetTimeScale(1.0);
     User& user = GGame::Game::User();
     m_replayWon = false;
+    m_dailyWon = false;
     CurrentLevel = m_replayLevel > 0 ? m_replayLevel : user.LevelNum();
     SetProgress(0.0f);
     if (auto cm = CollisionManager()) cm->InitializeCollisionData();
@@ -159,7 +161,26 @@ void GamePlay::ResetGame(bool) {
         GetWorld().Destroy(Stage->ObjectHandle());
     }
     Stage = {};
-    auto built = Knotwork::StageTemplate::InstantiateNearest(GetWorld(), levelIdx, StageRoot);
+    Knotwork::StageTemplate::Built built;
+    if (!m_dailyPath.empty()) {
+        Knotwork::StageDesc daily;
+        std::string error;
+        if (Knotwork::StageTemplate::Load(m_dailyPath, daily, error)) {
+            if (auto made = Knotwork::StageTemplate::Instantiate(GetWorld(), daily, m_dailyPath, StageRoot)) {
+                built.Root = made.Root;
+                built.ResourcePath = m_dailyPath;
+            } else {
+                error = made.Error;
+            }
+        }
+        if (!built.Root) {
+            // The level itself is played instead: a broken daily must not leave an empty board.
+            Engine::Log::Error("GamePlay: the daily stage " + m_dailyDate + " cannot be played: " + error);
+            m_dailyPath.clear();
+            m_dailyDate.clear();
+        }
+    }
+    if (!built.Root) built = Knotwork::StageTemplate::InstantiateNearest(GetWorld(), levelIdx, StageRoot);
     m_stageResourcePath = built.ResourcePath;
     if (built.Root) {
         Stage = built.Root->GetComponent<Knotwork::Stage>();
@@ -209,7 +230,9 @@ void GamePlay::EnterGameState() {
         ui->ResetGameScreen(CurrentLevel, Progress(), Score());
         ui->UpdateSkipButton();
     }
-    if (CurrentLevel == 1 || CurrentLevel == SecondGuideLevel) {
+    const bool daily = !m_dailyDate.empty();
+    if (daily && ui) ui->SetLevelCaption("DAILY " + m_dailyDate);
+    if (!daily && (CurrentLevel == 1 || CurrentLevel == SecondGuideLevel)) {
         if (ui) {
             ui->ShowGuideScreen();
             ui->SetGuideIsEnterGame(true);
@@ -217,6 +240,7 @@ void GamePlay::EnterGameState() {
     }
     GetWorld().SetTimeScale(1.0);
     GGame::Game::User().CurrentPlayCount += 1;
+    if (daily) return;
     if (GAWrapper* ga = GAWrapper::Instance.Get()) ga->OnProgressionStart(CurrentLevel);
 }
 
@@ -243,10 +267,30 @@ std::string GamePlay::Replay(int level) {
         return "level " + std::to_string(level) + " is not reached yet (1 to " + std::to_string(reached) + ")";
     if (RefusesLevelChange("replay")) return "the level is won and the next one is not built yet";
     // The stored level itself is played the usual way, so its win still raises it.
+    LeaveDaily();
     m_replayLevel = level < reached ? level : 0;
     ResetGame(false);
     EnterGameState();
     return {};
+}
+
+std::string GamePlay::PlayDaily(const std::string& resourcePath, const std::string& date) {
+    if (!PlayAidSettings::Current().Daily) return "the daily stage is switched off";
+    if (RefusesLevelChange("daily")) return "the level is won and the next one is not built yet";
+    Knotwork::StageDesc probe;
+    std::string error;
+    if (!Knotwork::StageTemplate::Load(resourcePath, probe, error)) return error;
+    m_replayLevel = 0;
+    m_dailyPath = resourcePath;
+    m_dailyDate = date;
+    ResetGame(false);
+    EnterGameState();
+    return {};
+}
+
+void GamePlay::LeaveDaily() {
+    m_dailyPath.clear();
+    m_dailyDate.clear();
 }
 
 bool GamePlay::IsLevelWon() const {
@@ -307,9 +351,24 @@ Engine::Routine GamePlay::GameSuccessCo() {
                 c->Play();
             }
     co_await Engine::Seconds(0.3);
+    User& user = GGame::Game::User();
+    if (!m_dailyDate.empty()) {
+        // The daily is no level: the stored level and the level records stay as they are.
+        const MoveHistory* history = MoveHistory::Instance.Get();
+        const ::Stage* stage = Stage.Get();
+        const int moves = history ? static_cast<int>(history->Moves().size()) : (stage ? stage->Moves : 0);
+        const std::string key = DailyWonKey(m_dailyDate);
+        const int before = Engine::Preferences::GetInt(key, 0);
+        if (before <= 0 || moves < before) Engine::Preferences::SetInt(key, std::max(1, moves));
+        Engine::Log::Info("Daily stage " + m_dailyDate + " won in " + std::to_string(moves) + " moves");
+        LeaveDaily();
+        m_dailyWon = true;
+        ResetCount = 0;
+        if (IGameUI* ui = IGameUI::Current()) ui->ShowSuccScreen();
+        co_return;
+    }
     if (GAWrapper* ga = GAWrapper::Instance.Get()) ga->PE_ResetClickCount(CurrentLevel, ResetCount);
     ResetCount = 0;
-    User& user = GGame::Game::User();
     if (PlayAidSettings::Current().LevelSelect) {
         if (const Knotwork::Stage* stage = Stage.Get()) {
             // The moves that stand (taken-back ones do not count); without a history, every move.

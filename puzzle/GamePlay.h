@@ -10,6 +10,7 @@
 // Screens are reached through IGameUI (see IGameUI.h); the ads pacing reads CurrentLevel
 // through the source this controller installs in Ads while it lives.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Engine.h"
@@ -79,6 +80,28 @@ public:
     bool ReplayWon() const { return m_replayWon; }
     // Stops replaying: the next level built is the stored one.
     void LeaveReplay() { m_replayLevel = 0; }
+    // The daily stage (a play aid beside the level flow): plays the stage held under
+    // `resourcePath` (StageTemplate::SetMemoryStage) as the stage of `date` ("YYYY-MM-DD"). It
+    // shows no guide and sends no progression events; its win stores DailyWonKey(date) (the fewest
+    // moves it was won in) and leaves the stored level where it is, and the level after it is the
+    // stored one. Returns what stopped it (nothing changed then), or an empty text.
+    std::string PlayDaily(const std::string& resourcePath, const std::string& date);
+    // The same before the controller's first frame: the first stage it builds is the daily.
+    void StartWithDaily(const std::string& resourcePath, const std::string& date) {
+        m_dailyPath = resourcePath;
+        m_dailyDate = date;
+    }
+    // The date of the daily on screen, or empty while a level is played.
+    const std::string& DailyDate() const { return m_dailyDate; }
+    // The daily on screen was won and its completion stored.
+    bool DailyWon() const { return m_dailyWon; }
+    // Stops playing the daily: the next level built is the stored one.
+    void LeaveDaily();
+    static std::string DailyWonKey(const std::string& date) { return "DailyWon_" + date; }
+    // The hall's daily button asks for today's daily; the game's driver takes the request after
+    // the frame (the stage is made and proven outside this world).
+    void RequestDaily() { m_dailyRequested = true; }
+    bool TakeDailyRequest() { return std::exchange(m_dailyRequested, false); }
     void CheckSuccess();
     void GameSuccess();
     void GameFail();
@@ -148,6 +171,10 @@ private:
     std::string m_stageResourcePath;
     int m_replayLevel = 0;
     bool m_replayWon = false;
+    std::string m_dailyPath;  // the daily's resource path while it is played
+    std::string m_dailyDate;
+    bool m_dailyWon = false;
+    bool m_dailyRequested = false;
 };
 
 }  // namespace Knotwork

@@ -9,6 +9,7 @@
 // installed object is reached only while its owner component is alive, so no dangling pointer
 // survives the UI manager. A test may install a plain object it owns with a shared pointer.
 #include <memory>
+#include <string>
 
 #include "platform/Engine.h"
 
@@ -24,6 +25,8 @@ public:
     virtual void ShowFailUI() = 0;
     virtual void ShowGuideScreen() = 0;
     virtual void ResetGameScreen(int level, float progress, int score) = 0;
+    // The HUD's level caption in place of "Level N" (the daily stage), until the next reset.
+    virtual void SetLevelCaption(const std::string& caption) { (void)caption; }
     // The level HUD's skip-button refresh.
     virtual void UpdateSkipButton() = 0;
     virtual void SetScore(int score) = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <set>
 
 #include "platform/RopePhysics.h"
@@ -400,7 +401,33 @@ std::string StageTemplate::Validate(const StageDesc& s) {
     return {};
 }
 
+namespace {
+std::map<std::string, std::string>& MemoryStages() {
+    static std::map<std::string, std::string> stages;
+    return stages;
+}
+}  // namespace
+
+void StageTemplate::SetMemoryStage(const std::string& resourcePath, std::string fileText) {
+    if (fileText.empty())
+        MemoryStages().erase(resourcePath);
+    else
+        MemoryStages()[resourcePath] = std::move(fileText);
+}
+
 bool StageTemplate::Load(const std::string& resourcePath, StageDesc& out, std::string& error) {
+    if (auto it = MemoryStages().find(resourcePath); it != MemoryStages().end()) {
+        json root;
+        try {
+            root = json::parse(it->second);
+        } catch (const json::parse_error& e) {
+            error = resourcePath + ": not valid JSON: " + e.what();
+            return false;
+        }
+        if (!Parse(root, resourcePath, out, error)) return false;
+        error = Validate(out);
+        return error.empty();
+    }
     auto file = Engine::Resources::Resolve(resourcePath);
     if (!file) {
         error = resourcePath + ": stage file not found under " + Engine::Resources::Root().string();

@@ -103,6 +103,9 @@ public:
     static bool Parse(const nlohmann::json& root, const std::string& file, StageDesc& out, std::string& error);
     // The play rules a stage must keep; empty when it keeps them, else "<file>: <field>: <reason>".
     static std::string Validate(const StageDesc& stage);
+    // Stages made while the game runs (the daily stage), held in memory under a resource path of
+    // their own; Load finds them before the resources folder. An empty text forgets the path.
+    static void SetMemoryStage(const std::string& resourcePath, std::string fileText);
     // Load, parse and check the stage at a resource path.
     static bool Load(const std::string& resourcePath, StageDesc& out, std::string& error);
     // Loads each rope's baked state over the laid rope of a built stage; false (each problem on

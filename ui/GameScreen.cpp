@@ -82,6 +82,8 @@ void GameScreen::OnSkipVideoFinished(bool isReqSucc, bool isRewarded) {
     // Skipping a replayed level goes back to the stored level; only a skip of that one raises it.
     if (game && game->ReplayLevel() > 0) {
         game->LeaveReplay();
+    } else if (game && !game->DailyDate().empty()) {
+        game->LeaveDaily();  // the daily is no level: skipping it goes back to the stored one
     } else {
         PlayerData::User& user = GGame::Game::User();
         user.SetLevelNum(user.LevelNum() + 1);

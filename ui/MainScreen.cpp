@@ -31,6 +31,7 @@ void MainScreen::OnDestroy() {
 void MainScreen::OnEnable() {
     CloseAtOnce();
     if (Engine::GameObject* b = LevelsButton.Get()) b->SetActive(PlayAidSettings::Current().LevelSelect);
+    if (Engine::GameObject* b = DailyButton.Get()) b->SetActive(PlayAidSettings::Current().Daily);
     CloseLevels();
 }
 void MainScreen::OnDisable() {
@@ -145,6 +146,11 @@ void MainScreen::ChooseLevel(int level) {
     if (const std::string why = game->Replay(level); !why.empty()) Engine::Log::Info("Level select: " + why);
 }
 
+void MainScreen::ClickDaily() {
+    if (!PlayAidSettings::Current().Daily) return;
+    if (GamePlay* game = GamePlay::Instance.Get()) game->RequestDaily();
+}
+
 void MainScreen::CloseAtOnce() {
     // The end of the closing clip: the panel shows closed with no animation.
     if (Engine::Animator* a = SettingAnimator.Get()) a->Play("Close", 1.0f);
@@ -181,6 +187,7 @@ void MainScreen::LoadFields(Engine::Fields& f) {
     f.ReadRef("PreviousPageButton", PreviousPageButton);
     f.ReadRef("NextPageButton", NextPageButton);
     f.ReadRef("PageLabel", PageLabel);
+    f.ReadRef("DailyButton", DailyButton);
 }
 
 }  // namespace UI

@@ -24,6 +24,8 @@ public:
     Engine::ObjectRef PreviousPageButton;
     Engine::ObjectRef NextPageButton;
     Engine::ObjectRef PageLabel;
+    // The daily stage's button (behind its own switch): plays today's daily stage.
+    Engine::ObjectRef DailyButton;
 
     // Every level reached shows, a page of PageLevels at a time, oldest first.
     static constexpr int PageLevels = 30;
@@ -45,6 +47,8 @@ public:
     // A cell was tapped: the stored level plays as usual, an earlier one is replayed.
     void ChooseLevel(int level);
 
+    // Asks for today's daily stage; the game starts over on it once the frame is done.
+    void ClickDaily();
     void ClickSetting();
     void OnPointerDown(const Engine::PointerEventData& e) override;
 

@@ -47,6 +47,7 @@ void RegisterScreenComponents() {
     using Engine::UIActions;
     UIActions::Register<MainScreen>("MainScreen.ClickSetting", &MainScreen::ClickSetting);
     UIActions::Register<MainScreen>("MainScreen.OpenLevels", &MainScreen::OpenLevels);
+    UIActions::Register<MainScreen>("MainScreen.ClickDaily", &MainScreen::ClickDaily);
     UIActions::Register<MainScreen>("MainScreen.CloseLevels", &MainScreen::CloseLevels);
     UIActions::Register<MainScreen>("MainScreen.PreviousPage", &MainScreen::PreviousPage);
     UIActions::Register<MainScreen>("MainScreen.NextPage", &MainScreen::NextPage);

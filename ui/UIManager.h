@@ -46,6 +46,7 @@ public:
     void ShowPausedScreen();
     void ShowGuideScreen() override;
     void ResetGameScreen(int levelNum, float progress, int score) override;
+    void SetLevelCaption(const std::string& caption) override;
     void SetProgresss(float p) override;
     void SetScore(int score) override;
     void ShowScoreTip(glm::vec3 worldPos, int score);

@@ -38,6 +38,11 @@ std::shared_ptr<IPreferences>& Installed() {
 
 void Preferences::Install(std::shared_ptr<IPreferences> store) { Installed() = std::move(store); }
 
+std::shared_ptr<IPreferences> Preferences::Shared() {
+    Store();
+    return Installed();
+}
+
 IPreferences& Preferences::Store() {
     auto& s = Installed();
     if (!s) s = std::make_shared<MemoryPreferences>();

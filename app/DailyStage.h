@@ -1,0 +1,100 @@
+#pragma once
+// The daily stage: one stage a day, made from the date alone and proven in the real game before
+// it is shown, so that everyone who plays a date plays the same stage and it can be won.
+//
+// Making a date's stage: candidate k (0, 1, ...) is a plan from the level tools' generator with a
+// recipe and seed that come from the date's day number and k only (no clock, no locale, no time
+// zone), laid out as a stage file, settled by the baker (the same rope solver the game runs)
+// and carrying the model's shortest solution. The first candidate whose solution wins in a fresh
+// headless game at every pace of ProofPaces(), with no faulted rope, is the date's stage. A
+// quiet replay that wins before its last move cuts the solution there, so the solution shipped is
+// the one the game was seen to win.
+//
+// The data folder keeps each proven stage (daily/YYYY-MM-DD.json, written atomically, the newest
+// few kept). A stored stage of the date is played as it is; when the making fails or runs out of
+// time, the newest stored stage of an earlier date (normally the previous day's) stands in, and
+// the outcome says so. A stored file that cannot be read is set aside as .bad and reported.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/Autoplay.h"
+#include "app/DailyDate.h"
+
+namespace App {
+
+class DailyStage {
+public:
+    // Where the game holds the daily stage while it is played (StageTemplate::SetMemoryStage).
+    static constexpr const char* ResourcePath = "Daily/Stage";
+    static constexpr const char* StoreFormat = "knotwork-daily/1";
+    // Candidates tried for a date before it falls back; the same on every machine.
+    static constexpr int MaxCandidates = 10;
+    // Wall time after which no further candidate is started and the date falls back (one
+    // candidate takes about half a second).
+    static constexpr double BudgetSeconds = 1.3;
+    // Stored stages kept in the data folder (the newest dates).
+    static constexpr int StoredDays = 3;
+    // A solution shorter than this is no puzzle for the middle of the game.
+    static constexpr int MinMoves = 5;
+
+    // The paces a daily is proven at: the bot's own, quick and slow taps, and a drag held over
+    // its target (a subset of AutoplayPace::ProofPaces(), so the proof fits its time).
+    static std::vector<AutoplayPace> ProofPaces();
+
+    // Candidate `k` of a date: the baked stage file, or nothing with the reason.
+    static std::optional<nlohmann::json> MakeCandidate(const DailyDate& date, int k, std::string& problem);
+
+    // Plays a stage file's solution in a fresh headless game (a profile in memory, a scratch
+    // folder for its logs) at `pace`. The caller must have no game session running.
+    static AutoplayReport PlayInGame(const std::string& stageFile, const DailyDate& date, const AutoplayPace& pace);
+
+    // Proves a candidate at every pace; empty when proven (the solution may be cut, see above),
+    // else why not.
+    using ProveFunction = std::function<std::string(nlohmann::json& file, const DailyDate& date)>;
+    static std::string Prove(nlohmann::json& file, const DailyDate& date);
+
+    struct Made {
+        std::optional<nlohmann::json> File;  // the proven stage file
+        int Candidate = -1;
+        std::vector<std::string> Problems;  // per candidate that failed, "candidate k: why"
+        double Seconds = 0.0;
+    };
+    // Tries the date's candidates in order until one is proven, MaxCandidates are spent or
+    // `budgetSeconds` have passed. `prove` replaces the proof (tests inject failures).
+    static Made Make(const DailyDate& date, const ProveFunction& prove = {}, double budgetSeconds = BudgetSeconds);
+
+    struct PrepareOptions {
+        ProveFunction Prove;
+        double BudgetSeconds = DailyStage::BudgetSeconds;
+    };
+    struct Outcome {
+        std::string Error;     // non-empty: nothing to play
+        std::string FileText;  // the stage file to play
+        DailyDate StageDate;   // the date whose stage it is (an earlier one on a fall-back)
+        bool FromStore = false;
+        bool Fallback = false;
+        std::string Note;  // one line for the log: what was played and why
+        double Seconds = 0.0;
+        bool Ok() const { return Error.empty(); }
+    };
+    // The stage to play for `date`: stored, else made and stored, else an earlier stored one.
+    // `dataDir` empty: nothing is read or stored.
+    static Outcome Prepare(const DailyDate& date, const std::filesystem::path& dataDir);
+    static Outcome Prepare(const DailyDate& date, const std::filesystem::path& dataDir, const PrepareOptions& options);
+
+    // The store.
+    static std::filesystem::path StoredPath(const std::filesystem::path& dataDir, const DailyDate& date);
+    // The stored stage file of a date, or nothing (absent, or unreadable: then `problem` says why
+    // and the file has been set aside).
+    static std::optional<std::string> LoadStored(const std::filesystem::path& dataDir, const DailyDate& date,
+                                                 std::string& problem);
+    // Writes a date's stage atomically (a temporary file renamed over); empty, or why it failed.
+    static std::string Store(const std::filesystem::path& dataDir, const DailyDate& date, const nlohmann::json& file);
+};
+
+}  // namespace App
