@@ -597,11 +597,12 @@ FrameLoop DesktopLoop(const Options opts, const DesktopOptions desk, const Platf
         std::fprintf(stderr, "knotwork-desktop: %s\n", err->Message.c_str());
         co_return err->ExitStatus;
     }
-    Engine::World& world = session.World();
-    Local::HouseAds* houseAds = session.Services().HouseAds.get();
+    // The session's world: a new one after the hall's daily button started the game over.
+    auto world = [&session]() -> Engine::World& { return session.World(); };
+    auto houseAds = [&session] { return session.Services().HouseAds.get(); };
     bool scriptDone = !opts.Script;
     // Cards close by themselves only where nobody is there to press close.
-    if (houseAds) houseAds->AutoClose = batch || !scriptDone;
+    if (houseAds()) houseAds()->AutoClose = batch || !scriptDone;
 
     AdOverlay adOverlay;
     Desktop::UiDrawList uiList;
@@ -620,22 +621,22 @@ FrameLoop DesktopLoop(const Options opts, const DesktopOptions desk, const Platf
             // press the game saw before the card came still gets its end.
             if (e.Phase == Desktop::PointerPhase::Press && adOverlay.CloseHit(e.Position)) session.CloseAdCard();
             if (forwarded && ending) {
-                Engine::EventSystem::QueueRelease(world, e.Position);
+                Engine::EventSystem::QueueRelease(world(), e.Position);
                 forwarded = false;
             }
             return;
         }
         switch (e.Phase) {
             case Desktop::PointerPhase::Press:
-                Engine::EventSystem::QueuePress(world, e.Position);
+                Engine::EventSystem::QueuePress(world(), e.Position);
                 forwarded = true;
                 break;
             case Desktop::PointerPhase::Move:
-                if (forwarded) Engine::EventSystem::QueueMove(world, e.Position);
+                if (forwarded) Engine::EventSystem::QueueMove(world(), e.Position);
                 break;
             case Desktop::PointerPhase::Release:
             case Desktop::PointerPhase::Cancel:
-                if (forwarded) Engine::EventSystem::QueueRelease(world, e.Position);
+                if (forwarded) Engine::EventSystem::QueueRelease(world(), e.Position);
                 forwarded = false;
                 break;
         }
@@ -680,10 +681,10 @@ FrameLoop DesktopLoop(const Options opts, const DesktopOptions desk, const Platf
 
     auto finishScript = [&] {
         scriptDone = true;
-        if (trace.Enabled() && lastDumpFrame != world.FrameCount()) trace.Write(session.TraceLine());
+        if (trace.Enabled() && lastDumpFrame != world().FrameCount()) trace.Write(session.TraceLine());
         if (session.QuitRequested()) quit = true;
         // From here a person plays: cards wait for their close button.
-        if (!batch && houseAds) houseAds->AutoClose = false;
+        if (!batch && houseAds()) houseAds()->AutoClose = false;
     };
 
     while (!quit) {
@@ -694,8 +695,8 @@ FrameLoop DesktopLoop(const Options opts, const DesktopOptions desk, const Platf
         bool lastOfRun = false;
         if (!scriptDone) {
             // Play script commands until one has advanced a frame.
-            const uint64_t before = world.FrameCount();
-            while (!scriptDone && world.FrameCount() == before) {
+            const uint64_t before = world().FrameCount();
+            while (!scriptDone && world().FrameCount() == before) {
                 if (pendingFrames > 0) {
                     session.Step();
                     --pendingFrames;
@@ -714,7 +715,7 @@ FrameLoop DesktopLoop(const Options opts, const DesktopOptions desk, const Platf
                 const ScriptCommand& c = *next;
                 if (c.Op == ScriptOp::Dump) {
                     trace.Write(session.TraceLine());
-                    lastDumpFrame = world.FrameCount();
+                    lastDumpFrame = world().FrameCount();
                 } else if (c.Op == ScriptOp::Frames) {
                     pendingFrames = long(c.A);
                 } else if (c.Op == ScriptOp::Seconds) {
@@ -745,7 +746,7 @@ FrameLoop DesktopLoop(const Options opts, const DesktopOptions desk, const Platf
         const auto viewStart = Clock::now();
 
         // ---- view ----
-        const Engine::UISnapshot snapshot = Engine::UI::Snapshot(world);
+        const Engine::UISnapshot snapshot = Engine::UI::Snapshot(world());
         const float dp = renderer.Options.PixelsPerDp;
         Desktop::UiStyle style;
         style.PixelsPerDp = dp;
@@ -753,7 +754,9 @@ FrameLoop DesktopLoop(const Options opts, const DesktopOptions desk, const Platf
             return renderer.MeasureText(t, px, bold);
         };
         Desktop::BuildUiDrawList(snapshot, style, uiList);
-        const Local::HouseAdView adView = houseAds ? houseAds->View() : Local::HouseAdView{};
+        // A game started over has new stand-ins: they close cards as the old ones did.
+        if (Local::HouseAds* h = houseAds()) h->AutoClose = batch || !scriptDone;
+        const Local::HouseAdView adView = houseAds() ? houseAds()->View() : Local::HouseAdView{};
         AddSelectedRod(session, dp, uiList);
         AddHintArrow(session, dp, uiList);
         adOverlay.Build(adView, glm::vec2(drawable), dp, renderer.Stats().Theme, uiList);
@@ -770,7 +773,7 @@ FrameLoop DesktopLoop(const Options opts, const DesktopOptions desk, const Platf
             renderer.Options.SceneBand = glm::vec2(adOverlay.BannerHeight(), top);
         }
         renderer.Options.SceneScale = sceneScale.Scale();
-        const bool changed = renderer.Prepare(world, uiList);
+        const bool changed = renderer.Prepare(world(), uiList);
         const bool hintShown = HintAdvisor::Instance && HintAdvisor::Instance->Shown();
         const bool active =
             input.TakeActivity() || changed || renderer.Animating() || !firstDrawn || screenshotAsked || hintShown;
