@@ -238,10 +238,11 @@ std::string DailyStage::Prove(json& file, const DailyDate& date) {
     return {};
 }
 
-DailyStage::Made DailyStage::Make(const DailyDate& date, const ProveFunction& prove, double budgetSeconds) {
+DailyStage::Made DailyStage::Make(const DailyDate& date, const ProveFunction& prove, double budgetSeconds,
+                                  int candidates) {
     const auto start = std::chrono::steady_clock::now();
     Made out;
-    for (int k = 0; k < MaxCandidates; ++k) {
+    for (int k = 0; k < candidates; ++k) {
         if (Since(start) > budgetSeconds) {
             out.Problems.push_back("out of time after " + std::to_string(k) + " candidates");
             break;
@@ -356,7 +357,7 @@ DailyStage::Outcome DailyStage::Prepare(const DailyDate& date, const fs::path& d
         }
         if (!problem.empty()) Engine::Log::Warning("Daily stage: " + problem);
     }
-    const Made made = Make(date, options.Prove, options.BudgetSeconds);
+    const Made made = Make(date, options.Prove, options.BudgetSeconds, options.Candidates);
     if (made.File) {
         out.FileText = made.File->dump();
         out.Note = "the daily stage of " + date.Text() + " (made and proven, candidate " +
@@ -367,7 +368,10 @@ DailyStage::Outcome DailyStage::Prepare(const DailyDate& date, const fs::path& d
         out.Seconds = Since(start);
         return out;
     }
+    // The last candidate's reason, and running out of time if that is what ended the search.
     std::string why = made.Problems.empty() ? std::string("no candidate") : made.Problems.back();
+    if (made.Problems.size() >= 2 && why.rfind("out of time", 0) == 0)
+        why += "; " + made.Problems[made.Problems.size() - 2];
     // The newest stored stage of an earlier date stands in (normally the day before's).
     if (!dataDir.empty()) {
         std::vector<DailyDate> earlier;

@@ -66,11 +66,13 @@ public:
     };
     // Tries the date's candidates in order until one is proven, MaxCandidates are spent or
     // `budgetSeconds` have passed. `prove` replaces the proof (tests inject failures).
-    static Made Make(const DailyDate& date, const ProveFunction& prove = {}, double budgetSeconds = BudgetSeconds);
+    static Made Make(const DailyDate& date, const ProveFunction& prove = {}, double budgetSeconds = BudgetSeconds,
+                     int candidates = MaxCandidates);
 
     struct PrepareOptions {
         ProveFunction Prove;
         double BudgetSeconds = DailyStage::BudgetSeconds;
+        int Candidates = MaxCandidates;
     };
     struct Outcome {
         std::string Error;     // non-empty: nothing to play

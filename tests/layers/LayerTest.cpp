@@ -14,7 +14,9 @@
 //                      inside platform/'s folders
 //   tools/leveltools   the level tools' stage model (rules, solver): itself and the
 //                      standard library; the game plans its hints on it
-//   app                anything but tools, tests, benchmarks and fuzzers
+//   tools/baker        the baker and the bridge from plans to stage files: the game, the
+//                      stage model and the platform headers; the app makes the daily stage on it
+//   app                anything but tools (tools/baker aside), tests, benchmarks and fuzzers
 //   tools              anything but tests, benchmarks and fuzzers
 //   tests bench fuzz   anything
 #include <gtest/gtest.h>
@@ -42,6 +44,7 @@ std::string LayerOf(const std::string& path) {
     if (a == std::string::npos) return "";
     const std::string first = path.substr(0, a);
     if (path.rfind("tools/leveltools/", 0) == 0) return "tools/leveltools";
+    if (path.rfind("tools/baker/", 0) == 0) return "tools/baker";
     if (first != "platform") return first;
     const size_t b = path.find('/', a + 1);
     return b == std::string::npos ? "platform" : path.substr(0, b);
@@ -53,6 +56,7 @@ bool MaySee(const std::string& from, const std::string& to) {
     if (from == "tools") return to != "tests" && to != "bench" && to != "fuzz";
     if (from == "tools/leveltools") return false;
     if (from == "app") return to != "tools" && to != "tests" && to != "bench" && to != "fuzz";
+    if (from == "tools/baker") return to == "platform" || to == "tools/leveltools" || kGame.count(to) > 0;
     if (from == "platform") return to == "platform" || kPlatformDirs.count(to) > 0;
     if (from == "platform/physics") return false;
     if (from == "platform/engine") return to == "platform";

@@ -1,0 +1,342 @@
+// The daily stage on the real game: a date's stage is the same bytes every time it is made and
+// differs from another date's, it is proven before it is shown and its stored solution wins, the
+// data folder's store falls back to an earlier day when a date's stage cannot be made, a damaged
+// stored file is set aside, and the switch in the settings file turns all of it off. With
+// KW_DAILY_DATES the proof runs over that many dates in a row (the slow pass).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/Autoplay.h"
+#include "app/DailyStage.h"
+#include "app/GameSession.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "platform/Resources.h"
+#include "player/Game.h"
+#include "player/LevelRecords.h"
+#include "player/User.h"
+#include "puzzle/GamePlay.h"
+#include "puzzle/Stage.h"
+#include "tests/app/PlayBinary.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+using App::DailyDate;
+using App::DailyStage;
+using nlohmann::json;
+
+namespace {
+
+DailyDate Date(const char* text) {
+    std::string error;
+    auto d = DailyDate::Parse(text, error);
+    EXPECT_TRUE(d) << error;
+    return d.value_or(DailyDate{});
+}
+
+[[maybe_unused]] std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Fixture : ::testing::Test {
+    void SetUp() override {
+        Engine::Resources::SetRoot(KW_RESOURCES_DIR);
+        Engine::Preferences::Install(std::make_shared<Engine::MemoryPreferences>());
+        Engine::Log::SetEchoToStderr(false);
+    }
+};
+
+// A proof that says yes (or no) at once: the store's behaviour does not hang on the game.
+[[maybe_unused]] DailyStage::PrepareOptions Accept() {
+    DailyStage::PrepareOptions o;
+    o.Prove = [](json&, const DailyDate&) { return std::string(); };
+    return o;
+}
+[[maybe_unused]] DailyStage::PrepareOptions Refuse() {
+    DailyStage::PrepareOptions o;
+    o.Prove = [](json&, const DailyDate&) { return std::string("refused by the test"); };
+    o.Candidates = 2;
+    return o;
+}
+
+using DailyStageMaking = Fixture;
+
+#ifndef KW_DAILY_DATES
+TEST_F(DailyStageMaking, TheSameDateGivesTheSameBytesAndOtherDatesOtherStages) {
+    const DailyDate dates[] = {Date("2026-12-25"), Date("2026-12-26"), Date("2027-03-14"), Date("2031-12-25")};
+    std::vector<std::string> plans;
+    for (const DailyDate& d : dates) {
+        std::string problem, again;
+        const auto a = DailyStage::MakeCandidate(d, 0, problem);
+        const auto b = DailyStage::MakeCandidate(d, 0, again);
+        ASSERT_EQ(a.has_value(), b.has_value()) << d.Text();
+        EXPECT_EQ(problem, again);
+        if (!a) continue;
+        EXPECT_EQ(a->dump(), b->dump()) << d.Text() << ": made twice, not the same bytes";
+        plans.push_back(a->value("plan", std::string()));
+    }
+    ASSERT_GE(plans.size(), 3u) << "most dates' first candidate makes a plan";
+    for (size_t i = 0; i < plans.size(); ++i)
+        for (size_t j = i + 1; j < plans.size(); ++j) EXPECT_NE(plans[i], plans[j]) << i << " and " << j;
+
+    // Made and proven twice, a date's stage is the same bytes, and so is what the store keeps.
+    const DailyDate day = dates[0];
+    const DailyStage::Made one = DailyStage::Make(day, {}, 60.0);
+    const DailyStage::Made two = DailyStage::Make(day, {}, 60.0);
+    ASSERT_TRUE(one.File) << (one.Problems.empty() ? "" : one.Problems.back());
+    ASSERT_TRUE(two.File);
+    EXPECT_EQ(one.File->dump(), two.File->dump());
+    EXPECT_EQ(one.Candidate, two.Candidate);
+    KwTest::TempDir data;
+    DailyStage::PrepareOptions slow;
+    slow.BudgetSeconds = 60.0;
+    const auto made = DailyStage::Prepare(day, data.Path(), slow);
+    ASSERT_TRUE(made.Ok()) << made.Error;
+    EXPECT_FALSE(made.FromStore);
+    EXPECT_EQ(made.FileText, one.File->dump());
+    const auto stored = DailyStage::Prepare(day, data.Path(), Refuse());
+    ASSERT_TRUE(stored.Ok()) << stored.Error;
+    EXPECT_TRUE(stored.FromStore) << "a stored stage of the date is played as it is";
+    EXPECT_FALSE(stored.Fallback);
+    EXPECT_EQ(stored.FileText, made.FileText);
+}
+
+using DailyStageStore = Fixture;
+
+TEST_F(DailyStageStore, ADayThatCannotBeMadeFallsBackToTheDayBefore) {
+    KwTest::TempDir data;
+    const DailyDate today = Date("2026-12-25"), yesterday = today.Previous();
+    // Nothing stored: a clear refusal naming the date.
+    const auto none = DailyStage::Prepare(today, data.Path(), Refuse());
+    EXPECT_FALSE(none.Ok());
+    EXPECT_NE(none.Error.find("2026-12-25 could not be made"), std::string::npos) << none.Error;
+    EXPECT_NE(none.Error.find("refused by the test"), std::string::npos) << none.Error;
+    EXPECT_NE(none.Error.find("no earlier daily stage is stored"), std::string::npos) << none.Error;
+
+    const auto before = DailyStage::Prepare(yesterday, data.Path(), Accept());
+    ASSERT_TRUE(before.Ok()) << before.Error;
+    EXPECT_TRUE(fs::exists(DailyStage::StoredPath(data.Path(), yesterday)));
+    const auto fallback = DailyStage::Prepare(today, data.Path(), Refuse());
+    ASSERT_TRUE(fallback.Ok()) << fallback.Error;
+    EXPECT_TRUE(fallback.Fallback);
+    EXPECT_EQ(fallback.StageDate, yesterday);
+    EXPECT_EQ(fallback.FileText, before.FileText);
+    EXPECT_NE(fallback.Note.find("playing 2026-12-24's instead"), std::string::npos) << fallback.Note;
+    EXPECT_FALSE(fs::exists(DailyStage::StoredPath(data.Path(), today))) << "a fall-back is not stored as the day's";
+    // A later day is no fall-back for an earlier one.
+    const auto earlier = DailyStage::Prepare(yesterday.Previous(), data.Path(), Refuse());
+    EXPECT_FALSE(earlier.Ok());
+
+    // Running out of time is a failure like any other.
+    DailyStage::PrepareOptions noTime = Accept();
+    noTime.BudgetSeconds = -1.0;
+    const auto late = DailyStage::Prepare(today, data.Path(), noTime);
+    EXPECT_TRUE(late.Fallback);
+    EXPECT_NE(late.Note.find("out of time"), std::string::npos) << late.Note;
+}
+
+TEST_F(DailyStageStore, ADamagedStoredFileIsSetAsideAndTheDayMadeAgain) {
+    const DailyDate day = Date("2026-12-25");
+    std::string problem;
+    const auto good = DailyStage::MakeCandidate(day, 0, problem);
+    ASSERT_TRUE(good) << problem;
+    json unbaked = *good;
+    for (auto& rope : unbaked["ropes"]) rope.erase("state");
+    const struct {
+        const char* Name;
+        std::string Text;
+        const char* Says;
+    } cases[] = {
+        {"cut short",
+         json({{"format", "knotwork-daily/1"}, {"date", "2026-12-25"}, {"stage", *good}}).dump().substr(0, 300),
+         "not valid JSON"},
+        {"empty", "", "not valid JSON"},
+        {"another format", json({{"format", "other"}, {"date", "2026-12-25"}, {"stage", *good}}).dump(), "format"},
+        {"another date", json({{"format", "knotwork-daily/1"}, {"date", "2026-12-24"}, {"stage", *good}}).dump(),
+         "another date (2026-12-24)"},
+        {"no stage", json({{"format", "knotwork-daily/1"}, {"date", "2026-12-25"}}).dump(), "has no stage"},
+        {"broken stage",
+         json({{"format", "knotwork-daily/1"}, {"date", "2026-12-25"}, {"stage", {{"rods", 3}}}}).dump(),
+         "stage: format"},
+        {"not baked", json({{"format", "knotwork-daily/1"}, {"date", "2026-12-25"}, {"stage", unbaked}}).dump(),
+         "not baked"},
+    };
+    for (const auto& c : cases) {
+        KwTest::TempDir data;
+        const fs::path path = DailyStage::StoredPath(data.Path(), day);
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << c.Text;
+        std::string why;
+        EXPECT_FALSE(DailyStage::LoadStored(data.Path(), day, why)) << c.Name;
+        EXPECT_NE(why.find(c.Says), std::string::npos) << c.Name << ": " << why;
+        EXPECT_NE(why.find("set aside as 2026-12-25.json.bad"), std::string::npos) << c.Name << ": " << why;
+        EXPECT_EQ(ReadAll(path.string() + ".bad"), c.Text) << c.Name << ": kept aside as it was";
+        // The day is made again and stored soundly.
+        std::ofstream(path, std::ios::binary) << c.Text;
+        const auto again = DailyStage::Prepare(day, data.Path(), Accept());
+        ASSERT_TRUE(again.Ok()) << c.Name << ": " << again.Error;
+        EXPECT_FALSE(again.FromStore) << c.Name;
+        EXPECT_TRUE(DailyStage::LoadStored(data.Path(), day, why)) << c.Name << ": " << why;
+    }
+}
+
+TEST_F(DailyStageStore, KeepsOnlyTheNewestDays) {
+    KwTest::TempDir data;
+    DailyDate d = Date("2026-12-20");
+    for (int i = 0; i < 6; ++i, d = DailyDate::FromDayNumber(d.DayNumber() + 1))
+        ASSERT_TRUE(DailyStage::Prepare(d, data.Path(), Accept()).Ok());
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(data.Path() / "daily")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"2026-12-23.json", "2026-12-24.json", "2026-12-25.json"}));
+}
+
+using DailyStagePlay = Fixture;
+
+// Winning the daily in the game: the win is stored under the daily's own key, the stored level
+// and the level records stay as they were, and the level after it is the stored one.
+TEST_F(DailyStagePlay, AWinStoresItsKeyAndKeepsTheStoredLevel) {
+    const DailyDate day = Date("2026-12-25");
+    const auto made = DailyStage::Make(day, {}, 60.0);
+    ASSERT_TRUE(made.File);
+    KwTest::TempDir data;
+    auto store = std::make_shared<Engine::MemoryPreferences>();
+    Engine::Preferences::Install(store);
+    App::Options opts;
+    opts.Headless = true;
+    opts.Seed = 1;
+    opts.Level = 12;
+    opts.Daily = day.Text();
+    opts.DailyStageFile = made.File->dump();
+    App::GameSession session(opts, App::Platform{KW_RESOURCES_DIR, data.Path(), false});
+    ASSERT_FALSE(session.Start());
+    session.RunFrames(30);
+    ASSERT_TRUE(GamePlay::Instance && GamePlay::Instance->Stage);
+    EXPECT_EQ(GamePlay::Instance->StageResourcePath(), DailyStage::ResourcePath);
+    EXPECT_EQ(GamePlay::Instance->DailyDate(), "2026-12-25");
+    std::vector<App::AutoplayMove> moves;
+    std::string error;
+    ASSERT_TRUE(App::Autoplay::StoredSolution(session, moves, error)) << error;
+    const auto report = App::Autoplay::Play(session, moves);
+    ASSERT_TRUE(report.Won) << report.Problem;
+    session.RunFrames(90);
+    EXPECT_EQ(store->GetInt("DailyWon_2026-12-25", 0), static_cast<int>(moves.size()));
+    EXPECT_EQ(GGame::Game::User().LevelNum(), 12) << "the daily is no level";
+    EXPECT_FALSE(LevelRecords::Get(12));
+    EXPECT_TRUE(GamePlay::Instance->DailyWon());
+    GamePlay::Instance->NextLevel();
+    session.RunFrames(2);
+    EXPECT_EQ(GamePlay::Instance->CurrentLevel, 12);
+    EXPECT_EQ(GamePlay::Instance->StageResourcePath(), "Stages/Stage_012");
+    EXPECT_TRUE(GamePlay::Instance->DailyDate().empty());
+}
+
+// The real program: bad dates, the switch, --autoplay, and the hall's button.
+class DailyStageBinary : public Fixture {
+protected:
+    // The shipped resources with the daily stage's switch set.
+    static std::string Resources(const KwTest::TempDir& dir, bool daily) {
+        for (const auto& e : fs::directory_iterator(KW_RESOURCES_DIR))
+            if (e.path().filename() != "settings.json") fs::create_symlink(e.path(), dir.Path() / e.path().filename());
+        json settings = json::parse(ReadAll(fs::path(KW_RESOURCES_DIR) / "settings.json"));
+        settings["playAids"]["daily"] = daily;
+        std::ofstream(dir.Path() / "settings.json") << settings.dump(2);
+        return dir.Path().string();
+    }
+    static int Run(const std::string& args, std::string& out) {
+        KwTest::TempDir tmp("knotwork-daily-run");
+        const fs::path err = tmp.Path() / "err.txt";
+        const std::string cmd = std::string(KW_BIN_DIR) + "/knotwork --headless " + args + " >" +
+                                (tmp.Path() / "out.txt").string() + " 2>" + err.string();
+        const int status = std::system(cmd.c_str());
+        out = ReadAll(tmp.Path() / "out.txt") + ReadAll(err);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST_F(DailyStageBinary, BadDatesAndTheSwitchAreRefusedWithAReason) {
+    KwTest::TempDir data, off;
+    std::string out;
+    EXPECT_EQ(Run("--data-dir " + data.Path().string() + " --daily 2026-02-30", out), 2);
+    EXPECT_NE(out.find("--daily: 2026-02-30: February 2026 has 28 days"), std::string::npos) << out;
+    EXPECT_EQ(Run("--data-dir " + data.Path().string() + " --daily tomorrow", out), 2);
+    EXPECT_NE(out.find("--daily: 'tomorrow' is not a date"), std::string::npos) << out;
+    EXPECT_EQ(Run("--data-dir " + data.Path().string() + " --resources " + Resources(off, false) +
+                      " --daily 2026-12-25 --autoplay",
+                  out),
+              2);
+    EXPECT_NE(out.find("--daily: the daily stage is switched off"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(data.Path() / "daily"));
+}
+
+TEST_F(DailyStageBinary, AutoplayWinsTheDateAndTheHallButtonOpensToday) {
+    KwTest::TempDir data;
+    std::string out;
+    EXPECT_EQ(Run("--data-dir " + data.Path().string() + " --daily 2026-12-25 --autoplay", out), 0) << out;
+    EXPECT_NE(out.find("autoplay: level 1 (Daily/Stage) won in"), std::string::npos) << out;
+    EXPECT_TRUE(fs::exists(DailyStage::StoredPath(data.Path(), Date("2026-12-25"))));
+
+    // The hall's button, in a run whose clock follows its seed (seed 7: 2026-08-01).
+    const std::string hall =
+        "frames 5\nkey l\nframes 2\nclick LevelPanel\nframes 2\ndump\nclick DailyButton\n"
+        "frames 40\ndump\n";
+    auto texts = [](const json& line) {
+        std::vector<std::string> t;
+        for (const auto& x : line["ui"]["texts"]) t.push_back(x["text"]);
+        return t;
+    };
+    auto has = [](const std::vector<std::string>& v, const std::string& s) {
+        return std::find(v.begin(), v.end(), s) != v.end();
+    };
+    KwTest::TempDir fresh;
+    const KwTest::PlayResult on = KwTest::Play(hall, fresh.Path());
+    ASSERT_EQ(on.Status, 0) << on.Err;
+    ASSERT_EQ(on.Lines.size(), 2u);
+    EXPECT_TRUE(has(texts(on.Lines[0]), "Daily")) << on.Lines[0]["ui"].dump();
+    EXPECT_TRUE(has(texts(on.Lines[1]), "DAILY 2026-08-01")) << on.Lines[1]["ui"].dump();
+    EXPECT_EQ(on.Lines[1]["level"], on.Lines[0]["level"]);
+    EXPECT_TRUE(fs::exists(DailyStage::StoredPath(fresh.Path(), Date("2026-08-01"))));
+    // The same script gives the same trace.
+    KwTest::TempDir fresh2;
+    const KwTest::PlayResult again = KwTest::Play(hall, fresh2.Path());
+    EXPECT_EQ(again.Raw, on.Raw);
+
+    KwTest::TempDir offDir, offData;
+    const KwTest::PlayResult off = KwTest::Play(hall, offData.Path(), "", Resources(offDir, false));
+    ASSERT_EQ(off.Status, 2) << "clicking a hidden button is a bad script line";
+    EXPECT_FALSE(has(texts(off.Lines[0]), "Daily")) << off.Lines[0]["ui"].dump();
+    EXPECT_FALSE(fs::exists(offData.Path() / "daily"));
+}
+
+#else
+// Every date of a run of days: its stage is made and proven, and its stored solution wins again in
+// a fresh game played the way --autoplay plays it.
+TEST_F(DailyStageMaking, EveryDateOfAMonthIsProvenAndItsSolutionWins) {
+    DailyDate d = Date("2027-01-01");
+    int made = 0;
+    std::vector<std::string> missed;
+    for (int i = 0; i < KW_DAILY_DATES; ++i, d = DailyDate::FromDayNumber(d.DayNumber() + 1)) {
+        const DailyStage::Made m = DailyStage::Make(d, {}, 60.0);
+        if (!m.File) {
+            missed.push_back(d.Text() + ": " + (m.Problems.empty() ? "" : m.Problems.back()));
+            continue;
+        }
+        ++made;
+        const auto r = DailyStage::PlayInGame(m.File->dump(), d, App::AutoplayPace{});
+        EXPECT_TRUE(r.Won) << d.Text() << ": " << r.Problem;
+        EXPECT_FALSE(r.WonEarly) << d.Text();
+        EXPECT_EQ(r.FaultedRopes, 0) << d.Text();
+        EXPECT_GE(static_cast<int>(r.Moves.size()), DailyStage::MinMoves) << d.Text();
+    }
+    // A date whose candidates all fail falls back (tested above); they must be rare.
+    EXPECT_GE(made, KW_DAILY_DATES * 9 / 10) << ::testing::PrintToString(missed);
+}
+#endif
+
+}  // namespace
