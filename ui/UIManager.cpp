@@ -97,7 +97,7 @@ void UIManager::ResetGameScreen(int levelNum, float progress, int /*score*/) {
 }
 
 void UIManager::SetLevelCaption(const std::string& caption) {
-    if (::GameScreen* hud = GameScreen.Get())
+    if (UI::GameScreen* hud = GameScreen.Get())
         if (Engine::UIText* t = hud->LevelText.Get()) t->SetText(caption);
 }
 
