@@ -14,6 +14,7 @@ void DynamicResolution::Fix(float scale) {
     m_floor = 0.0f;
     m_hold = 0;
     m_full.clear();
+    m_small = 0;
 }
 
 void DynamicResolution::AddFrame(double ms) {
@@ -26,6 +27,14 @@ void DynamicResolution::AddFrame(double ms) {
     const float step = std::max(1e-3f, m_settings.Step);
     auto snap = [&](float s) { return std::clamp(std::round(s / step) * step, m_settings.Min, m_settings.Max); };
     if (m_hold > 0 && --m_hold == 0) m_floor = 0.0f;
+    m_small = m_scale < m_settings.Max && median > m_settings.BudgetMs ? m_small + 1 : 0;
+    if (m_small >= std::max(1, m_settings.RetryWindows)) {
+        m_small = 0;
+        m_full.clear();
+        m_trialFrom = 0.0f;
+        m_scale = m_settings.Max;
+        return;
+    }
     if (m_scale >= m_settings.Max) {
         m_full.push_back(median);
         if (m_full.size() > 5) m_full.erase(m_full.begin());

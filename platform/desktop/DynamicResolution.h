@@ -18,7 +18,10 @@
 // scale goes back and stays at least there for a while. And one lucky
 // window must not leave it small: whenever a smaller scene is no faster than
 // full size was lately (the median of its last few windows), it goes back to
-// full size and holds there too.
+// full size and holds there too. Slow windows at full size early on (a
+// start-up's first frames) would make any later size look fast, so a scene
+// kept small and still over the budget goes back to full size now and then
+// to measure it afresh.
 #include <vector>
 
 namespace Desktop {
@@ -34,6 +37,7 @@ public:
         float Step = 0.0625f;  // the scale moves on this grid (1/16)
         double Gain = 0.97;    // a drop must bring the median below this share of what it was
         int HoldWindows = 128;  // how long a drop that did not help is not tried again
+        int RetryWindows = 64;  // windows small and over the budget before full size is measured again
     };
 
     DynamicResolution() : DynamicResolution(Settings{}) {}
@@ -57,6 +61,7 @@ private:
     float m_floor = 0.0f;      // no drop below this while m_hold runs
     int m_hold = 0;
     std::vector<double> m_full;  // medians of the last windows at full size
+    int m_small = 0;             // windows in a row small and over the budget
 };
 
 }  // namespace Desktop

@@ -311,6 +311,19 @@ TEST(DynamicResolution, ADropThatDidNotHelpIsTriedAgainOnlyAfterAWhile) {
     EXPECT_LT(e.Scale(), 1.0f) << "the slow patch made it drop";
     for (int i = 0; i < 8 * 4; ++i) e.AddFrame(e.Scale() < 1.0f ? 13.0 : 12.0);
     EXPECT_EQ(e.Scale(), 1.0f);
+
+    // A slow start at full size, then small frames slower than full size
+    // now is, and still over the budget: full size is measured again.
+    s.RetryWindows = 8;
+    Desktop::DynamicResolution g(s);
+    for (int i = 0; i < 8 * 5; ++i) g.AddFrame(g.Scale() < 1.0f ? 40.0 : 60.0);
+    EXPECT_LT(g.Scale(), 1.0f);
+    int small = 0;
+    for (int i = 0; i < 8 * 40; ++i) {
+        g.AddFrame(g.Scale() < 1.0f ? 25.0 : 18.0);
+        small += g.Scale() < 1.0f;
+    }
+    EXPECT_LT(small, 8 * 40 / 4) << "mostly at full size";
 }
 
 TEST(DynamicResolution, RecoversAfterASlowPatchAndIgnoresNonsense) {
