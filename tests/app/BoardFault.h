@@ -17,10 +17,6 @@
 
 namespace KwTest {
 
-using Knotwork::GamePlay;
-using Knotwork::RopeHandle;
-using Knotwork::Stage;
-
 // What is wrong with the board now, or nothing.
 inline std::string BoardFault(const GamePlay& gp) {
     const Stage* stage = gp.Stage.Get();

@@ -26,8 +26,6 @@
 #include "tests/support/TempDir.h"
 #include "ui/PausedScreen.h"
 
-using namespace Knotwork;
-
 #ifndef KW_CHAOS_GAMES
 #define KW_CHAOS_GAMES 12
 #endif
@@ -53,7 +51,7 @@ const auto* const g_coverage = ::testing::AddGlobalTestEnvironment(new Coverage)
 
 int MatchedRopes(const GamePlay& gp) {
     int n = 0;
-    if (const Knotwork::Stage* stage = gp.Stage.Get())
+    if (const ::Stage* stage = gp.Stage.Get())
         for (const auto& rope : stage->Ropes) n += rope && rope->IsMatched ? 1 : 0;
     return n;
 }
@@ -80,7 +78,7 @@ TEST_P(PlayerChaos, BoardHoldsWhateverThePlayerDoes) {
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     std::ostringstream did;  // what the player did, for the failure message
     std::string fault;
-    Engine::Ref<Knotwork::Stage> checkedStage;
+    Engine::Ref<::Stage> checkedStage;
     int matched = 0;
     ++g_games;
     // One frame of the given length. A stage built inside a frame (by a pointer on a button, an
@@ -197,7 +195,7 @@ TEST_P(PlayerChaos, BoardHoldsWhateverThePlayerDoes) {
     // Let go, close whatever is open, and leave it alone: the board comes to rest.
     if (fault.empty()) exec(App::ScriptOp::Release, screen.x * 0.5, screen.y * 0.5);
     for (int i = 0; i < 3 && fault.empty(); ++i) {
-        if (!session.AdCardShown() && !UI::PausedScreen::Instance()) break;
+        if (!session.AdCardShown() && !PausedScreen::Instance()) break;
         exec(App::ScriptOp::Key, 0, 0, "escape");
     }
     if (fault.empty()) wait(240);
