@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     const std::string text(reinterpret_cast<const char*>(data), size);
     const auto expected = Reference(text);
-    if (Framework::DecimalText::ParseInt32(text) != expected) std::abort();
+    if (DecimalText::ParseInt32(text) != expected) std::abort();
 
     fake->SetRemote("in_startlv", text);
     fake->ClearCalls();
