@@ -12,8 +12,6 @@ using namespace Knotwork;
 
 using namespace Advertising;
 
-namespace App {
-
 void RegisterAppComponents() {
     auto& r = Engine::ComponentRegistry::Instance();
     r.Register<StageCameraFramer>("StageCameraFramer");
@@ -23,5 +21,3 @@ void RegisterAppComponents() {
     r.Register<Analytics::Analysis>("Analysis");
     r.Register<Haptics::VibratorAndroid>("VibratorAndroid");
 }
-
-}  // namespace App

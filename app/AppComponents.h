@@ -3,9 +3,4 @@
 // type name, beyond those the layers register themselves: the camera framer,
 // the ads manager and banner, the analytics wrapper and bootstrap, and the
 // vibration pattern player.
-
-namespace App {
-
 void RegisterAppComponents();
-
-}  // namespace App
