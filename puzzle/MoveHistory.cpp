@@ -159,8 +159,8 @@ void MoveHistory::Restore(const Snapshot& s) {
     }
     if (auto solver = Engine::RopeSolver::Find(GetWorld()); solver && solver->Sim() && s.Solver)
         solver->Sim()->RestoreState(s.Solver);
-    if (auto cm = gp->RopeCollisionManager ? gp->RopeCollisionManager
-                                           : GetWorld().FindComponent<Knotwork::RopeCollisionManager>())
+    if (auto cm =
+            gp->RopeCollisionManager ? gp->RopeCollisionManager : GetWorld().FindComponent<Knotwork::RopeCollisionManager>())
         cm->CollidingRope = s.Colliding;
     // Waiting pairs wait again, and a pair that did not wait before the move does not now.
     for (size_t i = 0; i < stage.Rods.size() && i < s.Waiting.size(); ++i) {
