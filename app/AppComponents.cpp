@@ -8,8 +8,6 @@
 #include "platform/Engine.h"
 #include "puzzle/StageCameraFramer.h"
 
-using namespace Knotwork;
-
 using namespace Advertising;
 
 void RegisterAppComponents() {

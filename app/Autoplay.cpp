@@ -16,8 +16,6 @@
 #include "puzzle/Stage.h"
 #include "puzzle/StageTemplate.h"
 
-using namespace Knotwork;
-
 namespace App {
 
 namespace {

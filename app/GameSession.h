@@ -15,9 +15,7 @@
 #include "app/Script.h"
 #include "platform/Engine.h"
 
-namespace Knotwork {
 class Stage;
-}
 
 namespace App {
 
@@ -150,8 +148,8 @@ private:
     std::vector<SoundCue> m_heard;          // for the view, until TakeSounds
     std::vector<SoundCue> m_heardForTrace;  // for the next trace line
     int m_selected = -1;
-    Engine::Ref<Knotwork::Stage> m_selectedStage;  // the stage the selection belongs to
-    nlohmann::json m_hint;                         // the last hint asked for, until a trace line takes it
+    Engine::Ref<::Stage> m_selectedStage;  // the stage the selection belongs to
+    nlohmann::json m_hint;                 // the last hint asked for, until a trace line takes it
     bool m_quit = false;
     bool m_started = false;
 };

@@ -8,8 +8,6 @@
 #include "puzzle/Rope.h"
 #include "puzzle/RopeHandle.h"
 
-using namespace Knotwork;
-
 namespace App {
 
 const char* SoundCueName(SoundCue cue) {

@@ -14,9 +14,7 @@
 #include "platform/local/HouseAds.h"
 #include "puzzle/GameState.h"
 
-namespace Knotwork {
 class RopeHandle;
-}
 
 namespace App {
 
@@ -50,12 +48,12 @@ private:
         bool MovingUp = false;
         bool MovingDown = false;
     };
-    static SoundCue LandSound(const Knotwork::RopeHandle& h);
+    static SoundCue LandSound(const RopeHandle& h);
 
     bool m_first = true;
     std::map<uint64_t, HandleState> m_handles;
     std::map<uint64_t, bool> m_matched;
-    Knotwork::GameState m_state = Knotwork::GameState::Hall;
+    GameState m_state = GameState::Hall;
     std::set<uint64_t> m_pressed;
     std::set<uint64_t> m_hoveredFull;
     int m_adSecond = -1;

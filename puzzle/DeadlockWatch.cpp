@@ -11,8 +11,6 @@
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
 
-namespace Knotwork {
-
 namespace {
 
 // Where two rope actors lie nearest each other: the midpoint of their closest render points.
@@ -62,7 +60,7 @@ void DeadlockWatch::Subscribe() {
 void DeadlockWatch::OnContacts(const Engine::RopeContactReport& report) {
     // The same closeness the match rule counts as touching.
     GamePlay* gp = GamePlay::Instance.Get();
-    const Knotwork::RopeCollisionManager* cm = gp ? gp->RopeCollisionManager.Get() : nullptr;
+    const ::RopeCollisionManager* cm = gp ? gp->RopeCollisionManager.Get() : nullptr;
     const float close = cm ? cm->mCloseDistance : 0.01f;
     m_touching.clear();
     const auto& table = report.ParticleActors;
@@ -89,8 +87,8 @@ void DeadlockWatch::ClearMarks() {
 void DeadlockWatch::Update() {
     Subscribe();
     GamePlay* gp = GamePlay::Instance.Get();
-    const Knotwork::Stage* stage = gp ? gp->Stage.Get() : nullptr;
-    if (!stage || gp->GameState != Knotwork::GameState::Gaming) {
+    const ::Stage* stage = gp ? gp->Stage.Get() : nullptr;
+    if (!stage || gp->GameState != ::GameState::Gaming) {
         m_waitingSince.clear();
         m_holds.clear();
         ClearMarks();
@@ -180,5 +178,3 @@ void DeadlockWatch::Update() {
     }
     m_holds = std::move(holds);
 }
-
-}  // namespace Knotwork

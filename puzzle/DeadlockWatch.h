@@ -12,8 +12,6 @@
 #include "platform/Engine.h"
 #include "platform/RopePhysics.h"
 
-namespace Knotwork {
-
 class DeadlockWatch : public Engine::Component {
 public:
     static constexpr double HoldSeconds = 3.0;
@@ -57,5 +55,3 @@ private:
     Engine::Ref<Engine::RopeSolver> m_solver;
     Engine::RopeSolver::SubscriptionId m_subscription = 0;
 };
-
-}  // namespace Knotwork

@@ -22,8 +22,6 @@
 #include "puzzle/Stage.h"
 #include "puzzle/StageTemplate.h"
 
-namespace Knotwork {
-
 using namespace Framework;
 
 using namespace PlayerData;
@@ -96,7 +94,7 @@ void GamePlay::Awake() {
     GGame::Game::User().Init();
     if (auto err = GGame::Game::LevelManager().Init())
         Engine::Log::Error("GamePlay: the level table could not be loaded: " + err->Describe());
-    GameState = Knotwork::GameState::Hall;
+    GameState = ::GameState::Hall;
     if (Stage) {
         GetWorld().Destroy(Stage->ObjectHandle());
         Stage = {};
@@ -183,7 +181,7 @@ void GamePlay::ResetGame(bool) {
     if (!built.Root) built = Knotwork::StageTemplate::InstantiateNearest(GetWorld(), levelIdx, StageRoot);
     m_stageResourcePath = built.ResourcePath;
     if (built.Root) {
-        Stage = built.Root->GetComponent<Knotwork::Stage>();
+        Stage = built.Root->GetComponent<::Stage>();
         if (!Stage) Engine::Log::Error("GamePlay: " + built.ResourcePath + " has no Stage at its root");
     }
     ResetTheme();
@@ -219,7 +217,7 @@ void GamePlay::EnterHallState() {
 }
 
 void GamePlay::EnterGameState() {
-    GameState = Knotwork::GameState::Gaming;
+    GameState = ::GameState::Gaming;
     if (ResultParticle) {
         ResultParticle->Stop();
         ResultParticle->Clear();
@@ -294,7 +292,7 @@ void GamePlay::LeaveDaily() {
 }
 
 bool GamePlay::IsLevelWon() const {
-    const Knotwork::Stage* stage = Stage.Get();
+    const ::Stage* stage = Stage.Get();
     if (!stage || stage->Ropes.empty()) return false;
     for (const auto& rope : stage->Ropes)
         if (!rope || !rope->IsMatched) return false;
@@ -311,7 +309,7 @@ bool GamePlay::RefusesLevelChange(const std::string& what) const {
 }
 
 void GamePlay::CheckSuccess() {
-    const Knotwork::Stage* stage = Stage.Get();
+    const ::Stage* stage = Stage.Get();
     if (!stage) return;
     for (const auto& rope : stage->Ropes)
         if (!rope || !rope->IsMatched) return;
@@ -319,20 +317,20 @@ void GamePlay::CheckSuccess() {
 }
 
 void GamePlay::GameSuccess() {
-    if (GameState == Knotwork::GameState::Result) return;
+    if (GameState == ::GameState::Result) return;
     EnterResultState(true);
     StartRoutine(GameSuccessCo());
 }
 
 void GamePlay::GameFail() {
-    if (GameState == Knotwork::GameState::Result) return;
+    if (GameState == ::GameState::Result) return;
     EnterResultState(false);
     StartRoutine(GameFailCo());
 }
 
 void GamePlay::EnterResultState(bool) {
-    if (GameState == Knotwork::GameState::Result) return;
-    GameState = Knotwork::GameState::Result;
+    if (GameState == ::GameState::Result) return;
+    GameState = ::GameState::Result;
     User& user = GGame::Game::User();
     if (Score() > user.BestScore.Value()) {
         user.BestScore.SetValue(Score());
@@ -344,7 +342,7 @@ void GamePlay::EnterResultState(bool) {
 Engine::Routine GamePlay::GameSuccessCo() {
     co_await Engine::NextFrame();
     if (ResultParticle) ResultParticle->Play();
-    if (const Knotwork::Stage* stage = Stage.Get())
+    if (const ::Stage* stage = Stage.Get())
         for (const auto& rod : stage->Rods)
             if (Engine::ParticleEffect* c = rod ? rod->ConfettiEffect.Get() : nullptr) {
                 c->Object().SetActive(true);
@@ -370,7 +368,7 @@ Engine::Routine GamePlay::GameSuccessCo() {
     if (GAWrapper* ga = GAWrapper::Instance.Get()) ga->PE_ResetClickCount(CurrentLevel, ResetCount);
     ResetCount = 0;
     if (PlayAidSettings::Current().LevelSelect) {
-        if (const Knotwork::Stage* stage = Stage.Get()) {
+        if (const ::Stage* stage = Stage.Get()) {
             // The moves that stand (taken-back ones do not count); without a history, every move.
             const MoveHistory* history = MoveHistory::Instance.Get();
             const int moves = history ? static_cast<int>(history->Moves().size()) : stage->Moves;
@@ -397,9 +395,9 @@ Engine::Routine GamePlay::GameFailCo() {
 
 // ---------------------------------------------------------------- input
 
-Engine::Ref<Knotwork::RopeCollisionManager> GamePlay::CollisionManager() const {
+Engine::Ref<::RopeCollisionManager> GamePlay::CollisionManager() const {
     if (RopeCollisionManager) return RopeCollisionManager;
-    return GetWorld().FindComponent<Knotwork::RopeCollisionManager>();
+    return GetWorld().FindComponent<::RopeCollisionManager>();
 }
 
 Engine::Camera* GamePlay::CameraForRays() const {
@@ -408,7 +406,7 @@ Engine::Camera* GamePlay::CameraForRays() const {
 }
 
 void GamePlay::ResetAllLights() const {
-    if (const Knotwork::Stage* stage = Stage.Get())
+    if (const ::Stage* stage = Stage.Get())
         for (const auto& rod : stage->Rods)
             if (rod) rod->ResetLight();
 }
@@ -416,7 +414,7 @@ void GamePlay::ResetAllLights() const {
 void GamePlay::OnPointerDown(const Engine::PointerEventData& eventData) {
     m_pointerPosition = eventData.Position;
     m_lastHitCup = false;
-    if (GameState != Knotwork::GameState::Gaming) return;
+    if (GameState != ::GameState::Gaming) return;
     if (IsMatching || !m_bufferedPresses.empty()) {
         // Kept, not dropped: a tap swallowed while a match animates would leave a lifted handle
         // hanging with no sign that the tap was seen. Four are kept (two moves, a lift and its
@@ -470,7 +468,7 @@ void GamePlay::PressAt(glm::vec2 position) {
 
 void GamePlay::OnMatchAnimationEnded() {
     bool animating = false;
-    if (const Knotwork::Stage* stage = Stage.Get())
+    if (const ::Stage* stage = Stage.Get())
         for (const auto& rod : stage->Rods) animating = animating || (rod && rod->IsMatchAnimating());
     IsMatching = animating;
 }
@@ -510,7 +508,7 @@ void GamePlay::Update() {
         // One a frame, each once the handle the one before lifted or sent has stopped moving:
         // a press during that motion would be ignored.
         const RopeHandle* current = CurrentRopeHandle.Get();
-        if (GameState != Knotwork::GameState::Gaming)
+        if (GameState != ::GameState::Gaming)
             m_bufferedPresses.clear();
         else if (!(current && current->IsMoving()))
             ApplyBufferedPress();
@@ -519,7 +517,7 @@ void GamePlay::Update() {
 }
 
 void GamePlay::DragStep() {
-    if (GameState != Knotwork::GameState::Gaming || !m_isPressed || !m_lastHitCup) return;
+    if (GameState != ::GameState::Gaming || !m_isPressed || !m_lastHitCup) return;
     RopeHandle* handle = CurrentRopeHandle.Get();
     if (!handle || handle->IsMoving()) return;
     const Knotwork::Rope* rope = handle->Rope.Get();
@@ -569,7 +567,7 @@ void GamePlay::OnMoveEnd() {
 Engine::Ref<Knotwork::Rod> GamePlay::GetTarget(glm::vec3 pos) const {
     Engine::Ref<Knotwork::Rod> best;
     float bestDistance = FLT_MAX;
-    const Knotwork::Stage* stage = Stage.Get();
+    const ::Stage* stage = Stage.Get();
     if (!stage) return best;
     for (const auto& rod : stage->Rods) {
         if (!rod) continue;
@@ -591,5 +589,3 @@ bool GamePlay::IsOutBound(glm::vec2 screenPos) const {
     if (!cam) return false;
     return Engine::Physics::Raycast(cam->ScreenPointToRay(screenPos), 1e30f, BoundariesMask).has_value();
 }
-
-}  // namespace Knotwork

@@ -19,8 +19,8 @@
 #include "puzzle/GameState.h"
 
 namespace Knotwork {
-
 class Rod;
+}
 class RopeHandle;
 class RopeCollisionManager;
 class Stage;
@@ -30,10 +30,10 @@ public:
     static inline Engine::Ref<GamePlay> Instance;
 
     // ---- play flow ----
-    Knotwork::GameState GameState = Knotwork::GameState::Hall;
+    ::GameState GameState = ::GameState::Hall;
     int CurrentLevel = 0;
     PlayerData::StageInfo StageInfo;
-    Engine::Ref<Knotwork::Stage> Stage;
+    Engine::Ref<::Stage> Stage;
     Engine::ObjectRef StageRoot;
     Engine::ObjectRef Env;
     int ThemeChangeNum = 3;
@@ -44,7 +44,7 @@ public:
     Engine::Ref<Engine::ParticleEffect> ResultParticle;
     Engine::Ref<Engine::Camera> GameCamera;  // empty: the main camera
     Engine::TemplateRef MatchFxTemplate;
-    Engine::Ref<Knotwork::RopeCollisionManager> RopeCollisionManager;  // empty: the scene's first
+    Engine::Ref<::RopeCollisionManager> RopeCollisionManager;  // empty: the scene's first
 
     // ---- input ----
     Engine::Ref<RopeHandle> CurrentRopeHandle;
@@ -153,7 +153,7 @@ private:
     void DragStep();
     void PressAt(glm::vec2 position);
     void ApplyBufferedPress();
-    Engine::Ref<Knotwork::RopeCollisionManager> CollisionManager() const;
+    Engine::Ref<::RopeCollisionManager> CollisionManager() const;
     Engine::Camera* CameraForRays() const;
     void ResetAllLights() const;
 
@@ -176,5 +176,3 @@ private:
     bool m_dailyWon = false;
     bool m_dailyRequested = false;
 };
-
-}  // namespace Knotwork

@@ -19,8 +19,6 @@
 #include "tools/leveltools/StageRules.h"
 #include "tools/leveltools/StageText.h"
 
-namespace Knotwork {
-
 using namespace Framework;
 
 using Analytics::GAWrapper;
@@ -134,7 +132,7 @@ void HintAdvisor::OnDestroy() {
 void HintAdvisor::Update() {
     GamePlay* gp = GamePlay::Instance.Get();
     if (!gp || gp->Stage != m_stage) {
-        m_stage = gp ? gp->Stage : Engine::Ref<Knotwork::Stage>{};
+        m_stage = gp ? gp->Stage : Engine::Ref<::Stage>{};
         m_shown.reset();
         m_count = 0;
         return;
@@ -155,7 +153,7 @@ float HintAdvisor::ShownAlpha() const {
 
 std::optional<HintAdvisor::Hint> HintAdvisor::Find(std::string& why) const {
     const GamePlay* gp = GamePlay::Instance.Get();
-    const Knotwork::Stage* stage = gp ? gp->Stage.Get() : nullptr;
+    const ::Stage* stage = gp ? gp->Stage.Get() : nullptr;
     if (!stage) {
         why = "no level is being played";
         return std::nullopt;
@@ -288,5 +286,3 @@ std::string HintAdvisor::ShowHint() {
         if (const GamePlay* gp = GamePlay::Instance.Get()) ga->DE_Hint(gp->CurrentLevel);
     return {};
 }
-
-}  // namespace Knotwork

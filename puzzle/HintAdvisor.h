@@ -24,8 +24,6 @@
 
 #include "platform/Engine.h"
 
-namespace Knotwork {
-
 class Stage;
 
 class HintAdvisor : public Engine::Component {
@@ -62,11 +60,9 @@ protected:
     void OnDestroy() override;
 
 private:
-    Engine::Ref<Knotwork::Stage> m_stage;
+    Engine::Ref<::Stage> m_stage;
     std::optional<Hint> m_shown;
     double m_shownAt = 0.0;
     bool m_sawLift = false;
     int m_count = 0;
 };
-
-}  // namespace Knotwork

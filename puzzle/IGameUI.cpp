@@ -1,7 +1,5 @@
 #include "puzzle/IGameUI.h"
 
-namespace Knotwork {
-
 namespace {
 struct Installed {
     Engine::Ref<Engine::Component> Owner;
@@ -35,5 +33,3 @@ IGameUI* IGameUI::Current() {
     }
     return s.Ui;
 }
-
-}  // namespace Knotwork

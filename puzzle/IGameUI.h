@@ -13,8 +13,6 @@
 
 #include "platform/Engine.h"
 
-namespace Knotwork {
-
 class IGameUI {
 public:
     virtual ~IGameUI() = default;
@@ -52,5 +50,3 @@ public:
     // The installed UI, or null.
     static IGameUI* Current();
 };
-
-}  // namespace Knotwork

@@ -9,8 +9,6 @@
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
 
-namespace Knotwork {
-
 using namespace Framework;
 
 using Analytics::GAWrapper;
@@ -26,13 +24,13 @@ void MoveHistory::OnDestroy() {
 
 int MoveHistory::MatchedCount() const {
     int n = 0;
-    if (const Knotwork::Stage* stage = m_stage.Get())
+    if (const ::Stage* stage = m_stage.Get())
         for (const auto& rope : stage->Ropes) n += rope && rope->IsMatched ? 1 : 0;
     return n;
 }
 
 int MoveHistory::RodIndex(const void* rod) const {
-    if (const Knotwork::Stage* stage = m_stage.Get())
+    if (const ::Stage* stage = m_stage.Get())
         for (size_t i = 0; i < stage->Rods.size(); ++i)
             if (stage->Rods[i].Get() == rod) return static_cast<int>(i);
     return -1;
@@ -50,7 +48,7 @@ void MoveHistory::Update() {
         // A new stage (a reset, the next level): a history of its own.
         Forget();
         m_moves.clear();
-        m_stage = gp ? gp->Stage : Engine::Ref<Knotwork::Stage>{};
+        m_stage = gp ? gp->Stage : Engine::Ref<::Stage>{};
         m_matched = MatchedCount();
     }
     if (!m_stage) return;
@@ -90,7 +88,7 @@ MoveHistory::Snapshot MoveHistory::Take() const {
     Snapshot s;
     if (auto solver = Engine::RopeSolver::Find(GetWorld()); solver && solver->Sim())
         s.Solver = solver->Sim()->SaveState();
-    const Knotwork::Stage& stage = *m_stage.Get();
+    const ::Stage& stage = *m_stage.Get();
     for (const auto& rod : stage.Rods) {
         s.Stacks.push_back(rod ? rod->Handles() : std::vector<Engine::Ref<RopeHandle>>{});
         s.Waiting.push_back(rod && rod->IsWaitingForMatch());
@@ -106,7 +104,7 @@ MoveHistory::Snapshot MoveHistory::Take() const {
     }
     if (GamePlay* gp = GamePlay::Instance.Get())
         if (auto cm = gp->RopeCollisionManager ? gp->RopeCollisionManager
-                                               : GetWorld().FindComponent<Knotwork::RopeCollisionManager>())
+                                               : GetWorld().FindComponent<::RopeCollisionManager>())
             s.Colliding = cm->CollidingRope;
     return s;
 }
@@ -137,7 +135,7 @@ std::string MoveHistory::Undo() {
 
 void MoveHistory::Restore(const Snapshot& s) {
     GamePlay* gp = GamePlay::Instance.Get();
-    const Knotwork::Stage& stage = *m_stage.Get();
+    const ::Stage& stage = *m_stage.Get();
     gp->CurrentRopeHandle = {};
     for (const HandleState& hs : s.Handles) {
         RopeHandle* h = hs.Handle.Get();
@@ -160,7 +158,7 @@ void MoveHistory::Restore(const Snapshot& s) {
     if (auto solver = Engine::RopeSolver::Find(GetWorld()); solver && solver->Sim() && s.Solver)
         solver->Sim()->RestoreState(s.Solver);
     if (auto cm =
-            gp->RopeCollisionManager ? gp->RopeCollisionManager : GetWorld().FindComponent<Knotwork::RopeCollisionManager>())
+            gp->RopeCollisionManager ? gp->RopeCollisionManager : GetWorld().FindComponent<::RopeCollisionManager>())
         cm->CollidingRope = s.Colliding;
     // Waiting pairs wait again, and a pair that did not wait before the move does not now.
     for (size_t i = 0; i < stage.Rods.size() && i < s.Waiting.size(); ++i) {
@@ -172,5 +170,3 @@ void MoveHistory::Restore(const Snapshot& s) {
             rod->OnHandleMoved();
     }
 }
-
-}  // namespace Knotwork

@@ -18,8 +18,6 @@
 #include "platform/Engine.h"
 #include "platform/RopePhysics.h"
 
-namespace Knotwork {
-
 class RopeHandle;
 class Stage;
 
@@ -67,12 +65,10 @@ private:
     int MatchedCount() const;
     int RodIndex(const void* rod) const;
 
-    Engine::Ref<Knotwork::Stage> m_stage;
+    Engine::Ref<::Stage> m_stage;
     std::vector<Snapshot> m_steps;
     std::optional<Snapshot> m_pending;
     Engine::Ref<RopeHandle> m_pendingHandle;
     std::vector<MoveRecord> m_moves;
     int m_matched = 0;
 };
-
-}  // namespace Knotwork

@@ -15,8 +15,6 @@
 #include "puzzle/StageManager.h"
 #include "puzzle/ThemeEnvironment.h"
 
-namespace Knotwork {
-
 using namespace Framework;
 
 void RegisterPuzzleComponents() {
@@ -39,5 +37,3 @@ void RegisterPuzzleComponents() {
     r.Register<Knotwork::StageManager>("StageManager");
     r.Register<ThemeEnvironment>("ThemeEnvironment");
 }
-
-}  // namespace Knotwork

@@ -3,8 +3,6 @@
 // name, and names the puzzle's physics layers. Called once by whoever assembles the game and by
 // tests; calling it again is harmless.
 
-namespace Knotwork {
-
 namespace PuzzleLayers {
 inline constexpr int Rod = 8;       // rods' pick colliders (presses)
 inline constexpr int Boundary = 9;  // where the playfield ends
@@ -12,5 +10,3 @@ inline constexpr int RodBody = 10;  // rods' bodies, which the ropes collide wit
 }  // namespace PuzzleLayers
 
 void RegisterPuzzleComponents();
-
-}  // namespace Knotwork

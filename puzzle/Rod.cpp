@@ -94,7 +94,7 @@ void Rod::Start() {
     // Gather the handles standing on this rod, lowest first, from the live stage's ropes.
     m_handles.clear();
     GamePlay* gp = GamePlay::Instance.Get();
-    Knotwork::Stage* stage = gp ? gp->Stage.Get() : nullptr;
+    ::Stage* stage = gp ? gp->Stage.Get() : nullptr;
     if (!stage) return;
     std::vector<Engine::Ref<RopeHandle>> found;
     const glm::vec2 me = XZ();
@@ -202,9 +202,9 @@ Engine::Routine Rod::MatchCo() {
         GamePlay* gp = GamePlay::Instance.Get();
         const RopeHandle* top = m_handles.back().Get();
         auto rope = top ? top->Rope : Engine::Ref<Rope>{};
-        Knotwork::RopeCollisionManager* cm = gp ? gp->RopeCollisionManager.Get() : nullptr;
+        ::RopeCollisionManager* cm = gp ? gp->RopeCollisionManager.Get() : nullptr;
         if (!cm) {
-            if (auto found = GetWorld().FindComponent<Knotwork::RopeCollisionManager>()) cm = found.Get();
+            if (auto found = GetWorld().FindComponent<::RopeCollisionManager>()) cm = found.Get();
         }
         if (!rope || !cm || !cm->CheckColliding(rope)) break;
         co_await Engine::NextFrame();

@@ -9,9 +9,9 @@
 #include "platform/RopePhysics.h"
 #include "puzzle/Path.h"
 
-namespace Knotwork {
-
 class RopeHandle;
+
+namespace Knotwork {
 
 // A plane n . x + d = 0 (d = -n . point), as the drag step intersects it.
 struct MovePlaneData {

@@ -4,8 +4,6 @@
 
 #include "puzzle/Rope.h"
 
-namespace Knotwork {
-
 void RopeCollisionManager::LoadFields(Engine::Fields& f) {
     f.ReadRef("Solver", Solver);
     f.Read("mCloseDistance", mCloseDistance);
@@ -69,5 +67,3 @@ bool RopeCollisionManager::CheckColliding(Engine::Ref<Knotwork::Rope> rope) cons
     }
     return false;
 }
-
-}  // namespace Knotwork

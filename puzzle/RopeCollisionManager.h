@@ -8,8 +8,8 @@
 #include "platform/RopePhysics.h"
 
 namespace Knotwork {
-
 class Rope;
+}
 
 class RopeCollisionManager : public Engine::Component {
 public:
@@ -37,5 +37,3 @@ private:
     Engine::Ref<Engine::RopeSolver> m_subscribedTo;
     Engine::RopeSolver::SubscriptionId m_subscription = 0;
 };
-
-}  // namespace Knotwork

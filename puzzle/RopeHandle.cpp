@@ -5,8 +5,6 @@
 #include "puzzle/Rod.h"
 #include "puzzle/Rope.h"
 
-namespace Knotwork {
-
 void RopeHandle::LoadFields(Engine::Fields& f) { f.ReadRef("Rope", Rope); }
 
 glm::vec2 RopeHandle::XZ() const {
@@ -96,5 +94,3 @@ void RopeHandle::OnLanded() {
     if (GamePlay* gp = GamePlay::Instance.Get()) gp->CurrentRopeHandle = {};
     NeedGoBack = false;
 }
-
-}  // namespace Knotwork

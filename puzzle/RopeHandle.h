@@ -7,9 +7,9 @@
 #include "platform/Tweening.h"
 
 namespace Knotwork {
-
 class Rod;
 class Rope;
+}  // namespace Knotwork
 
 class RopeHandle : public Engine::Component {
 public:
@@ -46,5 +46,3 @@ private:
     Engine::Tween m_moveToCupTween;
     Engine::Tween m_moveDownTween;
 };
-
-}  // namespace Knotwork

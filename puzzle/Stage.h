@@ -7,9 +7,9 @@
 #include "platform/Engine.h"
 
 namespace Knotwork {
-
 class Rod;
 class Rope;
+}  // namespace Knotwork
 
 class Stage : public Engine::Component {
 public:
@@ -24,5 +24,3 @@ public:
 
     void LoadFields(Engine::Fields& f) override;
 };
-
-}  // namespace Knotwork

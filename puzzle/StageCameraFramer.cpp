@@ -12,8 +12,6 @@
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
 
-namespace Knotwork {
-
 namespace {
 
 // Every rope of the stage has a known length (its simulation is loaded).
@@ -194,5 +192,3 @@ void StageCameraFramer::Frame(Engine::Camera& camera, const Stage* stage, const 
     }
     place(std::max(farD, framing.MinDistance));
 }
-
-}  // namespace Knotwork

@@ -16,8 +16,6 @@
 
 #include "platform/Engine.h"
 
-namespace Knotwork {
-
 class Stage;
 
 class StageCameraFramer : public Engine::Component {
@@ -58,5 +56,3 @@ private:
     glm::vec4 m_board{-3.0f, -3.0f, 3.0f, 3.0f};
     void PublishBoard();
 };
-
-}  // namespace Knotwork

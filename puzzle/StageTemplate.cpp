@@ -615,7 +615,7 @@ bool StageTemplate::ApplyBakedState(Engine::World& world, const StageDesc& stage
     (void)world;
     Engine::GameObject* rootObj = root.Get();
     if (!rootObj) return false;
-    auto st = rootObj->GetComponent<Knotwork::Stage>();
+    auto st = rootObj->GetComponent<::Stage>();
     if (!st) return false;
     bool ok = true;
     for (const StageRopeDesc& desc : stage.Ropes) {

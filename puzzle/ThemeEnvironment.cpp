@@ -2,8 +2,6 @@
 
 #include <cctype>
 
-namespace Knotwork {
-
 bool ThemeEnvironment::ParseHexColor(const std::string& text, glm::vec4& out) {
     if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return false;
     float ch[4] = {0, 0, 0, 1};
@@ -54,5 +52,3 @@ void ThemeEnvironment::LoadFields(Engine::Fields& f) {
         KeyDirection = glm::normalize(KeyDirection);
     if (KeyIntensity < 0.0f || SkyAmbient < 0.0f) f.Error("KeyIntensity", "light levels must not be negative");
 }
-
-}  // namespace Knotwork

@@ -5,8 +5,6 @@
 
 #include "platform/Engine.h"
 
-namespace Knotwork {
-
 class ThemeEnvironment : public Engine::Component {
 public:
     std::string ThemeName;
@@ -28,5 +26,3 @@ public:
 
     void LoadFields(Engine::Fields& f) override;
 };
-
-}  // namespace Knotwork

@@ -4,8 +4,6 @@
 #include "ui/ProgressUI.h"
 #include "ui/ResultScoreUI.h"
 
-using namespace Knotwork;
-
 namespace UI {
 
 void FailScreen::Start() {

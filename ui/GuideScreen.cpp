@@ -6,8 +6,6 @@
 #include "puzzle/RopeCollisionManager.h"
 #include "puzzle/Stage.h"
 
-using namespace Knotwork;
-
 namespace UI {
 
 namespace {
@@ -94,10 +92,10 @@ void GuideScreen::OnHandleRelease() {
 bool GuideScreen::HasNoCollding() {
     const GamePlay* game = GamePlay::Instance.Get();
     if (!game) return true;
-    const Knotwork::Stage* stage = game->Stage.Get();
+    const ::Stage* stage = game->Stage.Get();
     if (!stage) return true;
-    Engine::Ref<Knotwork::RopeCollisionManager> tracker = game->RopeCollisionManager;
-    if (!tracker) tracker = game->GetWorld().FindComponent<Knotwork::RopeCollisionManager>();
+    Engine::Ref<::RopeCollisionManager> tracker = game->RopeCollisionManager;
+    if (!tracker) tracker = game->GetWorld().FindComponent<::RopeCollisionManager>();
     // Without a tracker nothing is known to touch.
     if (!tracker) return true;
     for (const auto& rope : stage->Ropes)

@@ -8,8 +8,6 @@
 #include "player/User.h"
 #include "puzzle/GamePlay.h"
 
-using namespace Knotwork;
-
 using namespace Framework;
 
 namespace UI {

@@ -7,8 +7,6 @@
 #include "puzzle/GamePlay.h"
 #include "ui/ScreenTexts.h"
 
-using namespace Knotwork;
-
 namespace UI {
 
 namespace {

@@ -6,8 +6,6 @@
 #include "puzzle/GamePlay.h"
 #include "ui/ScreenTexts.h"
 
-using namespace Knotwork;
-
 using namespace Framework;
 
 namespace UI {

@@ -5,8 +5,6 @@
 #include "puzzle/Stage.h"
 #include "ui/ScreenTexts.h"
 
-using namespace Knotwork;
-
 using namespace Advertising;
 
 namespace UI {
@@ -28,7 +26,7 @@ void SuccScreen::Start() {
     if (Engine::UIText* t = LevelText.Get())
         if (game) t->SetText(ScreenTexts::LevelCompleted(game->CurrentLevel));
     if (Engine::UIText* t = MovesText.Get()) {
-        const Knotwork::Stage* stage = game ? game->Stage.Get() : nullptr;
+        const ::Stage* stage = game ? game->Stage.Get() : nullptr;
         t->SetText(stage ? ScreenTexts::MovesAndBest(stage->Moves, stage->FewestMoves) : std::string());
     }
 }

@@ -2,8 +2,6 @@
 
 #include "puzzle/GamePlay.h"
 
-using namespace Knotwork;
-
 namespace UI {
 
 void TouchPad::OnPointerDown(const Engine::PointerEventData& e) {

@@ -17,7 +17,7 @@ class GameScreen;
 class TouchPad;
 class GuideScreen;
 
-class UIManager : public Engine::Component, public Knotwork::IGameUI {
+class UIManager : public Engine::Component, public IGameUI {
 public:
     // The live manager; a second one destroys its own scene object.
     static inline Engine::Ref<UIManager> Instance;

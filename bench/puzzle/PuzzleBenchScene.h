@@ -27,8 +27,6 @@
 
 namespace PuzzleBench {
 
-using namespace ::Knotwork;
-
 inline constexpr double kFrame = 1.0 / 60.0;
 
 // The game's info lines (each rope's start reports its particles) would bury the results;

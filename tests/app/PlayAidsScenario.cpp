@@ -20,15 +20,13 @@
 #include "puzzle/Stage.h"
 #include "tests/support/HeadlessSession.h"
 
-using namespace Knotwork;
-
 using namespace Framework;
 
 namespace {
 
 struct Session : KwTest::HeadlessSession {
     explicit Session(int level) : HeadlessSession(level, KW_RESOURCES_DIR) {}
-    Knotwork::Stage& StageNow() const { return *GamePlay::Instance->Stage; }
+    ::Stage& StageNow() const { return *GamePlay::Instance->Stage; }
     App::AutoplayReport Move(int from, int to) { return App::Autoplay::Play(*Game, {{from, to}}); }
 };
 
@@ -41,7 +39,7 @@ struct Picture {
     bool operator==(const Picture&) const = default;
 };
 
-Picture Take(const Knotwork::Stage& stage) {
+Picture Take(const ::Stage& stage) {
     Picture p;
     for (const auto& rod : stage.Rods) {
         std::vector<int> s;

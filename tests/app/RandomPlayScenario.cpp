@@ -30,8 +30,6 @@
 #include "tests/app/TestStages.h"
 #include "tests/support/TempDir.h"
 
-using namespace Knotwork;
-
 #ifndef KW_RANDOM_GAMES
 #define KW_RANDOM_GAMES 24
 #endif

@@ -13,8 +13,6 @@
 #include "puzzle/Stage.h"
 #include "tests/support/HeadlessSession.h"
 
-using namespace Knotwork;
-
 namespace {
 
 struct Session : KwTest::HeadlessSession {

@@ -10,8 +10,6 @@
 #include "puzzle/Rope.h"
 #include "puzzle/RopeCollisionManager.h"
 
-using namespace Knotwork;
-
 namespace {
 
 struct Tracker {

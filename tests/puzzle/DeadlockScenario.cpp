@@ -5,8 +5,6 @@
 
 #include "puzzle/DeadlockWatch.h"
 
-using namespace Knotwork;
-
 using PuzzleTest::Scene;
 
 namespace {

@@ -6,8 +6,6 @@
 
 #include "puzzle/StageCameraFramer.h"
 
-using namespace Knotwork;
-
 using PuzzleTest::Scene;
 
 namespace {

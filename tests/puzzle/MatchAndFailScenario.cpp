@@ -7,8 +7,6 @@
 #include "haptics/VibratorAndroid.h"
 #include "platform/Vibration.h"
 
-using namespace Knotwork;
-
 using Haptics::VibratorAndroid;
 
 using PuzzleTest::Scene;

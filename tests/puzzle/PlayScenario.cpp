@@ -5,8 +5,6 @@
 
 #include "analytics/GAWrapper.h"
 
-using namespace Knotwork;
-
 using PuzzleTest::Scene;
 
 namespace {

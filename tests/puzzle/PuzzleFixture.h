@@ -29,8 +29,6 @@
 
 namespace PuzzleTest {
 
-using namespace ::Knotwork;
-
 inline std::filesystem::path ShippedResources() { return KW_TEST_RESOURCES_DIR; }
 
 // Records what the controller asks of the screens.

@@ -6,8 +6,6 @@
 #include "puzzle/PuzzleComponents.h"
 #include "puzzle/Rope.h"
 
-using namespace Knotwork;
-
 namespace {
 
 TEST(Rope, NotInASolverIsNeverStretched) {

@@ -5,8 +5,6 @@
 
 #include "puzzle/StageTemplate.h"
 
-using namespace Knotwork;
-
 using PuzzleTest::Scene;
 
 namespace {

@@ -23,8 +23,6 @@
 #include "tests/support/HeadlessWorld.h"
 #include "tests/support/TempDir.h"
 
-using namespace Knotwork;
-
 namespace {
 
 using Knotwork::LoadedLevel;

@@ -43,8 +43,6 @@
 
 namespace UITest {
 
-using namespace ::Knotwork;
-
 // What every UI test starts from beyond the shared process state: the
 // components registered and the guide's class-wide flag cleared.
 inline void ResetProcessState() {

@@ -18,8 +18,6 @@
 #include "tools/baker/StageModel.h"
 #include "tools/leveltools/Readability.h"
 
-using namespace Knotwork;
-
 namespace Content {
 
 using nlohmann::json;
@@ -33,7 +31,7 @@ constexpr float TouchDistance = 0.01f;  // as the game's contact tracker counts 
 struct BakeWorld {
     std::unique_ptr<Engine::World> W;
     Engine::Ref<Engine::RopeSolver> Solver;
-    Engine::Ref<Knotwork::Stage> Stage;
+    Engine::Ref<::Stage> Stage;
     std::set<RopePair> LastContacts;
     std::string Error;
 
@@ -60,7 +58,7 @@ struct BakeWorld {
             Error = built.Error;
             return;
         }
-        if (Engine::GameObject* o = built.Root.Get()) Stage = o->GetComponent<Knotwork::Stage>();
+        if (Engine::GameObject* o = built.Root.Get()) Stage = o->GetComponent<::Stage>();
         if (!Stage) Error = "the stage has no Stage component";
         W->Step(Frame);
     }

@@ -21,8 +21,6 @@
 #include "tools/leveltools/Rng.h"
 #include "tools/leveltools/StageRules.h"
 
-using namespace Knotwork;
-
 namespace Content {
 
 namespace {
