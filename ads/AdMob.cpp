@@ -9,8 +9,6 @@
 #include "platform/Log.h"
 #include "platform/NumberText.h"
 
-using namespace Framework;
-
 namespace Advertising {
 
 namespace {

@@ -8,8 +8,6 @@
 
 #include "framework/DecimalText.h"
 
-using namespace Framework;
-
 namespace Analytics {
 
 namespace {

@@ -50,8 +50,6 @@
 #include "ui/GameScreen.h"
 #include "ui/UIManager.h"
 
-using namespace Framework;
-
 namespace App {
 namespace {
 

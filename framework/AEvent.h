@@ -9,8 +9,6 @@
 #include "framework/IEvent.h"
 #include "framework/TypeName.h"
 
-namespace Framework {
-
 class NotImplementedError : public std::logic_error {
 public:
     using std::logic_error::logic_error;
@@ -58,5 +56,3 @@ public:
 protected:
     virtual void Run() = 0;
 };
-
-}  // namespace Framework

@@ -4,8 +4,6 @@
 #include <exception>
 #include <string>
 
-namespace Framework {
-
 AnimationEvent::Callbacks::Id AnimationEvent::Callbacks::Subscribe(std::function<void()> callback) {
     m_entries.push_back(Entry{++m_lastId, std::move(callback)});
     return m_lastId;
@@ -35,5 +33,3 @@ void AnimationEvent::OnAnimFinished() {
 }
 
 void AnimationEvent::LoadFields(Engine::Fields& fields) { Engine::Component::LoadFields(fields); }
-
-}  // namespace Framework

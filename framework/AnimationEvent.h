@@ -7,8 +7,6 @@
 
 #include "platform/Engine.h"
 
-namespace Framework {
-
 class AnimationEvent : public Engine::Component {
 public:
     // Callbacks without arguments, called in subscription order. Subscribing
@@ -40,5 +38,3 @@ public:
 
     void LoadFields(Engine::Fields& fields) override;
 };
-
-}  // namespace Framework

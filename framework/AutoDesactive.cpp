@@ -1,7 +1,5 @@
 #include "framework/AutoDesactive.h"
 
-namespace Framework {
-
 void AutoDesactive::Init() { StartRoutine(DismissAfter(Delay, IgnoreTimeScale)); }
 
 Engine::Routine AutoDesactive::DismissAfter(float delay, bool realTime) {
@@ -34,5 +32,3 @@ void AutoDesactive::LoadFields(Engine::Fields& fields) {
     fields.Read("DismissByAnimEvent", DismissByAnimEvent);
     fields.Read("DismissWhenInvisible", DismissWhenInvisible);
 }
-
-}  // namespace Framework

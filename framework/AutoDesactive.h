@@ -3,8 +3,6 @@
 // called, when its animation says it is done, or when it is switched off.
 #include "platform/Engine.h"
 
-namespace Framework {
-
 class AutoDesactive : public Engine::Component {
 public:
     float Delay = 1.0f;
@@ -31,5 +29,3 @@ private:
     Engine::Routine DismissAfter(float delay, bool realTime);
     void Dismiss();
 };
-
-}  // namespace Framework

@@ -1,7 +1,5 @@
 #include "framework/AutoDestroy.h"
 
-namespace Framework {
-
 void AutoDestroy::Start() { StartRoutine(DestroyAfter(delay)); }
 
 Engine::Routine AutoDestroy::DestroyAfter(float seconds) {
@@ -10,5 +8,3 @@ Engine::Routine AutoDestroy::DestroyAfter(float seconds) {
 }
 
 void AutoDestroy::LoadFields(Engine::Fields& fields) { fields.Read("delay", delay); }
-
-}  // namespace Framework

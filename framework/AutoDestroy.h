@@ -3,8 +3,6 @@
 // frame: fire-and-forget effects.
 #include "platform/Engine.h"
 
-namespace Framework {
-
 class AutoDestroy : public Engine::Component {
 public:
     float delay = 0.3f;
@@ -17,5 +15,3 @@ protected:
 private:
     Engine::Routine DestroyAfter(float seconds);
 };
-
-}  // namespace Framework

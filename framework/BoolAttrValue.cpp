@@ -4,8 +4,6 @@
 
 #include "platform/Preferences.h"
 
-namespace Framework {
-
 BoolAttrValue::BoolAttrValue(std::string name, bool defaultValue) : m_name(std::move(name)), m_default(defaultValue) {}
 
 void BoolAttrValue::Init() { SetValue(Engine::Preferences::GetInt(m_name, m_default ? 1 : 0) != 0); }
@@ -17,5 +15,3 @@ void BoolAttrValue::SetValue(bool value) {
 }
 
 void BoolAttrValue::Refresh() { onChanged.Notify(m_value, m_name); }
-
-}  // namespace Framework

@@ -5,8 +5,6 @@
 
 #include "framework/ListenerList.h"
 
-namespace Framework {
-
 class BoolAttrValue {
 public:
     // Does not touch the store; the value is false until Init().
@@ -31,5 +29,3 @@ private:
     bool m_default;
     bool m_value = false;
 };
-
-}  // namespace Framework

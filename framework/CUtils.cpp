@@ -7,8 +7,6 @@
 
 #include "framework/TransformExtension.h"
 
-namespace Framework {
-
 Engine::Routine CUtils::FadeIn(Engine::Ref<Engine::UIGroup> group, float alpha, float duration) {
     if (!group) co_return;
     const float from = group->GetAlpha();
@@ -52,5 +50,3 @@ bool CUtils::IsIpad() {
 std::vector<Engine::ObjectRef> CUtils::GetAllSceneObjects(const Engine::Transform& root) {
     return TransformExtension::GetAllChildren(root);
 }
-
-}  // namespace Framework

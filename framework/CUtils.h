@@ -7,8 +7,6 @@
 #include "platform/Engine.h"
 #include "platform/UI.h"
 
-namespace Framework {
-
 class CUtils {
 public:
     // A frame-stepped fade of the group's opacity from where it is now to
@@ -50,5 +48,3 @@ public:
     // TransformExtension::GetAllChildren.
     static std::vector<Engine::ObjectRef> GetAllSceneObjects(const Engine::Transform& root);
 };
-
-}  // namespace Framework

@@ -1,7 +1,5 @@
 #include "framework/DecimalText.h"
 
-namespace Framework {
-
 bool DecimalText::IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 std::string_view DecimalText::Trim(std::string_view text) {
@@ -32,5 +30,3 @@ std::optional<int32_t> DecimalText::ParseInt32(std::string_view text) {
     }
     return static_cast<int32_t>(negative ? -magnitude : magnitude);
 }
-
-}  // namespace Framework

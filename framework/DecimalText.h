@@ -6,8 +6,6 @@
 #include <optional>
 #include <string_view>
 
-namespace Framework {
-
 class DecimalText {
 public:
     // True for space, tab, line feed, vertical tab, form feed and carriage return.
@@ -19,5 +17,3 @@ public:
     // letters, a value outside the 32-bit range) gives nullopt.
     static std::optional<int32_t> ParseInt32(std::string_view text);
 };
-
-}  // namespace Framework

@@ -6,8 +6,6 @@
 
 #include "framework/Polar.h"
 
-namespace Framework {
-
 void EngineExtension::SetWidth(Engine::SpriteRenderer& sprite, float w) { sprite.Size = glm::vec2(w, sprite.Size.y); }
 
 glm::vec3 EngineExtension::Multiply(const glm::vec3& a, const glm::vec3& b) { return a * b; }
@@ -122,5 +120,3 @@ void EngineExtension::AddExplosionForce(Engine::Rigidbody& rig, const glm::vec3&
     rig.AddExplosionForce(ef.explosionForce, position, ef.explosionRadius, ef.upwardsModifier,
                           Engine::ForceMode::Force);
 }
-
-}  // namespace Framework

@@ -6,8 +6,6 @@
 #include "framework/ExplosionForce.h"
 #include "platform/Engine.h"
 
-namespace Framework {
-
 class EngineExtension {
 public:
     // The sprite's drawn size becomes (w, its height).
@@ -49,5 +47,3 @@ public:
     // The physics engine's own explosion force with the record's tuning.
     static void AddExplosionForce(Engine::Rigidbody& rig, const glm::vec3& position, const ExplosionForce& ef);
 };
-
-}  // namespace Framework

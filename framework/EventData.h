@@ -3,8 +3,6 @@
 // are here for the features that will.
 #include <string>
 
-namespace Framework {
-
 class EventData {
 public:
     virtual ~EventData() = default;
@@ -14,5 +12,3 @@ class RechargeEventData : public EventData {
 public:
     std::string identifier;
 };
-
-}  // namespace Framework

@@ -1,7 +1,5 @@
 #include "framework/EventListener.h"
 
-namespace Framework {
-
 bool EventListener::IsSameObject(const std::shared_ptr<void>& other) const {
     // Ownership, not the pointer value, is the object's identity: the same
     // object seen through different base classes has different addresses.
@@ -17,5 +15,3 @@ bool EventListener::IsEqual(const EventListener& l, int paramNum) const {
         default: return false;
     }
 }
-
-}  // namespace Framework

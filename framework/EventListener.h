@@ -5,8 +5,6 @@
 #include <memory>
 #include <string>
 
-namespace Framework {
-
 using EventDelegate = std::function<void()>;
 using EventOneParamDelegate = std::function<void(const std::any& eventData)>;
 
@@ -49,5 +47,3 @@ public:
     bool IsEqual(const EventListener& l, int paramNum) const;
     bool IsSameObject(const std::shared_ptr<void>& other) const;
 };
-
-}  // namespace Framework

@@ -6,8 +6,6 @@
 #include "framework/FrameworkEvents.h"
 #include "platform/Log.h"
 
-namespace Framework {
-
 namespace {
 
 std::string DescribeFailure(std::exception_ptr failure) {
@@ -142,5 +140,3 @@ void EventManager::SendWithArgument(const std::string& type, const std::any& a) 
         }
     }
 }
-
-}  // namespace Framework

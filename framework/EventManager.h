@@ -18,8 +18,6 @@
 #include "framework/Singleton.h"
 #include "framework/TypeName.h"
 
-namespace Framework {
-
 class EventManager {
 public:
     using EventMap = std::map<std::string, std::vector<std::shared_ptr<IEvent>>>;
@@ -94,5 +92,3 @@ void EventManager::Register(const std::shared_ptr<T>& obj, std::function<bool()>
         }
     }
 }
-
-}  // namespace Framework

@@ -11,8 +11,6 @@
 
 #include "framework/GEventMethodAttribute.h"
 
-namespace Framework {
-
 template <class T>
 struct EventMethod {
     EventMethod(void (T::*method)(), std::vector<GEventMethodAttribute> attributes)
@@ -24,5 +22,3 @@ struct EventMethod {
     void (T::*OneArgument)(const std::any&) = nullptr;
     std::vector<GEventMethodAttribute> Attributes;
 };
-
-}  // namespace Framework

@@ -1,8 +1,6 @@
 #pragma once
 // Event keys of the game, each constant spelled as its own text.
 
-namespace Framework {
-
 class EventName {
 public:
     static constexpr const char* None = "None";
@@ -41,5 +39,3 @@ public:
     static constexpr const char* OnCubeColorChanged = "OnCubeColorChanged";
     static constexpr const char* HitBound = "HitBound";
 };
-
-}  // namespace Framework

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-namespace Framework {
-
 EventRegistry& EventRegistry::Global() {
     // Built on first use so that declarations made during static
     // initialisation of any source file find it ready.
@@ -29,5 +27,3 @@ std::vector<EventRegistry::Declaration> EventRegistry::Of(EventModule module) co
         if (d.Module == module) result.push_back(d);
     return result;
 }
-
-}  // namespace Framework

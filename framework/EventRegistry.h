@@ -16,8 +16,6 @@
 #include "framework/GEventAttribute.h"
 #include "framework/IEvent.h"
 
-namespace Framework {
-
 enum class EventModule { Framework, Game };
 
 class EventRegistry {
@@ -74,5 +72,3 @@ public:
 
 #define KW_DECLARE_EVENT(Class, Module, ...) \
     [[maybe_unused]] static const EventRegistrar<Class> kwEventRegistrar_##Class(#Class, Module, {__VA_ARGS__})
-
-}  // namespace Framework

@@ -6,8 +6,6 @@
 #include "platform/Log.h"
 #include "platform/NumberText.h"
 
-namespace Framework {
-
 namespace {
 
 std::string_view Trim(std::string_view s) {
@@ -43,5 +41,3 @@ std::optional<FloatRange> FloatRange::Parse(std::string_view text) {
     }
     return FloatRange{*min, *max};
 }
-
-}  // namespace Framework

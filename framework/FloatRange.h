@@ -3,8 +3,6 @@
 #include <optional>
 #include <string_view>
 
-namespace Framework {
-
 struct FloatRange {
     float Min = 0.0f;
     float Max = 0.0f;
@@ -23,5 +21,3 @@ struct FloatRange {
     // warning naming the text. Negative bounds cannot be written this way.
     static std::optional<FloatRange> Parse(std::string_view text);
 };
-
-}  // namespace Framework

@@ -14,8 +14,6 @@
 
 #include "framework/FloatRange.h"
 
-namespace Framework {
-
 struct FloatRangeCompare {
     static bool Equals(const FloatRange& a, const FloatRange& b) { return std::fabs(a.Min - b.Min) < 1e-4f; }
     static size_t GetHashCode(const FloatRange& r) { return std::hash<float>{}(r.Min); }
@@ -23,5 +21,3 @@ struct FloatRangeCompare {
     bool operator()(const FloatRange& a, const FloatRange& b) const { return Equals(a, b); }
     size_t operator()(const FloatRange& r) const { return GetHashCode(r); }
 };
-
-}  // namespace Framework

@@ -5,13 +5,9 @@
 #include "framework/AutoDestroy.h"
 #include "platform/Engine.h"
 
-namespace Framework {
-
 void RegisterFrameworkComponents() {
     auto& registry = Engine::ComponentRegistry::Instance();
     registry.Register<AnimationEvent>("AnimationEvent");
     registry.Register<AutoDesactive>("AutoDesactive");
     registry.Register<AutoDestroy>("AutoDestroy");
 }
-
-}  // namespace Framework

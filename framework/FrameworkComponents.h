@@ -3,8 +3,4 @@
 // Called once by whoever assembles the game (and by tests); calling it again
 // is harmless.
 
-namespace Framework {
-
 void RegisterFrameworkComponents();
-
-}  // namespace Framework

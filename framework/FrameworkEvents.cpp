@@ -3,11 +3,7 @@
 #include "framework/EventRegistry.h"
 #include "framework/TestEvent.h"
 
-namespace Framework {
-
 // The key is this literal text, not EventName::Test.
 KW_DECLARE_EVENT(TestEvent, EventModule::Framework, "EventName.Test");
 
 void FrameworkEvents::EnsureDeclared() {}
-
-}  // namespace Framework

@@ -5,8 +5,6 @@
 #include <string>
 #include <utility>
 
-namespace Framework {
-
 class GEventAttribute {
 public:
     // Implicit, so that a list of keys can be written as {"A", "B"}.
@@ -17,5 +15,3 @@ public:
 private:
     std::string m_type;
 };
-
-}  // namespace Framework

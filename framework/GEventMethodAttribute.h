@@ -4,8 +4,6 @@
 #include <string>
 #include <utility>
 
-namespace Framework {
-
 class GEventMethodAttribute {
 public:
     // Implicit, so that a list of keys can be written as {"A", "B"}.
@@ -16,5 +14,3 @@ public:
 private:
     std::string m_type;
 };
-
-}  // namespace Framework

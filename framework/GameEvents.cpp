@@ -3,8 +3,6 @@
 #include "framework/EventRegistry.h"
 #include "framework/RateEvent.h"
 
-namespace Framework {
-
 // In declaration order.
 KW_DECLARE_EVENT(StartGameSoloEvent, EventModule::Game, "StartGameSolo");
 KW_DECLARE_EVENT(StartGameVersusEvent, EventModule::Game, "StartGameVersus");
@@ -13,5 +11,3 @@ KW_DECLARE_EVENT(RateEvent, EventModule::Game, "Rate");
 KW_DECLARE_EVENT(ShowRankEvent, EventModule::Game, "ShowRank");
 
 void GameEvents::EnsureDeclared() {}
-
-}  // namespace Framework

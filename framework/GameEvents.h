@@ -4,8 +4,6 @@
 // their Run does nothing yet. The rate event has its own file (RateEvent.h).
 #include "framework/AEvent.h"
 
-namespace Framework {
-
 class GameEvents {
 public:
     // Does nothing at run time; calling it keeps the linker from dropping the
@@ -32,5 +30,3 @@ class ShowRankEvent : public AEvent<> {
 protected:
     void Run() override {}
 };
-
-}  // namespace Framework

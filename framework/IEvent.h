@@ -3,13 +3,9 @@
 // an argument and one for a send with one argument.
 #include <any>
 
-namespace Framework {
-
 class IEvent {
 public:
     virtual ~IEvent() = default;
     virtual void Handle() = 0;
     virtual void Handle(const std::any& a) = 0;
 };
-
-}  // namespace Framework

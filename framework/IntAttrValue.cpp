@@ -4,8 +4,6 @@
 
 #include "platform/Preferences.h"
 
-namespace Framework {
-
 IntAttrValue::IntAttrValue(std::string name, int32_t defaultValue) : m_name(std::move(name)), m_default(defaultValue) {}
 
 void IntAttrValue::Init() { SetValue(Engine::Preferences::GetInt(m_name, m_default)); }
@@ -17,5 +15,3 @@ void IntAttrValue::SetValue(int32_t value) {
 }
 
 void IntAttrValue::Refresh() { onChanged.Notify(m_value, m_name); }
-
-}  // namespace Framework

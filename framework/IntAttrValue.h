@@ -6,8 +6,6 @@
 
 #include "framework/ListenerList.h"
 
-namespace Framework {
-
 class IntAttrValue {
 public:
     // Does not touch the store; the value is 0 until Init().
@@ -35,5 +33,3 @@ private:
     int32_t m_default;
     int32_t m_value = 0;
 };
-
-}  // namespace Framework

@@ -6,8 +6,6 @@
 #include "framework/DecimalText.h"
 #include "platform/Preferences.h"
 
-namespace Framework {
-
 IntListAttrValue::IntListAttrValue(std::string name, std::string defaultText)
     : m_name(std::move(name)), m_default(std::move(defaultText)) {}
 
@@ -81,5 +79,3 @@ void IntListAttrValue::NotifyListeners() {
     const std::shared_ptr<IntList> keep = m_list ? m_list : std::make_shared<IntList>();
     onChanged.Notify(*keep, m_name);
 }
-
-}  // namespace Framework

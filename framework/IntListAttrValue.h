@@ -12,8 +12,6 @@
 
 #include "framework/ListenerList.h"
 
-namespace Framework {
-
 class IntListAttrValue {
 public:
     using IntList = std::vector<int32_t>;
@@ -58,5 +56,3 @@ private:
     std::string m_default;
     std::shared_ptr<IntList> m_list;
 };
-
-}  // namespace Framework

@@ -3,8 +3,6 @@
 // between two bounds).
 #include <cstdint>
 
-namespace Framework {
-
 struct IntRange {
     int32_t Min = 0;
     int32_t Max = 0;
@@ -12,5 +10,3 @@ struct IntRange {
     // Both bounds belong to the range.
     bool In(int32_t v) const { return Min <= v && v <= Max; }
 };
-
-}  // namespace Framework

@@ -13,8 +13,6 @@
 
 #include "platform/Log.h"
 
-namespace Framework {
-
 using ListenerId = uint64_t;
 
 template <typename T>
@@ -73,5 +71,3 @@ private:
     std::vector<std::shared_ptr<Entry>> m_entries;
     ListenerId m_lastId = 0;
 };
-
-}  // namespace Framework

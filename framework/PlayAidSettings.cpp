@@ -6,8 +6,6 @@
 #include "platform/Log.h"
 #include "platform/Resources.h"
 
-namespace Framework {
-
 namespace {
 std::optional<PlayAidSettings>& Kept() {
     static std::optional<PlayAidSettings> kept;
@@ -65,5 +63,3 @@ std::string PlayAidSettings::SwitchedOff(std::string_view key) {
                                                     : std::string(key) + " is";
     return what + " switched off (\"playAids." + std::string(key) + "\": false in the settings file)";
 }
-
-}  // namespace Framework

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-namespace Framework {
-
 class PlayAidSettings {
 public:
     bool Undo = true;
@@ -28,5 +26,3 @@ public:
     // "levelSelect", "keyboard", "daily") is switched off.
     static std::string SwitchedOff(std::string_view key);
 };
-
-}  // namespace Framework

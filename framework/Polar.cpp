@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-namespace Framework {
-
 Polar::Polar(const glm::vec2& c, const glm::vec2& point) : center(c) {
     const glm::vec2 d = point - c;
     radius = glm::length(d);
@@ -21,5 +19,3 @@ glm::vec2 Polar::ToVector2Start() const {
     const float a = angle * rad;
     return center + radius * glm::vec2(std::sin(a), std::cos(a));
 }
-
-}  // namespace Framework

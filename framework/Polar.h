@@ -3,8 +3,6 @@
 // a circle (effects around a target, items on a wheel).
 #include <glm/glm.hpp>
 
-namespace Framework {
-
 struct Polar {
     // The single-precision values of pi/180 and 180/pi.
     static constexpr float rad = 0.01745329238474369f;  // degrees to radians
@@ -24,5 +22,3 @@ struct Polar {
     // Angle measured from +y clockwise (a clock face).
     glm::vec2 ToVector2Start() const;
 };
-
-}  // namespace Framework

@@ -4,8 +4,6 @@
 
 #include "platform/Device.h"
 
-namespace Framework {
-
 namespace {
 
 // Lends the shared engine generator to Rand for one draw: Rand's state goes
@@ -69,5 +67,3 @@ size_t RandomTools::PickWeightedIndex(const std::vector<int>& weights) {
     }
     return 0;
 }
-
-}  // namespace Framework

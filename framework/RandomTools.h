@@ -16,8 +16,6 @@
 
 #include "platform/Random.h"
 
-namespace Framework {
-
 class RandomTools {
 public:
     class Generator {
@@ -98,5 +96,3 @@ private:
         return result;
     }
 };
-
-}  // namespace Framework

@@ -4,8 +4,6 @@
 #include "platform/Log.h"
 #include "platform/Store.h"
 
-namespace Framework {
-
 void RateEvent::Run() {
     const auto settings = StoreSettings::Load();
     if (!settings) return;  // Load has said what is wrong
@@ -16,5 +14,3 @@ void RateEvent::Run() {
     }
     launcher->OpenStorePage(settings->PageAddress());
 }
-
-}  // namespace Framework

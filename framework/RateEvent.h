@@ -3,11 +3,7 @@
 // platform's app store through the installed store launcher.
 #include "framework/AEvent.h"
 
-namespace Framework {
-
 class RateEvent : public AEvent<> {
 protected:
     void Run() override;
 };
-
-}  // namespace Framework

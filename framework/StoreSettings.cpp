@@ -5,8 +5,6 @@
 #include "platform/Log.h"
 #include "platform/Resources.h"
 
-namespace Framework {
-
 std::optional<StoreSettings> StoreSettings::Parse(std::string_view json, std::string& error) {
     const nlohmann::json root = nlohmann::json::parse(json, nullptr, false);
     if (root.is_discarded()) {
@@ -41,5 +39,3 @@ std::optional<StoreSettings> StoreSettings::Load() {
     if (!settings) Engine::Log::Error("store settings: settings file: " + error);
     return settings;
 }
-
-}  // namespace Framework

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-namespace Framework {
-
 class StoreSettings {
 public:
     std::string AddressPrefix;
@@ -22,5 +20,3 @@ public:
     // The same from given text; on a fault sets error and returns nullopt.
     static std::optional<StoreSettings> Parse(std::string_view json, std::string& error);
 };
-
-}  // namespace Framework

@@ -4,8 +4,6 @@
 
 #include "platform/Preferences.h"
 
-namespace Framework {
-
 StringAttrValue::StringAttrValue(std::string name, std::string defaultValue)
     : m_name(std::move(name)), m_default(std::move(defaultValue)) {}
 
@@ -18,5 +16,3 @@ void StringAttrValue::SetValue(std::string value) {
 }
 
 void StringAttrValue::Refresh() { onChanged.Notify(m_value, m_name); }
-
-}  // namespace Framework

@@ -5,8 +5,6 @@
 
 #include "framework/ListenerList.h"
 
-namespace Framework {
-
 class StringAttrValue {
 public:
     // Does not touch the store; the value is empty until Init().
@@ -30,5 +28,3 @@ private:
     std::string m_default;
     std::string m_value;
 };
-
-}  // namespace Framework

@@ -2,8 +2,4 @@
 
 #include "platform/Log.h"
 
-namespace Framework {
-
 void TestEvent::Run() { Engine::Log::Info("test"); }
-
-}  // namespace Framework

@@ -3,11 +3,7 @@
 // "test" on a send of "EventName.Test".
 #include "framework/AEvent.h"
 
-namespace Framework {
-
 class TestEvent : public AEvent<> {
 protected:
     void Run() override;
 };
-
-}  // namespace Framework

@@ -1,7 +1,5 @@
 #include "framework/TransformExtension.h"
 
-namespace Framework {
-
 namespace {
 
 glm::vec3 With(glm::vec3 v, int axis, float value) {
@@ -91,5 +89,3 @@ void TransformExtension::SetWorldYOffset(Engine::Transform& t, float dy) {
 
 void TransformExtension::SetAnchoredPosY(Engine::UINode& node, float y) { node.SetAnchoredPosY(y); }
 void TransformExtension::SetAnchoredPosYOffset(Engine::UINode& node, float dy) { node.SetAnchoredPosYOffset(dy); }
-
-}  // namespace Framework

@@ -7,8 +7,6 @@
 #include "platform/Engine.h"
 #include "platform/UI.h"
 
-namespace Framework {
-
 class TransformExtension {
 public:
     // Destroys the object of every direct child; they go at the end of the frame.
@@ -50,5 +48,3 @@ public:
     static void SetAnchoredPosY(Engine::UINode& node, float y);
     static void SetAnchoredPosYOffset(Engine::UINode& node, float dy);
 };
-
-}  // namespace Framework

@@ -7,13 +7,9 @@
 #include <string>
 #include <typeinfo>
 
-namespace Framework {
-
 inline std::string TypeName(const std::type_info& type) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
                                                      std::free);
     return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
 }
-
-}  // namespace Framework

@@ -4,8 +4,6 @@
 #include "platform/Vibration.h"
 #include "player/Game.h"
 
-using namespace Framework;
-
 namespace Haptics {
 
 bool Vibrator::Enabled() { return GGame::Game::User().VibratorEnable.Value(); }

@@ -3,8 +3,6 @@
 #include "platform/Device.h"
 #include "platform/Random.h"
 
-using namespace Framework;
-
 namespace PlayerData {
 
 ABTest::ABTest() : UseALevel("AB_UseALevel", false) {}

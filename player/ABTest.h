@@ -9,7 +9,7 @@ class ABTest {
 public:
     ABTest();
 
-    Framework::BoolAttrValue UseALevel;
+    BoolAttrValue UseALevel;
 
     // Seeds the shared random generator with the millisecond of the local
     // time, draws the group as UseALevel's default, then loads UseALevel: a

@@ -1,7 +1,5 @@
 #include "player/Game.h"
 
-using namespace Framework;
-
 namespace GGame {
 namespace {
 
@@ -20,7 +18,7 @@ T& Lookup(std::shared_ptr<T>& cached) {
 
 PlayerData::LevelManager& Game::LevelManager() { return Lookup(levelManager); }
 PlayerData::User& Game::User() { return Lookup(user); }
-Framework::EventManager& Game::EventManager() { return Lookup(eventManager); }
+::EventManager& Game::EventManager() { return Lookup(eventManager); }
 
 void Game::ResetForTests() {
     levelManager.reset();
@@ -28,7 +26,7 @@ void Game::ResetForTests() {
     eventManager.reset();
     Singleton<PlayerData::LevelManager>::Destroy();
     Singleton<PlayerData::User>::Destroy();
-    Singleton<Framework::EventManager>::Destroy();
+    Singleton<::EventManager>::Destroy();
     isAnalysisInited = false;
     isAdsInited = false;
 }

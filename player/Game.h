@@ -23,7 +23,7 @@ class Game {
 public:
     static PlayerData::LevelManager& LevelManager();
     static PlayerData::User& User();
-    static Framework::EventManager& EventManager();
+    static ::EventManager& EventManager();
 
     static bool IsAnalysisInited() { return isAnalysisInited; }
     static void SetIsAnalysisInited(bool value) { isAnalysisInited = value; }
@@ -39,7 +39,7 @@ public:
 private:
     static inline std::shared_ptr<PlayerData::LevelManager> levelManager;
     static inline std::shared_ptr<PlayerData::User> user;
-    static inline std::shared_ptr<Framework::EventManager> eventManager;
+    static inline std::shared_ptr<::EventManager> eventManager;
     static inline bool isAnalysisInited = false;
     static inline bool isAdsInited = false;
 };

@@ -5,8 +5,6 @@
 
 #include "framework/DecimalText.h"
 
-using namespace Framework;
-
 namespace PlayerData {
 
 namespace {

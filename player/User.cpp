@@ -6,8 +6,6 @@
 #include "platform/Preferences.h"
 #include "player/AttrName.h"
 
-using namespace Framework;
-
 namespace PlayerData {
 
 User::User()

@@ -16,19 +16,19 @@ public:
     User(const User&) = delete;
     User& operator=(const User&) = delete;
 
-    Framework::IntAttrValue Keys;
-    Framework::IntAttrValue Coins;
-    Framework::IntAttrValue SkinRewardToPlayed;
-    Framework::IntAttrValue ChestSkinPassed;
-    Framework::StringAttrValue Name;
-    Framework::IntAttrValue PlayCount;
-    Framework::BoolAttrValue IsNoAds;
-    Framework::BoolAttrValue IsNeedTutorials;
-    Framework::BoolAttrValue VibratorEnable;
-    Framework::BoolAttrValue SoundEnable;
-    Framework::IntAttrValue Score;
-    Framework::IntAttrValue BestScore;
-    Framework::IntAttrValue LastSkinRewardLevel;
+    IntAttrValue Keys;
+    IntAttrValue Coins;
+    IntAttrValue SkinRewardToPlayed;
+    IntAttrValue ChestSkinPassed;
+    StringAttrValue Name;
+    IntAttrValue PlayCount;
+    BoolAttrValue IsNoAds;
+    BoolAttrValue IsNeedTutorials;
+    BoolAttrValue VibratorEnable;
+    BoolAttrValue SoundEnable;
+    IntAttrValue Score;
+    IntAttrValue BestScore;
+    IntAttrValue LastSkinRewardLevel;
 
     // Games started in this run; not stored.
     int CurrentPlayCount = 0;

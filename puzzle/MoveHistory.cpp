@@ -9,8 +9,6 @@
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
 
-using namespace Framework;
-
 using Analytics::GAWrapper;
 
 void MoveHistory::Awake() {

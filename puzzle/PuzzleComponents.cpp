@@ -15,8 +15,6 @@
 #include "puzzle/StageManager.h"
 #include "puzzle/ThemeEnvironment.h"
 
-using namespace Framework;
-
 void RegisterPuzzleComponents() {
     Engine::RegisterEngineComponents();
     RegisterFrameworkComponents();

@@ -10,8 +10,6 @@
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
 
-using namespace Framework;
-
 namespace Knotwork {
 
 MatchReel::MatchReel(std::vector<glm::vec3> laid, RopeSim::RopeEnd into) : m_laid(std::move(laid)), m_into(into) {

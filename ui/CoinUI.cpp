@@ -5,8 +5,6 @@
 #include "framework/EngineExtension.h"
 #include "player/Game.h"
 
-using namespace Framework;
-
 namespace UI {
 
 namespace {

@@ -27,7 +27,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    Framework::ListenerId m_listener = 0;
+    ListenerId m_listener = 0;
 };
 
 }  // namespace UI

@@ -8,8 +8,6 @@
 #include "player/User.h"
 #include "puzzle/GamePlay.h"
 
-using namespace Framework;
-
 namespace UI {
 
 void MainScreen::Awake() {

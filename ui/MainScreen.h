@@ -14,7 +14,7 @@ namespace UI {
 class MainScreen : public UIScreen, public Engine::IPointerDownHandler {
 public:
     Engine::Ref<Engine::Animator> SettingAnimator;
-    Engine::Ref<Framework::AnimationEvent> SettingAnimEvent;
+    Engine::Ref<AnimationEvent> SettingAnimEvent;
     // The level select (a play aid beside the hall's own flow, behind its switch): the button
     // that opens it, the panel, the node its grid of cells is built under, and its page bar (the
     // buttons to the previous and next page and the label saying which page shows).
@@ -72,7 +72,7 @@ private:
 
     bool m_settingClose = true;
     bool m_settingAniming = false;
-    Framework::AnimationEvent::Callbacks::Id m_finishedId = 0;
+    AnimationEvent::Callbacks::Id m_finishedId = 0;
 };
 
 }  // namespace UI

@@ -6,8 +6,6 @@
 #include "puzzle/GamePlay.h"
 #include "ui/ScreenTexts.h"
 
-using namespace Framework;
-
 namespace UI {
 
 void ResultScoreUI::Refresh(bool succ) {

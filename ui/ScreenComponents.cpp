@@ -19,8 +19,6 @@
 #include "ui/UIRectLayout.h"
 #include "ui/VibratorButton.h"
 
-using namespace Framework;
-
 namespace UI {
 
 void RegisterScreenComponents() {

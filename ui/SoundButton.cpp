@@ -3,8 +3,6 @@
 #include "platform/Device.h"
 #include "player/Game.h"
 
-using namespace Framework;
-
 namespace UI {
 
 void SoundButton::ToggleSound() {

@@ -9,8 +9,6 @@
 #include "ui/SuccScreen.h"
 #include "ui/TouchPad.h"
 
-using namespace Framework;
-
 namespace UI {
 
 namespace {

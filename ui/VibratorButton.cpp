@@ -2,8 +2,6 @@
 
 #include "player/Game.h"
 
-using namespace Framework;
-
 namespace UI {
 
 void VibratorButton::ToggleVibrator() {

@@ -13,8 +13,6 @@
 #include "platform/local/SocialLocal.h"
 #include "tests/support/TempDir.h"
 
-using namespace Framework;
-
 using namespace Analytics;
 
 namespace {

@@ -20,8 +20,6 @@
 #include "puzzle/Stage.h"
 #include "tests/support/HeadlessSession.h"
 
-using namespace Framework;
-
 namespace {
 
 struct Session : KwTest::HeadlessSession {

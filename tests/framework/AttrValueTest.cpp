@@ -11,8 +11,6 @@
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 
-using namespace Framework;
-
 namespace {
 
 class AttrValueTest : public ::testing::Test {

@@ -13,8 +13,6 @@
 #include "framework/Singleton.h"
 #include "platform/Log.h"
 
-using namespace Framework;
-
 namespace {
 
 using GGame::Singleton;

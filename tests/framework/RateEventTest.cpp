@@ -13,8 +13,6 @@
 #include "platform/local/LogStoreLauncher.h"
 #include "tests/support/TempDir.h"
 
-using namespace Framework;
-
 namespace {
 
 struct FakeStoreLauncher : Engine::IStoreLauncher {

@@ -12,8 +12,6 @@
 #include "framework/TransformExtension.h"
 #include "platform/Engine.h"
 
-using namespace Framework;
-
 namespace {
 
 using Engine::ObjectRef;

@@ -19,8 +19,6 @@
 #include "platform/Engine.h"
 #include "tests/support/TempDir.h"
 
-using namespace Framework;
-
 namespace {
 
 using Engine::ObjectRef;

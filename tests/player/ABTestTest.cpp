@@ -7,8 +7,6 @@
 #include "platform/Random.h"
 #include "player/ABTest.h"
 
-using namespace Framework;
-
 using namespace PlayerData;
 
 namespace {

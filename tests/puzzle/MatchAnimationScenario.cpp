@@ -10,8 +10,6 @@
 #include "framework/AutoDesactive.h"
 #include "framework/FrameworkComponents.h"
 
-using namespace Framework;
-
 using PuzzleTest::Scene;
 
 namespace {
