@@ -86,7 +86,7 @@ void GAWrapper::onCommandCenterUpdate() {
 }
 
 void GAWrapper::InitABTest() {
-    ABTest = std::make_unique<PlayerData::ABTest>();
+    ABTest = std::make_unique<::ABTest>();
     ABTest->Init();
     Service().SetCustomDimension01(ABTest->UseALevel.Value() ? "level-a" : "level-b");
 }

@@ -28,7 +28,7 @@ public:
     static inline Engine::Ref<GAWrapper> Instance;
 
     // The player's A/B assignment, created by InitABTest.
-    std::unique_ptr<PlayerData::ABTest> ABTest;
+    std::unique_ptr<::ABTest> ABTest;
 
     // ---- remote configuration (class-wide, read-only) ----
     static bool ShowAd();                 // "show_ad", default 1; true when non-zero

@@ -12,8 +12,6 @@
 #include "player/LevelManager.h"
 #include "player/LevelTableReader.h"
 
-using namespace PlayerData;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = [] {
         Engine::Log::SetEchoToStderr(false);

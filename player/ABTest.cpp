@@ -3,8 +3,6 @@
 #include "platform/Device.h"
 #include "platform/Random.h"
 
-namespace PlayerData {
-
 ABTest::ABTest() : UseALevel("AB_UseALevel", false) {}
 
 void ABTest::Init() {
@@ -15,5 +13,3 @@ void ABTest::Init() {
     UseALevel.SetDefault(r < 0.5f);
     UseALevel.Init();
 }
-
-}  // namespace PlayerData

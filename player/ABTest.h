@@ -3,8 +3,6 @@
 // the preferences store ("AB_UseALevel") from then on. True is group A.
 #include "framework/BoolAttrValue.h"
 
-namespace PlayerData {
-
 class ABTest {
 public:
     ABTest();
@@ -16,5 +14,3 @@ public:
     // group already stored wins over the draw.
     void Init();
 };
-
-}  // namespace PlayerData

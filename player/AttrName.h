@@ -2,8 +2,6 @@
 // Names of the preference entries that hold the player's data, each constant
 // spelled as its own text. Renaming one would orphan what players have stored.
 
-namespace PlayerData {
-
 class AttrName {
 public:
     static constexpr const char* HighScore = "HighScore";
@@ -32,5 +30,3 @@ public:
     static constexpr const char* CoinsLevel = "CoinsLevel";
     static constexpr const char* OfflineLevel = "OfflineLevel";
 };
-
-}  // namespace PlayerData

@@ -16,16 +16,16 @@ T& Lookup(std::shared_ptr<T>& cached) {
 
 }  // namespace
 
-PlayerData::LevelManager& Game::LevelManager() { return Lookup(levelManager); }
-PlayerData::User& Game::User() { return Lookup(user); }
+::LevelManager& Game::LevelManager() { return Lookup(levelManager); }
+::User& Game::User() { return Lookup(user); }
 ::EventManager& Game::EventManager() { return Lookup(eventManager); }
 
 void Game::ResetForTests() {
     levelManager.reset();
     user.reset();
     eventManager.reset();
-    Singleton<PlayerData::LevelManager>::Destroy();
-    Singleton<PlayerData::User>::Destroy();
+    Singleton<::LevelManager>::Destroy();
+    Singleton<::User>::Destroy();
     Singleton<::EventManager>::Destroy();
     isAnalysisInited = false;
     isAdsInited = false;

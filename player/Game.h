@@ -21,8 +21,8 @@ namespace GGame {
 
 class Game {
 public:
-    static PlayerData::LevelManager& LevelManager();
-    static PlayerData::User& User();
+    static ::LevelManager& LevelManager();
+    static ::User& User();
     static ::EventManager& EventManager();
 
     static bool IsAnalysisInited() { return isAnalysisInited; }
@@ -37,8 +37,8 @@ public:
     static void ResetForTests();
 
 private:
-    static inline std::shared_ptr<PlayerData::LevelManager> levelManager;
-    static inline std::shared_ptr<PlayerData::User> user;
+    static inline std::shared_ptr<::LevelManager> levelManager;
+    static inline std::shared_ptr<::User> user;
     static inline std::shared_ptr<::EventManager> eventManager;
     static inline bool isAnalysisInited = false;
     static inline bool isAdsInited = false;

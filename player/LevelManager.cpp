@@ -6,8 +6,6 @@
 #include "platform/Resources.h"
 #include "player/LevelTableReader.h"
 
-namespace PlayerData {
-
 std::optional<LevelTableError> LevelManager::Init() {
     StageList.clear();
     const auto file = Engine::Resources::Resolve(ResourcePath);
@@ -57,5 +55,3 @@ int32_t LevelManager::GetLevelIdx(int32_t level) const {
     if (level - 1 < 50) return level - 1;
     return std::clamp(10 + (level - 51) % 40, 0, 49);
 }
-
-}  // namespace PlayerData

@@ -13,8 +13,6 @@
 #include "player/LevelTableError.h"
 #include "player/StageInfo.h"
 
-namespace PlayerData {
-
 class LevelManager {
 public:
     static constexpr const char* ResourcePath = "Table/level";
@@ -45,5 +43,3 @@ private:
     friend class GGame::Singleton<LevelManager>;
     LevelManager() = default;
 };
-
-}  // namespace PlayerData

@@ -5,8 +5,6 @@
 #include "platform/Engine.h"
 #include "platform/Preferences.h"
 
-namespace PlayerData {
-
 namespace LevelRecords {
 
 std::string MovesKey(int level) { return "LevelRecordMoves_" + std::to_string(level); }
@@ -40,5 +38,3 @@ Record NoteWin(int level, int moves, int shortest) {
 }
 
 }  // namespace LevelRecords
-
-}  // namespace PlayerData

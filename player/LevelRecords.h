@@ -6,8 +6,6 @@
 #include <optional>
 #include <string>
 
-namespace PlayerData {
-
 namespace LevelRecords {
 
 struct Record {
@@ -29,5 +27,3 @@ std::optional<Record> Get(int level);
 Record NoteWin(int level, int moves, int shortest);
 
 }  // namespace LevelRecords
-
-}  // namespace PlayerData

@@ -5,8 +5,6 @@
 // Describe().
 #include <string>
 
-namespace PlayerData {
-
 struct LevelTableError {
     static constexpr int ExitStatus = 2;
 
@@ -19,5 +17,3 @@ struct LevelTableError {
         return "level table " + File + (Line > 0 ? ":" + std::to_string(Line) : std::string()) + ": " + What;
     }
 };
-
-}  // namespace PlayerData

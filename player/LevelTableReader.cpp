@@ -5,8 +5,6 @@
 
 #include "framework/DecimalText.h"
 
-namespace PlayerData {
-
 namespace {
 
 std::vector<std::string_view> SplitCells(std::string_view line) {
@@ -99,5 +97,3 @@ LevelTableReader::Result LevelTableReader::Read(std::string_view text, const std
     closeRow();
     return result;
 }
-
-}  // namespace PlayerData

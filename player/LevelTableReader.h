@@ -19,8 +19,6 @@
 #include "player/LevelTableError.h"
 #include "player/StageInfo.h"
 
-namespace PlayerData {
-
 class LevelTableReader {
 public:
     struct Result {
@@ -31,5 +29,3 @@ public:
     // fileName only labels the error.
     static Result Read(std::string_view text, const std::string& fileName);
 };
-
-}  // namespace PlayerData

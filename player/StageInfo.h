@@ -5,8 +5,6 @@
 #include <memory>
 #include <vector>
 
-namespace PlayerData {
-
 struct StageInfo {
     using BallStackList = std::vector<std::vector<int32_t>>;
 
@@ -15,5 +13,3 @@ struct StageInfo {
     // The row's data lines in text order, each line's numbers in cell order.
     std::shared_ptr<const BallStackList> BallStacks = std::make_shared<const BallStackList>();
 };
-
-}  // namespace PlayerData

@@ -6,8 +6,6 @@
 #include "platform/Preferences.h"
 #include "player/AttrName.h"
 
-namespace PlayerData {
-
 User::User()
     : Keys(AttrName::Keys, 0),
       Coins(AttrName::Coins, 0),
@@ -53,5 +51,3 @@ void User::SetLevelNum(int32_t value) {
     levelNum = value;
     Engine::Preferences::SetInt(AttrName::LevelNum, value);
 }
-
-}  // namespace PlayerData

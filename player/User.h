@@ -9,8 +9,6 @@
 #include "framework/Singleton.h"
 #include "framework/StringAttrValue.h"
 
-namespace PlayerData {
-
 class User {
 public:
     User(const User&) = delete;
@@ -53,5 +51,3 @@ private:
 
     int32_t levelNum = 1;
 };
-
-}  // namespace PlayerData

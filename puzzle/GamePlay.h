@@ -32,7 +32,7 @@ public:
     // ---- play flow ----
     ::GameState GameState = ::GameState::Hall;
     int CurrentLevel = 0;
-    PlayerData::StageInfo StageInfo;
+    ::StageInfo StageInfo;
     Engine::Ref<::Stage> Stage;
     Engine::ObjectRef StageRoot;
     Engine::ObjectRef Env;

@@ -81,7 +81,7 @@ void GameScreen::OnSkipVideoFinished(bool isReqSucc, bool isRewarded) {
     } else if (game && !game->DailyDate().empty()) {
         game->LeaveDaily();  // the daily is no level: skipping it goes back to the stored one
     } else {
-        PlayerData::User& user = GGame::Game::User();
+        User& user = GGame::Game::User();
         user.SetLevelNum(user.LevelNum() + 1);
     }
     if (game) game->NextLevel();

@@ -84,7 +84,7 @@ void MainScreen::ShowPage(int page) {
     constexpr float cell = 60.0f, gap = 6.0f;
     for (int level = first; level <= last; ++level) {
         const int k = level - first;
-        const auto rec = PlayerData::LevelRecords::Get(level);
+        const auto rec = LevelRecords::Get(level);
         Engine::ObjectRef obj = GetWorld().CreateObject("Level_" + std::to_string(level), LevelGrid);
         Engine::GameObject& o = *obj.Get();
         auto node = o.AddComponent<Engine::UINode>();

@@ -9,7 +9,7 @@
 namespace UI {
 
 void ResultScoreUI::Refresh(bool succ) {
-    PlayerData::User& user = GGame::Game::User();
+    User& user = GGame::Game::User();
     if (Engine::UIText* t = ScoreText.Get()) t->SetText(std::to_string(user.Score.Value()));
     if (Engine::UIText* t = BestScoreText.Get()) t->SetText(ScreenTexts::BestScore(user.BestScore.Value()));
     if (succ) return;

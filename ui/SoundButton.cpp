@@ -6,7 +6,7 @@
 namespace UI {
 
 void SoundButton::ToggleSound() {
-    PlayerData::User& user = GGame::Game::User();
+    User& user = GGame::Game::User();
     const float volume = Engine::Device::AudioVolume();
     // Only the two values this switch sets are toggled; a volume someone else
     // set in between is left for the refresh below to correct from the profile.

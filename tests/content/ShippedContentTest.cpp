@@ -16,8 +16,6 @@
 #include "tools/leveltools/StageIdentity.h"
 #include "tools/solver-bot/SolverBot.h"
 
-using namespace PlayerData;
-
 namespace {
 
 std::string ReadText(const std::string& path) {

@@ -7,8 +7,6 @@
 #include "platform/Random.h"
 #include "player/ABTest.h"
 
-using namespace PlayerData;
-
 namespace {
 
 class ABTestTest : public ::testing::Test {

@@ -6,8 +6,6 @@
 #include "player/Game.h"
 #include "tests/support/HeadlessWorld.h"
 
-using namespace PlayerData;
-
 namespace {
 
 using GGame::Game;

@@ -13,8 +13,6 @@
 #include "tests/support/HeadlessWorld.h"
 #include "tests/support/TempDir.h"
 
-using namespace PlayerData;
-
 namespace {
 
 using GGame::Game;

@@ -5,8 +5,6 @@
 
 #include "player/LevelTableReader.h"
 
-using namespace PlayerData;
-
 namespace {
 
 using Lines = std::vector<std::vector<int32_t>>;

@@ -10,8 +10,6 @@
 #include "player/User.h"
 #include "tests/support/HeadlessWorld.h"
 
-using namespace PlayerData;
-
 namespace {
 
 class UserTest : public ::testing::Test {

@@ -259,7 +259,7 @@ TEST(ControllerScenario, AWinSetsANewRecordOnlyAboveTheBestScore) {
     for (const Case& c : cases) {
         SCOPED_TRACE("score " + std::to_string(c.Score) + ", best " + std::to_string(c.Best));
         Scene s({{1, kPair}});
-        PlayerData::User& user = GGame::Game::User();
+        User& user = GGame::Game::User();
         user.BestScore.SetValue(c.Best);
         s.Game->SetScore(c.Score);
         s.MoveHandle(1, 0);

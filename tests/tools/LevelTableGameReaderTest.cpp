@@ -15,7 +15,7 @@ TEST(LevelTableInTheGame, GameReaderTakesEveryRowInLevelOrder) {
     std::string error;
     const auto text = LevelTools::LevelTable::Write(stages, 100, error);
     ASSERT_TRUE(text) << error;
-    const PlayerData::LevelTableReader::Result r = PlayerData::LevelTableReader::Read(*text, "Table/level");
+    const LevelTableReader::Result r = LevelTableReader::Read(*text, "Table/level");
     ASSERT_FALSE(r.Error.has_value());
     ASSERT_EQ(r.Rows.size(), 100u);
     for (std::size_t i = 0; i < r.Rows.size(); ++i) {
