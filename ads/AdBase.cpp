@@ -2,8 +2,6 @@
 
 #include "ads/AdDispatcher.h"
 
-namespace Advertising {
-
 bool AdBase::ShowBanner(std::shared_ptr<AdTask> task) {
     if (task) task->ReqNextAd();
     return false;
@@ -30,5 +28,3 @@ void AdBase::Dispatch(const std::shared_ptr<AdDispatcher>& dispatcher, const std
     else if (handler)
         handler();
 }
-
-}  // namespace Advertising

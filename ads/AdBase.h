@@ -11,8 +11,6 @@
 #include "ads/AdTask.h"
 #include "ads/AdTypes.h"
 
-namespace Advertising {
-
 class AdDispatcher;
 
 class AdBase {
@@ -24,7 +22,7 @@ public:
     int32_t InterstitialOrder = -1;
     int32_t RewardedVideoOrder = -1;
 
-    virtual Advertising::Advertiser Advertiser() const = 0;
+    virtual ::Advertiser Advertiser() const = 0;
     virtual void Init() = 0;
     virtual bool ShowBanner(std::shared_ptr<AdTask> task);
     virtual bool ShowInterstitial(std::shared_ptr<AdTask> task);
@@ -45,5 +43,3 @@ protected:
     std::shared_ptr<AdTask> m_rewardedTask;
     std::shared_ptr<AdDispatcher> m_dispatcher;
 };
-
-}  // namespace Advertising

@@ -5,8 +5,6 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
-namespace Advertising {
-
 AdDispatcher::AdDispatcher(Engine::World& world) : m_world(&world), m_mainThread(std::this_thread::get_id()) {}
 
 void AdDispatcher::Run(const std::string& source, std::function<void()> handler) {
@@ -41,5 +39,3 @@ void AdDispatcher::Call(const std::string& source, const std::function<void()>& 
         Engine::Log::Warning("ad event of " + source + " failed");
     }
 }
-
-}  // namespace Advertising

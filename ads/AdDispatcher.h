@@ -15,8 +15,6 @@ namespace Engine {
 class World;
 }
 
-namespace Advertising {
-
 class AdDispatcher {
 public:
     // Call on the main thread: that thread is the one events are handed to.
@@ -34,5 +32,3 @@ private:
     Engine::World* m_world = nullptr;
     std::thread::id m_mainThread;
 };
-
-}  // namespace Advertising

@@ -9,8 +9,6 @@
 #include "platform/Log.h"
 #include "platform/NumberText.h"
 
-namespace Advertising {
-
 namespace {
 
 using Engine::ShortestText;
@@ -181,5 +179,3 @@ void AdMob::OnDestroy() {
         interstitial.reset();
     }
 }
-
-}  // namespace Advertising

@@ -11,8 +11,6 @@
 #include "ads/AdSettings.h"
 #include "platform/AdsAdMobSdk.h"
 
-namespace Advertising {
-
 class AdMob : public AdBase, public std::enable_shared_from_this<AdMob> {
 public:
     explicit AdMob(const AdSettings& settings);
@@ -25,7 +23,7 @@ public:
     std::shared_ptr<Engine::AdMobSdk::IInterstitialAd> interstitial;
     std::map<AdPlacement, std::shared_ptr<Engine::AdMobSdk::IRewardedAd>> rewards;
 
-    Advertising::Advertiser Advertiser() const override { return Advertising::Advertiser::AdMob; }
+    ::Advertiser Advertiser() const override { return ::Advertiser::AdMob; }
     void Init() override;
     bool ShowBanner(std::shared_ptr<AdTask> task) override;
     bool ShowInterstitial(std::shared_ptr<AdTask> task) override;
@@ -44,5 +42,3 @@ private:
     AdSettings::AdMobIds m_ids;
     std::shared_ptr<Engine::AdMobSdk::ISdk> m_sdk;
 };
-
-}  // namespace Advertising

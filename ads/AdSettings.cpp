@@ -5,8 +5,6 @@
 #include "platform/Log.h"
 #include "platform/Resources.h"
 
-namespace Advertising {
-
 namespace {
 
 using nlohmann::json;
@@ -103,5 +101,3 @@ AdSettings AdSettings::Load() {
     }
     return Parse(*text, "settings");
 }
-
-}  // namespace Advertising

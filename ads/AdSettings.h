@@ -8,8 +8,6 @@
 
 #include "ads/AdTypes.h"
 
-namespace Advertising {
-
 struct AdSettings {
     struct AdMobIds {
         std::string AppId;
@@ -38,5 +36,3 @@ struct AdSettings {
     // Parses the text of a whole settings file.
     static AdSettings Parse(const std::string& text, const std::string& source);
 };
-
-}  // namespace Advertising

@@ -7,9 +7,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
-namespace Advertising {
-
-AdTask::AdTask(Advertising::AdType type, std::shared_ptr<const AdBaseList> list, AdCallback callback)
+AdTask::AdTask(::AdType type, std::shared_ptr<const AdBaseList> list, AdCallback callback)
     : AdType(type), Callback(std::move(callback)), AdList(std::move(list)), m_manager(Ads::Instance) {}
 
 void AdTask::ReqNextAd() {
@@ -74,5 +72,3 @@ void AdTask::RunCallback() {
         Engine::Log::Warning(std::string("ad callback of ") + AdTypeName(AdType) + " failed");
     }
 }
-
-}  // namespace Advertising

@@ -15,8 +15,6 @@
 #include "ads/AdTypes.h"
 #include "platform/Engine.h"
 
-namespace Advertising {
-
 class AdBase;
 class Ads;
 
@@ -27,10 +25,10 @@ using AdBaseList = std::vector<std::weak_ptr<AdBase>>;
 class AdTask : public std::enable_shared_from_this<AdTask> {
 public:
     // The request belongs to the live ads manager (Ads::Instance) at the time.
-    AdTask(Advertising::AdType type, std::shared_ptr<const AdBaseList> list, AdCallback callback);
+    AdTask(::AdType type, std::shared_ptr<const AdBaseList> list, AdCallback callback);
 
     std::weak_ptr<AdBase> Current;  // the adapter most recently asked
-    Advertising::AdType AdType;
+    ::AdType AdType;
     AdPlacement Placement = AdPlacement::ReviveReward;
     AdCallback Callback;
     std::shared_ptr<const AdBaseList> AdList;
@@ -76,5 +74,3 @@ private:
     double m_deadline = -1.0;
     bool m_opened = false;
 };
-
-}  // namespace Advertising

@@ -1,7 +1,5 @@
 #include "ads/AdTypes.h"
 
-namespace Advertising {
-
 const char* AdTypeName(AdType type) {
     switch (type) {
         case AdType::Banner: return "Banner";
@@ -37,5 +35,3 @@ std::optional<AdPlacement> ParseAdPlacement(std::string_view name) {
         if (name == AdPlacementName(p)) return p;
     return std::nullopt;
 }
-
-}  // namespace Advertising

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-namespace Advertising {
-
 enum class AdType : int32_t { Banner = 0, Interstitial = 1, RewardedVideo = 2 };
 
 enum class AdPlacement : int32_t { ReviveReward = 0, SkinReward = 1, SkipReward = 2, Parking = 3, CoinReward = 4 };
@@ -24,5 +22,3 @@ const char* AdPlacementName(AdPlacement placement);
 const char* AdvertiserName(Advertiser advertiser);
 // "SkipReward" -> SkipReward; nullopt for any other text.
 std::optional<AdPlacement> ParseAdPlacement(std::string_view name);
-
-}  // namespace Advertising

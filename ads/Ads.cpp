@@ -13,8 +13,6 @@
 #include "platform/Engine.h"
 #include "player/Game.h"
 
-namespace Advertising {
-
 using Analytics::GAWrapper;
 
 namespace {
@@ -345,5 +343,3 @@ void Ads::OnDestroy() {
     for (auto* list : {m_bannerAds.get(), m_interstitialAds.get(), m_rewardedVideoAds.get()}) list->clear();
     m_ads.clear();
 }
-
-}  // namespace Advertising

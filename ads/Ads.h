@@ -32,8 +32,6 @@
 #include "platform/Device.h"
 #include "platform/Engine.h"
 
-namespace Advertising {
-
 class AdDispatcher;
 
 class Ads : public Engine::Component {
@@ -110,5 +108,3 @@ private:
     int32_t m_lastInterstitialLevel = -100;
     bool m_isLive = false;  // this copy is the published manager
 };
-
-}  // namespace Advertising

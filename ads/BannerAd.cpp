@@ -3,8 +3,6 @@
 #include "ads/Ads.h"
 #include "analytics/GAWrapper.h"
 
-namespace Advertising {
-
 using Analytics::GAWrapper;
 
 void BannerAd::Awake() {
@@ -43,5 +41,3 @@ void BannerAd::Callback(bool succ, bool /*reward*/) {
 void BannerAd::OnDestroy() {
     if (Instance.Get() == this) Instance = {};
 }
-
-}  // namespace Advertising

@@ -5,8 +5,6 @@
 #include "ads/AdTypes.h"
 #include "platform/Engine.h"
 
-namespace Advertising {
-
 class BannerAd : public Engine::Component {
 public:
     static inline Engine::Ref<BannerAd> Instance;
@@ -24,5 +22,3 @@ private:
     bool m_isRequiring = false;
     bool m_isLive = false;
 };
-
-}  // namespace Advertising

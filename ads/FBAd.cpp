@@ -4,8 +4,6 @@
 #include "platform/Device.h"
 #include "platform/Log.h"
 
-namespace Advertising {
-
 namespace Sdk = Engine::AudienceSdk;
 
 FBAd::FBAd(const AdSettings& settings, Engine::ObjectRef host)
@@ -169,5 +167,3 @@ void FBAd::OnDestroy() {
     rewards.clear();
     Engine::Log::Info("FBAd was destroyed!");
 }
-
-}  // namespace Advertising

@@ -12,8 +12,6 @@
 #include "platform/AdsAudienceSdk.h"
 #include "platform/Engine.h"
 
-namespace Advertising {
-
 class FBAd : public AdBase, public std::enable_shared_from_this<FBAd> {
 public:
     // host: the scene object the SDK's objects are registered with.
@@ -28,7 +26,7 @@ public:
     std::map<AdPlacement, bool> IsVideoLoadDict;
     bool isInterstitialLoaded = false;
 
-    Advertising::Advertiser Advertiser() const override { return Advertising::Advertiser::FBAd; }
+    ::Advertiser Advertiser() const override { return ::Advertiser::FBAd; }
     void Init() override;
     bool ShowBanner(std::shared_ptr<AdTask> task) override;
     bool ShowInterstitial(std::shared_ptr<AdTask> task) override;
@@ -49,5 +47,3 @@ private:
     Engine::ObjectRef m_host;
     std::shared_ptr<Engine::AudienceSdk::ISdk> m_sdk;
 };
-
-}  // namespace Advertising

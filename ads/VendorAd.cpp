@@ -4,8 +4,6 @@
 #include "platform/Device.h"
 #include "platform/Log.h"
 
-namespace Advertising {
-
 namespace Sdk = Engine::VendorSdk;
 
 namespace {
@@ -137,5 +135,3 @@ void VendorAd::HandleFinished(const std::string& id, Sdk::ShowResult result) {
         m_sdk->Load(id);
     }
 }
-
-}  // namespace Advertising

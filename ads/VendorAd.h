@@ -10,8 +10,6 @@
 #include "ads/AdSettings.h"
 #include "platform/AdsVendorSdk.h"
 
-namespace Advertising {
-
 class VendorAd : public AdBase, public Engine::VendorSdk::IListener, public std::enable_shared_from_this<VendorAd> {
 public:
     explicit VendorAd(const AdSettings& settings);
@@ -21,7 +19,7 @@ public:
     std::string placementId_video;
     std::map<AdPlacement, std::string> rewardIds;
 
-    Advertising::Advertiser Advertiser() const override { return Advertising::Advertiser::VendorAd; }
+    ::Advertiser Advertiser() const override { return ::Advertiser::VendorAd; }
     void Init() override;
     bool ShowBanner(std::shared_ptr<AdTask> task) override;
     bool ShowInterstitial(std::shared_ptr<AdTask> task) override;
@@ -44,5 +42,3 @@ private:
     AdSettings::VendorIds m_ids;
     std::shared_ptr<Engine::VendorSdk::ISdk> m_sdk;
 };
-
-}  // namespace Advertising

@@ -8,8 +8,6 @@
 #include "platform/Engine.h"
 #include "puzzle/StageCameraFramer.h"
 
-using namespace Advertising;
-
 void RegisterAppComponents() {
     auto& r = Engine::ComponentRegistry::Instance();
     r.Register<StageCameraFramer>("StageCameraFramer");

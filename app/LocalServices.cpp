@@ -13,8 +13,6 @@
 #include "platform/local/SocialLocal.h"
 #include "platform/local/VibrationLog.h"
 
-using namespace Advertising;
-
 namespace App {
 
 std::string LocalServices::SetRemote(const std::string& key, const std::string& value) {

@@ -5,8 +5,6 @@
 #include "platform/local/AnalyticsLocal.h"
 #include "platform/local/VibrationLog.h"
 
-using namespace Advertising;
-
 namespace App {
 
 TraceRecorder::TraceRecorder(LocalServices& services) : m_services(services) {

@@ -22,8 +22,6 @@
 #include "puzzle/Stage.h"
 #include "puzzle/StageTemplate.h"
 
-using namespace Advertising;
-
 using Analytics::GAWrapper;
 
 namespace {

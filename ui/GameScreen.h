@@ -52,7 +52,7 @@ protected:
 private:
     double m_lastClickSkipTime = 0.0;
     double m_lastCheckVideoTime = 0.0;
-    Advertising::AdCallback m_skipCallback;
+    AdCallback m_skipCallback;
 };
 
 }  // namespace UI

@@ -5,8 +5,6 @@
 #include "puzzle/Stage.h"
 #include "ui/ScreenTexts.h"
 
-using namespace Advertising;
-
 namespace UI {
 
 namespace {

@@ -13,8 +13,6 @@
 #include "platform/local/FakeAdMob.h"
 #include "platform/local/FakeAdVendor.h"
 
-using namespace Advertising;
-
 namespace {
 
 void BM_AdsFramePendingTasks(benchmark::State& state) {

@@ -9,8 +9,6 @@
 #include "ads/AdMob.h"
 #include "ads/VendorAd.h"
 
-using namespace Advertising;
-
 using namespace AdsTest;
 using Local::FakeAdEvent;
 using Local::FakeAdFormat;

@@ -5,8 +5,6 @@
 #include "AdsTestFixture.h"
 #include "ads/AdBase.h"
 
-using namespace Advertising;
-
 using namespace AdsTest;
 using Local::FakeAdEvent;
 using Local::FakeAdFormat;

@@ -2,8 +2,6 @@
 // the level rule and the time rule, over a table of cases.
 #include "AdsTestFixture.h"
 
-using namespace Advertising;
-
 using namespace AdsTest;
 
 namespace {

@@ -11,8 +11,6 @@
 
 #include "AdsTestFixture.h"
 
-using namespace Advertising;
-
 using namespace AdsTest;
 using Local::FakeAdEvent;
 using Local::FakeAdFormat;

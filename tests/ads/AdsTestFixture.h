@@ -61,27 +61,27 @@ protected:
         Vendor->VideoId = "video";
         Vendor->RewardedId = "rewardedVideo";
         Engine::AdNetworks::Install(AdMob, Audience, Vendor);
-        Advertising::Ads::SetCurrentLevelSource([this] { return Level; });
-        Advertising::Ads::Instance = {};
+        Ads::SetCurrentLevelSource([this] { return Level; });
+        Ads::Instance = {};
     }
     ~AdsFixture() override {
-        Advertising::Ads::SetCurrentLevelSource(nullptr);
+        Ads::SetCurrentLevelSource(nullptr);
         Engine::AdNetworks::Reset();
         Engine::Analytics::Install(nullptr);
         Engine::LocalClock::SetProvider(nullptr);
-        Advertising::Ads::Instance = {};
+        Ads::Instance = {};
     }
 
     // Creates the manager (its start-up runs at once).
-    Advertising::Ads& StartAds() {
+    Ads& StartAds() {
         AdsObject = World.CreateObject("Ads");
-        AdsRef = AdsObject->AddComponent<Advertising::Ads>();
+        AdsRef = AdsObject->AddComponent<Ads>();
         return *AdsRef;
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) World.Step(1.0 / 60.0);
     }
-    Advertising::AdCallback Record(std::shared_ptr<Outcome> out) {
+    AdCallback Record(std::shared_ptr<Outcome> out) {
         return [out, this](bool succ, bool rewarded) {
             ++out->Calls;
             out->Succ = succ;
@@ -103,7 +103,7 @@ protected:
     Engine::LocalTime Clock{2026, 3, 14, 12, 0, 0, 0};
     int Level = 1;
     Engine::ObjectRef AdsObject;
-    Engine::Ref<Advertising::Ads> AdsRef;
+    Engine::Ref<Ads> AdsRef;
 };
 
 }  // namespace AdsTest

@@ -3,8 +3,6 @@
 #include "AdsTestFixture.h"
 #include "ads/BannerAd.h"
 
-using namespace Advertising;
-
 using namespace AdsTest;
 
 namespace {

@@ -11,8 +11,6 @@
 #include "ads/AdSettings.h"
 #include "ads/FBAd.h"
 
-using namespace Advertising;
-
 using namespace AdsTest;
 using Local::FakeAdEvent;
 using Local::FakeAdFormat;

@@ -5,8 +5,6 @@
 #include "platform/local/HouseAds.h"
 #include "platform/local/HouseAdsSdk.h"
 
-using namespace Advertising;
-
 using namespace AdsTest;
 
 namespace {

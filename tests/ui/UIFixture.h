@@ -89,13 +89,13 @@ protected:
         Vendor->VideoId = "video";
         Vendor->RewardedId = "rewardedVideo";
         Engine::AdNetworks::Install(AdMob, Audience, Vendor);
-        Advertising::Ads::Instance = {};
+        Ads::Instance = {};
         UI::UIManager::Instance = {};
         GamePlay::Instance = {};
     }
     ~GameSceneTest() override {
         IGameUI::Uninstall();
-        Advertising::Ads::SetCurrentLevelSource(nullptr);
+        Ads::SetCurrentLevelSource(nullptr);
         Engine::AdNetworks::Reset();
         Engine::Analytics::Install(nullptr);
     }
@@ -103,7 +103,7 @@ protected:
     void Start(int level = 1) {
         Engine::Preferences::SetInt("LevelNum", level);
         GA = W.AddComponent<Analytics::GAWrapper>(W.CreateObject("GAWrapper"));
-        AdsRef = W.AddComponent<Advertising::Ads>(W.CreateObject("Ads"));
+        AdsRef = W.AddComponent<Ads>(W.CreateObject("Ads"));
         Ui = UI::UIScene::Build(W);
         ASSERT_TRUE(Ui);
         auto cam = W.CreateObject("GameCamera");
@@ -165,7 +165,7 @@ protected:
     std::shared_ptr<Local::FakeAdAudienceSdk> Audience = std::make_shared<Local::FakeAdAudienceSdk>();
     std::shared_ptr<Local::FakeAdVendorSdk> Vendor = std::make_shared<Local::FakeAdVendorSdk>();
     Engine::Ref<Analytics::GAWrapper> GA;
-    Engine::Ref<Advertising::Ads> AdsRef;
+    Engine::Ref<Ads> AdsRef;
     Engine::Ref<UI::UIManager> Ui;
     Engine::Ref<GamePlay> Game;
     Engine::Ref<RopeCollisionManager> Tracker;
