@@ -13,8 +13,6 @@
 #include "platform/Engine.h"
 #include "player/Game.h"
 
-using Analytics::GAWrapper;
-
 namespace {
 
 std::function<int()>& LevelSource() {

@@ -3,8 +3,6 @@
 #include "ads/Ads.h"
 #include "analytics/GAWrapper.h"
 
-using Analytics::GAWrapper;
-
 void BannerAd::Awake() {
     if (Instance && Instance.Get() != this) {
         GetWorld().Destroy(ObjectHandle());

@@ -6,8 +6,6 @@
 #include "analytics/FBWrapper.h"
 #include "player/Game.h"
 
-namespace Analytics {
-
 Analysis::~Analysis() {
     if (m_relay) m_relay->Detach();
 }
@@ -49,5 +47,3 @@ void Analysis::Init() {
     }
     GGame::Game::SetIsAnalysisInited(true);
 }
-
-}  // namespace Analytics

@@ -9,8 +9,6 @@
 #include "analytics/MainThreadRelay.h"
 #include "platform/Engine.h"
 
-namespace Analytics {
-
 class Analysis : public Engine::Component {
 public:
     Analysis() = default;
@@ -34,5 +32,3 @@ protected:
 private:
     std::shared_ptr<MainThreadRelay> m_relay;
 };
-
-}  // namespace Analytics

@@ -6,8 +6,6 @@
 #include "platform/Log.h"
 #include "platform/Social.h"
 
-namespace Analytics {
-
 namespace {
 
 void Warn(const std::string& what, const char* reason) {
@@ -62,5 +60,3 @@ void FBWrapper::FB_InitCallback() {
 }
 
 void FBWrapper::OnHideGame(bool) {}
-
-}  // namespace Analytics

@@ -9,8 +9,6 @@
 #include "analytics/IAnalysis.h"
 #include "analytics/MainThreadRelay.h"
 
-namespace Analytics {
-
 class FBWrapper : public IAnalysis, public std::enable_shared_from_this<FBWrapper> {
 public:
     explicit FBWrapper(std::shared_ptr<MainThreadRelay> relay) : m_relay(std::move(relay)) {}
@@ -24,5 +22,3 @@ public:
 private:
     std::shared_ptr<MainThreadRelay> m_relay;
 };
-
-}  // namespace Analytics

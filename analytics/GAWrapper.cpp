@@ -8,8 +8,6 @@
 
 #include "framework/DecimalText.h"
 
-namespace Analytics {
-
 namespace {
 
 using Engine::ProgressionStatus;
@@ -248,5 +246,3 @@ void GAWrapper::NewBusinessEvent(const std::string&, int, const std::string&, co
                                  const std::string&, const std::string&) {}
 void GAWrapper::NewBusinessEvent(const std::string&, int, const std::string&, const std::string&, const std::string&,
                                  const std::string&) {}
-
-}  // namespace Analytics

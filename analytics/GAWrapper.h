@@ -17,8 +17,6 @@
 #include "platform/Engine.h"
 #include "player/ABTest.h"
 
-namespace Analytics {
-
 class GAWrapper : public Engine::Component {
 public:
     GAWrapper() = default;
@@ -130,5 +128,3 @@ private:
     std::shared_ptr<MainThreadRelay> m_relay;
     Engine::Analytics::ListenerId m_updateListener = 0;
 };
-
-}  // namespace Analytics

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-namespace Analytics {
-
 bool MainThreadRelay::Post(std::function<void()> fn) {
     // Posting under the lock keeps Detach from returning while a post into
     // the world is still under way.
@@ -22,5 +20,3 @@ bool MainThreadRelay::Attached() const {
     std::lock_guard lock(m_mutex);
     return m_world != nullptr;
 }
-
-}  // namespace Analytics

@@ -10,8 +10,6 @@
 
 #include "platform/Engine.h"
 
-namespace Analytics {
-
 class MainThreadRelay {
 public:
     explicit MainThreadRelay(Engine::World& world) : m_world(&world) {}
@@ -25,5 +23,3 @@ private:
     mutable std::mutex m_mutex;
     Engine::World* m_world;
 };
-
-}  // namespace Analytics

@@ -13,7 +13,7 @@ void RegisterAppComponents() {
     r.Register<StageCameraFramer>("StageCameraFramer");
     r.Register<Ads>("Ads");
     r.Register<BannerAd>("BannerAd");
-    r.Register<Analytics::GAWrapper>("GAWrapper");
-    r.Register<Analytics::Analysis>("Analysis");
+    r.Register<GAWrapper>("GAWrapper");
+    r.Register<Analysis>("Analysis");
     r.Register<Haptics::VibratorAndroid>("VibratorAndroid");
 }

@@ -15,8 +15,6 @@
 #include "platform/Log.h"
 #include "platform/local/FakeAnalytics.h"
 
-using Analytics::GAWrapper;
-
 namespace {
 
 std::optional<int32_t> Reference(std::string_view s) {

@@ -22,8 +22,6 @@
 #include "puzzle/Stage.h"
 #include "puzzle/StageTemplate.h"
 
-using Analytics::GAWrapper;
-
 namespace {
 int LevelSource() {
     if (GamePlay* gp = GamePlay::Instance.Get()) return gp->CurrentLevel;

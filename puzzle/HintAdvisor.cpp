@@ -19,8 +19,6 @@
 #include "tools/leveltools/StageRules.h"
 #include "tools/leveltools/StageText.h"
 
-using Analytics::GAWrapper;
-
 namespace {
 
 using LevelTools::BoardState;

@@ -9,8 +9,6 @@
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
 
-using Analytics::GAWrapper;
-
 void MoveHistory::Awake() {
     if (Instance && Instance != RefTo<MoveHistory>()) return;
     Instance = RefTo<MoveHistory>();

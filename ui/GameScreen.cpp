@@ -11,8 +11,6 @@
 #include "ui/ScreenTexts.h"
 #include "ui/UIManager.h"
 
-using Analytics::GAWrapper;
-
 namespace UI {
 
 namespace {

@@ -13,8 +13,6 @@
 #include "platform/Preferences.h"
 #include "platform/local/AnalyticsLocal.h"
 
-using Analytics::GAWrapper;
-
 namespace {
 
 constexpr int EventsPerBatch = 10000;

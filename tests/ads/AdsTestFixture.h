@@ -56,7 +56,7 @@ protected:
     AdsFixture() {
         Engine::LocalClock::SetProvider([this] { return Clock; });
         Engine::Analytics::Install(Remote);
-        Analytics::GAWrapper::ResetWarningsForTests();
+        GAWrapper::ResetWarningsForTests();
         Vendor->BannerId = "banner";
         Vendor->VideoId = "video";
         Vendor->RewardedId = "rewardedVideo";

@@ -5,8 +5,6 @@
 #include "analytics/FBWrapper.h"
 #include "platform/local/FakeSocial.h"
 
-using namespace Analytics;
-
 namespace {
 
 class AnalysisTest : public AnalyticsFixture {

@@ -17,18 +17,18 @@ protected:
         m_state.emplace();
         Fake = std::make_shared<Local::FakeAnalytics>();
         Engine::Analytics::Install(Fake);
-        Analytics::GAWrapper::ResetWarningsForTests();
-        Analytics::GAWrapper::Instance = {};
+        GAWrapper::ResetWarningsForTests();
+        GAWrapper::Instance = {};
         World = std::make_unique<Engine::World>();
     }
     void TearDown() override {
         World.reset();
-        Analytics::GAWrapper::Instance = {};
+        GAWrapper::Instance = {};
         Engine::Analytics::Install(nullptr);
         m_state.reset();
     }
-    Engine::Ref<Analytics::GAWrapper> CreateWrapper(const char* name = "GAWrapper") {
-        return World->AddComponent<Analytics::GAWrapper>(World->CreateObject(name));
+    Engine::Ref<GAWrapper> CreateWrapper(const char* name = "GAWrapper") {
+        return World->AddComponent<GAWrapper>(World->CreateObject(name));
     }
     void Step(int frames = 1) {
         for (int i = 0; i < frames; ++i) World->Step(1.0 / 60);

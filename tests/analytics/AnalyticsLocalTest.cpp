@@ -13,8 +13,6 @@
 #include "platform/local/SocialLocal.h"
 #include "tests/support/TempDir.h"
 
-using namespace Analytics;
-
 namespace {
 
 void WriteFile(const std::filesystem::path& path, const std::string& text) {

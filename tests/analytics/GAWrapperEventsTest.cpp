@@ -7,8 +7,6 @@
 
 #include "AnalyticsFixture.h"
 
-using namespace Analytics;
-
 namespace {
 
 using Call = Local::FakeAnalytics::Call;

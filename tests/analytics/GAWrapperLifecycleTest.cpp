@@ -7,8 +7,6 @@
 #include "platform/engine/FilePreferences.h"
 #include "tests/support/TempDir.h"
 
-using namespace Analytics;
-
 namespace {
 
 using LifecycleTest = AnalyticsFixture;

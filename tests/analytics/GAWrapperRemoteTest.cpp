@@ -4,8 +4,6 @@
 
 #include "AnalyticsFixture.h"
 
-using namespace Analytics;
-
 namespace {
 
 struct Getter {

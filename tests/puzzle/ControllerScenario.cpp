@@ -8,8 +8,6 @@
 #include "platform/local/FakeAnalytics.h"
 #include "puzzle/ThemeEnvironment.h"
 
-using Analytics::GAWrapper;
-
 using PuzzleTest::Scene;
 
 namespace {

@@ -83,8 +83,8 @@ protected:
         ResetProcessState();
         Analytics->SetReady(true);
         Engine::Analytics::Install(Analytics);
-        Analytics::GAWrapper::ResetWarningsForTests();
-        Analytics::GAWrapper::Instance = {};
+        GAWrapper::ResetWarningsForTests();
+        GAWrapper::Instance = {};
         Vendor->BannerId = "banner";
         Vendor->VideoId = "video";
         Vendor->RewardedId = "rewardedVideo";
@@ -102,7 +102,7 @@ protected:
 
     void Start(int level = 1) {
         Engine::Preferences::SetInt("LevelNum", level);
-        GA = W.AddComponent<Analytics::GAWrapper>(W.CreateObject("GAWrapper"));
+        GA = W.AddComponent<GAWrapper>(W.CreateObject("GAWrapper"));
         AdsRef = W.AddComponent<Ads>(W.CreateObject("Ads"));
         Ui = UI::UIScene::Build(W);
         ASSERT_TRUE(Ui);
@@ -164,7 +164,7 @@ protected:
     std::shared_ptr<Local::FakeAdMobSdk> AdMob = std::make_shared<Local::FakeAdMobSdk>();
     std::shared_ptr<Local::FakeAdAudienceSdk> Audience = std::make_shared<Local::FakeAdAudienceSdk>();
     std::shared_ptr<Local::FakeAdVendorSdk> Vendor = std::make_shared<Local::FakeAdVendorSdk>();
-    Engine::Ref<Analytics::GAWrapper> GA;
+    Engine::Ref<GAWrapper> GA;
     Engine::Ref<Ads> AdsRef;
     Engine::Ref<UI::UIManager> Ui;
     Engine::Ref<GamePlay> Game;
