@@ -34,8 +34,6 @@
 #include "ui/UIScene.h"
 #include "ui/UIScreen.h"
 
-using namespace UI;
-
 namespace App {
 
 namespace {

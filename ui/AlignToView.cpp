@@ -1,7 +1,5 @@
 #include "ui/AlignToView.h"
 
-namespace UI {
-
 void AlignToView::Update() {
     if (!AlignToCamera) AlignToCamera = Engine::Camera::Main();
     Engine::Camera* camera = AlignToCamera.Get();
@@ -10,5 +8,3 @@ void AlignToView::Update() {
 }
 
 void AlignToView::LoadFields(Engine::Fields& f) { f.ReadRef("AlignToCamera", AlignToCamera); }
-
-}  // namespace UI

@@ -3,8 +3,6 @@
 // sign or a label in the 3D scene always faces the player.
 #include "platform/Engine.h"
 
-namespace UI {
-
 class AlignToView : public Engine::Component {
 public:
     // Empty (or gone): the scene's main camera, found and kept on the next frame.
@@ -15,5 +13,3 @@ public:
 protected:
     void Update() override;
 };
-
-}  // namespace UI

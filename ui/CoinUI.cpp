@@ -5,8 +5,6 @@
 #include "framework/EngineExtension.h"
 #include "player/Game.h"
 
-namespace UI {
-
 namespace {
 void PlayFromStart(const Engine::Ref<Engine::ClipAnimation>& clip) {
     if (Engine::ClipAnimation* c = clip.Get()) EngineExtension::PlayFromStart(*c);
@@ -51,5 +49,3 @@ void CoinUI::LoadFields(Engine::Fields& f) {
     f.ReadRef("Num", Num);
     f.ReadRef("CoinNum", CoinNum);
 }
-
-}  // namespace UI

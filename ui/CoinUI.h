@@ -5,8 +5,6 @@
 #include "framework/ListenerList.h"
 #include "platform/UI.h"
 
-namespace UI {
-
 class CoinUI : public Engine::Component {
 public:
     Engine::Ref<Engine::ClipAnimation> Icon;
@@ -29,5 +27,3 @@ protected:
 private:
     ListenerId m_listener = 0;
 };
-
-}  // namespace UI

@@ -1,8 +1,5 @@
 #pragma once
 // Questions about the phone the game runs on.
-
-namespace UI {
-
 class DeviceUtil {
 public:
     // A phone with a screen notch: the model text begins with "iPhone10" or
@@ -10,5 +7,3 @@ public:
     // 1560 x 720 pixels.
     static bool IsIphoneXDevice();
 };
-
-}  // namespace UI

@@ -4,11 +4,9 @@
 #include "ui/ProgressUI.h"
 #include "ui/ResultScoreUI.h"
 
-namespace UI {
-
 void FailScreen::Start() {
     if (ProgressUI* p = Progress.Get()) p->RefreshResultUI(false);
-    if (UI::ResultScoreUI* r = ResultScoreUI.Get()) r->Refresh(false);
+    if (::ResultScoreUI* r = ResultScoreUI.Get()) r->Refresh(false);
 }
 
 void FailScreen::Restart() {
@@ -24,5 +22,3 @@ void FailScreen::LoadFields(Engine::Fields& f) {
     f.ReadRef("Progress", Progress);
     f.ReadRef("ResultScoreUI", ResultScoreUI);
 }
-
-}  // namespace UI

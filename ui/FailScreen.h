@@ -4,15 +4,13 @@
 #include "platform/UI.h"
 #include "ui/UISingletonScreen.h"
 
-namespace UI {
-
 class ProgressUI;
 class ResultScoreUI;
 
 class FailScreen : public UISingletonScreen<FailScreen>, public Engine::IPointerClickHandler {
 public:
     Engine::Ref<ProgressUI> Progress;
-    Engine::Ref<UI::ResultScoreUI> ResultScoreUI;
+    Engine::Ref<::ResultScoreUI> ResultScoreUI;
 
     // Stores a score of 0 and replays the level the profile holds.
     void Restart();
@@ -23,5 +21,3 @@ public:
 protected:
     void Start() override;
 };
-
-}  // namespace UI

@@ -11,8 +11,6 @@
 #include "ui/ScreenTexts.h"
 #include "ui/UIManager.h"
 
-namespace UI {
-
 namespace {
 constexpr double kSkipPauseAfterClick = 2.0;
 constexpr double kSkipCheckInterval = 0.5;
@@ -123,5 +121,3 @@ void GameScreen::LoadFields(Engine::Fields& f) {
     f.ReadRef("UndoButton", UndoButton);
     f.ReadRef("HintButton", HintButton);
 }
-
-}  // namespace UI

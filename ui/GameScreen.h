@@ -10,8 +10,6 @@
 #include "platform/UI.h"
 #include "ui/UIScreen.h"
 
-namespace UI {
-
 class ProgressUI;
 
 class GameScreen : public UIScreen {
@@ -54,5 +52,3 @@ private:
     double m_lastCheckVideoTime = 0.0;
     AdCallback m_skipCallback;
 };
-
-}  // namespace UI

@@ -6,8 +6,6 @@
 #include "puzzle/RopeCollisionManager.h"
 #include "puzzle/Stage.h"
 
-namespace UI {
-
 namespace {
 void SetShown(Engine::ObjectRef object, bool shown) {
     if (Engine::GameObject* go = object.Get()) go->SetActive(shown);
@@ -167,5 +165,3 @@ void GuideScreen::LoadFields(Engine::Fields& f) {
     f.ReadRef("TextImage2", TextImage2);
     f.ReadRef("Arrow", Arrow);
 }
-
-}  // namespace UI

@@ -11,8 +11,6 @@
 #include "platform/UI.h"
 #include "ui/UISingletonScreen.h"
 
-namespace UI {
-
 class GuideScreen : public UISingletonScreen<GuideScreen> {
 public:
     // Set by the controller each time it shows a guide; nothing reads it.
@@ -58,5 +56,3 @@ private:
     bool m_hasReleaseHandle = false;
     Engine::RoutineId m_secondGuideCo = 0;
 };
-
-}  // namespace UI

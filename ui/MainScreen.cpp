@@ -8,8 +8,6 @@
 #include "player/User.h"
 #include "puzzle/GamePlay.h"
 
-namespace UI {
-
 void MainScreen::Awake() {
     if (AnimationEvent* ev = SettingAnimEvent.Get()) {
         const Engine::Ref<MainScreen> self = RefTo<MainScreen>();
@@ -185,5 +183,3 @@ void MainScreen::LoadFields(Engine::Fields& f) {
     f.ReadRef("PageLabel", PageLabel);
     f.ReadRef("DailyButton", DailyButton);
 }
-
-}  // namespace UI

@@ -9,8 +9,6 @@
 #include "platform/UI.h"
 #include "ui/UIScreen.h"
 
-namespace UI {
-
 class MainScreen : public UIScreen, public Engine::IPointerDownHandler {
 public:
     Engine::Ref<Engine::Animator> SettingAnimator;
@@ -74,5 +72,3 @@ private:
     bool m_settingAniming = false;
     AnimationEvent::Callbacks::Id m_finishedId = 0;
 };
-
-}  // namespace UI

@@ -1,7 +1,5 @@
 #include "ui/PausedScreen.h"
 
-namespace UI {
-
 void PausedScreen::Awake() {
     UISingletonScreen<PausedScreen>::Awake();
     // At creation rather than on the first frame, so not one more frame of
@@ -15,5 +13,3 @@ void PausedScreen::OnDestroy() {
     UISingletonScreen<PausedScreen>::OnDestroy();
     GetWorld().SetTimeScale(1.0);
 }
-
-}  // namespace UI

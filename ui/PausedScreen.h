@@ -5,8 +5,6 @@
 #include "platform/UI.h"
 #include "ui/UISingletonScreen.h"
 
-namespace UI {
-
 class PausedScreen : public UISingletonScreen<PausedScreen>, public Engine::IPointerClickHandler {
 public:
     void OnPointerClick(const Engine::PointerEventData& e) override;
@@ -15,5 +13,3 @@ protected:
     void Awake() override;
     void OnDestroy() override;
 };
-
-}  // namespace UI

@@ -7,8 +7,6 @@
 #include "puzzle/GamePlay.h"
 #include "ui/ScreenTexts.h"
 
-namespace UI {
-
 namespace {
 void SetText(const Engine::Ref<Engine::UIText>& label, const std::string& text) {
     if (Engine::UIText* t = label.Get()) t->SetText(text);
@@ -57,5 +55,3 @@ void ProgressUI::LoadFields(Engine::Fields& f) {
     f.ReadRef("CompletedText", CompletedText);
     f.ReadRef("CleardText", CleardText);
 }
-
-}  // namespace UI

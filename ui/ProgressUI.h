@@ -5,8 +5,6 @@
 
 #include "platform/UI.h"
 
-namespace UI {
-
 class ProgressUI : public Engine::Component {
 public:
     Engine::Ref<Engine::UIText> CurrLevelNum1, CurrLevelNum2;
@@ -27,5 +25,3 @@ public:
 
     void LoadFields(Engine::Fields& f) override;
 };
-
-}  // namespace UI

@@ -6,8 +6,6 @@
 #include "puzzle/GamePlay.h"
 #include "ui/ScreenTexts.h"
 
-namespace UI {
-
 void ResultScoreUI::Refresh(bool succ) {
     User& user = GGame::Game::User();
     if (Engine::UIText* t = ScoreText.Get()) t->SetText(std::to_string(user.Score.Value()));
@@ -24,5 +22,3 @@ void ResultScoreUI::LoadFields(Engine::Fields& f) {
     f.ReadRef("NewRecord", NewRecord);
     f.ReadRef("BestScoreText", BestScoreText);
 }
-
-}  // namespace UI

@@ -2,8 +2,6 @@
 // The score, the best score and the new-record badge of the fail screen.
 #include "platform/UI.h"
 
-namespace UI {
-
 class ResultScoreUI : public Engine::Component {
 public:
     Engine::Ref<Engine::UIText> ScoreText;
@@ -16,5 +14,3 @@ public:
 
     void LoadFields(Engine::Fields& f) override;
 };
-
-}  // namespace UI

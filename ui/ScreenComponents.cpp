@@ -19,8 +19,6 @@
 #include "ui/UIRectLayout.h"
 #include "ui/VibratorButton.h"
 
-namespace UI {
-
 void RegisterScreenComponents() {
     Engine::RegisterUIComponents();
     RegisterFrameworkComponents();
@@ -64,5 +62,3 @@ void RegisterScreenComponents() {
     if (!UIActions::Has("AnimationEvent.OnAnimFinished"))
         UIActions::Register<AnimationEvent>("AnimationEvent.OnAnimFinished", &AnimationEvent::OnAnimFinished);
 }
-
-}  // namespace UI

@@ -4,9 +4,4 @@
 // ("GameScreen.OnClickReset", ...). Also registers the engine's UI
 // components and the framework's, which every screen file uses. Call once
 // at start-up before any screen is loaded; calling it again is harmless.
-
-namespace UI {
-
 void RegisterScreenComponents();
-
-}  // namespace UI

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-namespace UI {
-
 std::string ScreenTexts::LevelCaption(int level) { return "LEVEL " + std::to_string(level); }
 
 std::string ScreenTexts::LevelCompleted(int level) { return "Level " + std::to_string(level) + "\nCompleted"; }
@@ -31,5 +29,3 @@ int ScreenTexts::Percent(float progress) {
 std::string ScreenTexts::PercentCompleted(float progress) { return std::to_string(Percent(progress)) + "% completed"; }
 
 std::string ScreenTexts::BestScore(int best) { return "Best score: " + std::to_string(best); }
-
-}  // namespace UI

@@ -3,8 +3,6 @@
 // on them. Numbers are plain decimal with a leading minus sign, no grouping.
 #include <string>
 
-namespace UI {
-
 class ScreenTexts {
 public:
     // The level HUD's caption: "LEVEL 7".
@@ -24,5 +22,3 @@ public:
     // "Best score: 120".
     static std::string BestScore(int best);
 };
-
-}  // namespace UI

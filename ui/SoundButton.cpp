@@ -3,8 +3,6 @@
 #include "platform/Device.h"
 #include "player/Game.h"
 
-namespace UI {
-
 void SoundButton::ToggleSound() {
     User& user = GGame::Game::User();
     const float volume = Engine::Device::AudioVolume();
@@ -25,5 +23,3 @@ void SoundButton::UpdateSoundButton() {
     Engine::Device::SetAudioVolume(on ? 1.0f : 0.0f);
     Show(on);
 }
-
-}  // namespace UI

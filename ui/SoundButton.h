@@ -4,8 +4,6 @@
 // volume from the profile, so the stored choice takes effect.
 #include "ui/SwitchButtonBase.h"
 
-namespace UI {
-
 class SoundButton : public SwitchButtonBase {
 public:
     SoundButton() : SwitchButtonBase("sound_on", "sound_off") {}
@@ -17,5 +15,3 @@ protected:
     void Flip() override { ToggleSound(); }
     void Refresh() override { UpdateSoundButton(); }
 };
-
-}  // namespace UI

@@ -5,8 +5,6 @@
 #include "puzzle/Stage.h"
 #include "ui/ScreenTexts.h"
 
-namespace UI {
-
 namespace {
 // Runs when the interstitial request has finished, one frame later. It holds
 // nothing of the screen: the screen may be gone by then, and the player must
@@ -47,5 +45,3 @@ void SuccScreen::LoadFields(Engine::Fields& f) {
     f.ReadRef("LevelText", LevelText);
     f.ReadRef("MovesText", MovesText);
 }
-
-}  // namespace UI

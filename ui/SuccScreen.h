@@ -6,8 +6,6 @@
 #include "platform/UI.h"
 #include "ui/UISingletonScreen.h"
 
-namespace UI {
-
 class SuccScreen : public UISingletonScreen<SuccScreen>, public Engine::IPointerClickHandler {
 public:
     Engine::Ref<Engine::UIText> LevelText;
@@ -22,5 +20,3 @@ public:
 protected:
     void Start() override;
 };
-
-}  // namespace UI

@@ -1,7 +1,5 @@
 #include "ui/SwitchButtonBase.h"
 
-namespace UI {
-
 void SwitchButtonBase::Awake() {
     if (!img) img = GetComponent<Engine::UIImage>();
 }
@@ -29,5 +27,3 @@ void SwitchButtonBase::LoadFields(Engine::Fields& f) {
     f.Read("onSprite", onSprite);
     f.Read("offSprite", offSprite);
 }
-
-}  // namespace UI

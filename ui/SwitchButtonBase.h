@@ -8,8 +8,6 @@
 
 #include "platform/UI.h"
 
-namespace UI {
-
 class SwitchButtonBase : public Engine::Component {
 public:
     Engine::Ref<Engine::UIImage> img;
@@ -32,5 +30,3 @@ protected:
 private:
     bool m_subscribed = false;
 };
-
-}  // namespace UI

@@ -2,8 +2,6 @@
 
 #include "puzzle/GamePlay.h"
 
-namespace UI {
-
 void TouchPad::OnPointerDown(const Engine::PointerEventData& e) {
     if (GamePlay* game = GamePlay::Instance.Get()) game->OnPointerDown(e);
 }
@@ -15,5 +13,3 @@ void TouchPad::OnPointerUp(const Engine::PointerEventData& e) {
 void TouchPad::OnDrag(const Engine::PointerEventData& e) {
     if (GamePlay* game = GamePlay::Instance.Get()) game->OnDrag(e);
 }
-
-}  // namespace UI

@@ -5,8 +5,6 @@
 #include "platform/UI.h"
 #include "ui/UIScreen.h"
 
-namespace UI {
-
 class TouchPad : public UIScreen,
                  public Engine::IPointerDownHandler,
                  public Engine::IPointerUpHandler,
@@ -16,5 +14,3 @@ public:
     void OnPointerUp(const Engine::PointerEventData& e) override;
     void OnDrag(const Engine::PointerEventData& e) override;
 };
-
-}  // namespace UI

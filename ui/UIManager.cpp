@@ -9,8 +9,6 @@
 #include "ui/SuccScreen.h"
 #include "ui/TouchPad.h"
 
-namespace UI {
-
 namespace {
 template <class T>
 void Show(const Engine::Ref<T>& screen, bool shown) {
@@ -77,7 +75,7 @@ void UIManager::ShowPausedScreen() {
 void UIManager::ShowGuideScreen() {
     Engine::ObjectRef guide = OpenPopup(GuideScreenTemplate);
     if (Engine::GameObject* go = guide.Get()) {
-        if (auto screen = go->GetComponent<UI::GuideScreen>())
+        if (auto screen = go->GetComponent<::GuideScreen>())
             GuideScreen = screen;
         else
             Engine::Log::Error("the guide screen template \"" + GuideScreenTemplate.ResourcePath +
@@ -86,7 +84,7 @@ void UIManager::ShowGuideScreen() {
 }
 
 void UIManager::ResetGameScreen(int levelNum, float progress, int /*score*/) {
-    if (UI::GameScreen* hud = GameScreen.Get()) {
+    if (::GameScreen* hud = GameScreen.Get()) {
         hud->SetLevel(levelNum);
         hud->SetProgresss(progress);
     }
@@ -98,7 +96,7 @@ void UIManager::SetLevelCaption(const std::string& caption) {
 }
 
 void UIManager::SetProgresss(float p) {
-    if (UI::GameScreen* hud = GameScreen.Get()) hud->SetProgresss(p);
+    if (::GameScreen* hud = GameScreen.Get()) hud->SetProgresss(p);
 }
 
 void UIManager::SetScore(int /*score*/) {}
@@ -106,7 +104,7 @@ void UIManager::ShowScoreTip(glm::vec3 /*worldPos*/, int /*score*/) {}
 void UIManager::ShowReviveUI() {}
 
 void UIManager::UpdateSkipButton() {
-    if (UI::GameScreen* hud = GameScreen.Get()) hud->UpdateSkipButton();
+    if (::GameScreen* hud = GameScreen.Get()) hud->UpdateSkipButton();
 }
 
 bool UIManager::HasGuideScreen() const { return static_cast<bool>(GuideScreen); }
@@ -117,14 +115,14 @@ float UIManager::CardsBottomPx() const {
 }
 
 void UIManager::OnHandleClick() {
-    if (UI::GuideScreen* g = GuideScreen.Get()) g->OnHandleClick();
+    if (::GuideScreen* g = GuideScreen.Get()) g->OnHandleClick();
 }
 
 void UIManager::OnHandleRelease() {
-    if (UI::GuideScreen* g = GuideScreen.Get()) g->OnHandleRelease();
+    if (::GuideScreen* g = GuideScreen.Get()) g->OnHandleRelease();
 }
 
-void UIManager::SetGuideIsEnterGame(bool value) { UI::GuideScreen::IsEnterGame = value; }
+void UIManager::SetGuideIsEnterGame(bool value) { ::GuideScreen::IsEnterGame = value; }
 
 void UIManager::ClearPopup() {
     if (Engine::GameObject* layer = Popup.Get()) TransformExtension::DestroyChildren(layer->GetTransform());
@@ -149,5 +147,3 @@ void UIManager::LoadFields(Engine::Fields& f) {
     f.Read("FailScreenTemplate", FailScreenTemplate);
     f.Read("PausedScreenTemplate", PausedScreenTemplate);
 }
-
-}  // namespace UI

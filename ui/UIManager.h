@@ -10,8 +10,6 @@
 #include "platform/UI.h"
 #include "puzzle/IGameUI.h"
 
-namespace UI {
-
 class MainScreen;
 class GameScreen;
 class TouchPad;
@@ -24,16 +22,16 @@ public:
 
     // The popup layer: parent of every screen opened from a template.
     Engine::ObjectRef Popup;
-    Engine::Ref<UI::MainScreen> MainScreen;
-    Engine::Ref<UI::GameScreen> GameScreen;
-    Engine::Ref<UI::TouchPad> TouchPad;
+    Engine::Ref<::MainScreen> MainScreen;
+    Engine::Ref<::GameScreen> GameScreen;
+    Engine::Ref<::TouchPad> TouchPad;
     Engine::TemplateRef GuideScreenTemplate{"UI/GuideScreen"};
     Engine::TemplateRef SuccScreenTemplate{"UI/SuccScreen"};
     Engine::TemplateRef FailScreenTemplate{"UI/FailScreen"};
     Engine::TemplateRef PausedScreenTemplate{"UI/PausedScreen"};
     // The guide opened last. Never emptied here: the controller calls the
     // guide through it, and a guide that has gone ignores those calls.
-    Engine::Ref<UI::GuideScreen> GuideScreen;
+    Engine::Ref<::GuideScreen> GuideScreen;
 
     UIManager() = default;
     ~UIManager() override;
@@ -76,5 +74,3 @@ private:
     Engine::ObjectRef OpenPopup(const Engine::TemplateRef& screen);
     bool m_isLive = false;
 };
-
-}  // namespace UI

@@ -2,8 +2,6 @@
 
 #include "ui/DeviceUtil.h"
 
-namespace UI {
-
 void UIRectLayout::Awake() {
     if (!DeviceUtil::IsIphoneXDevice()) return;
     auto node = GetComponent<Engine::UINode>();
@@ -11,5 +9,3 @@ void UIRectLayout::Awake() {
     const glm::vec2 max = node->OffsetMax();
     node->SetOffsetMax({max.x, max.y - NotchOffset});
 }
-
-}  // namespace UI

@@ -5,8 +5,6 @@
 // layout.
 #include "platform/UI.h"
 
-namespace UI {
-
 class UIRectLayout : public Engine::Component {
 public:
     static constexpr float NotchOffset = 44.0f;
@@ -14,5 +12,3 @@ public:
 protected:
     void Awake() override;
 };
-
-}  // namespace UI

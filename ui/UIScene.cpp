@@ -5,8 +5,6 @@
 #include "ui/TouchPad.h"
 #include "ui/UIManager.h"
 
-namespace UI {
-
 namespace {
 template <class T>
 Engine::Ref<T> AddScreen(Engine::World& world, Engine::ObjectRef layer, const std::string& path, const char* type) {
@@ -41,5 +39,3 @@ Engine::Ref<UIManager> UIScene::Build(Engine::World& world, const Paths& paths) 
     if (!manager->Popup) Engine::Log::Error("the UI root \"" + paths.Root + "\" names no popup layer (field Popup)");
     return manager;
 }
-
-}  // namespace UI

@@ -9,8 +9,6 @@
 
 #include "platform/UI.h"
 
-namespace UI {
-
 class UIManager;
 
 class UIScene {
@@ -25,5 +23,3 @@ public:
     static Engine::Ref<UIManager> Build(Engine::World& world, const Paths& paths);
     static Engine::Ref<UIManager> Build(Engine::World& world) { return Build(world, Paths{}); }
 };
-
-}  // namespace UI

@@ -3,8 +3,4 @@
 // own, so that code can tell screens from other components.
 #include "platform/Engine.h"
 
-namespace UI {
-
 class UIScreen : public Engine::Component {};
-
-}  // namespace UI

@@ -10,8 +10,6 @@
 #include "platform/Engine.h"
 #include "ui/UIScreen.h"
 
-namespace UI {
-
 template <class T>
 class UISingletonScreen : public UIScreen {
 public:
@@ -26,5 +24,3 @@ protected:
 private:
     static inline Engine::Ref<T> s_instance;
 };
-
-}  // namespace UI

@@ -2,8 +2,6 @@
 
 #include "player/Game.h"
 
-namespace UI {
-
 void VibratorButton::ToggleVibrator() {
     BoolAttrValue& enable = GGame::Game::User().VibratorEnable;
     enable.SetValue(!enable.Value());
@@ -11,5 +9,3 @@ void VibratorButton::ToggleVibrator() {
 }
 
 void VibratorButton::UpdateVibratorButton() { Show(GGame::Game::User().VibratorEnable.Value()); }
-
-}  // namespace UI

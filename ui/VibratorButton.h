@@ -3,8 +3,6 @@
 // read it at each use) and shows the on or off picture.
 #include "ui/SwitchButtonBase.h"
 
-namespace UI {
-
 class VibratorButton : public SwitchButtonBase {
 public:
     VibratorButton() : SwitchButtonBase("vibrate_on", "vibrate_off") {}
@@ -16,5 +14,3 @@ protected:
     void Flip() override { ToggleVibrator(); }
     void Refresh() override { UpdateVibratorButton(); }
 };
-
-}  // namespace UI

@@ -17,8 +17,6 @@
 #include "ui/MainScreen.h"
 #include "ui/UIManager.h"
 
-using namespace UI;
-
 namespace {
 
 struct Session : KwTest::HeadlessSession {

@@ -5,8 +5,6 @@
 
 #include "UIFixture.h"
 
-using namespace UI;
-
 using namespace UITest;
 using Local::FakeAdEvent;
 using Local::FakeAdFormat;

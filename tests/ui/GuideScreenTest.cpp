@@ -5,8 +5,6 @@
 #include "puzzle/Rope.h"
 #include "puzzle/Stage.h"
 
-using namespace UI;
-
 using namespace UITest;
 
 namespace {

@@ -4,8 +4,6 @@
 #include "puzzle/Rod.h"
 #include "puzzle/Stage.h"
 
-using namespace UI;
-
 using namespace UITest;
 
 namespace {

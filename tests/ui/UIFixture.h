@@ -46,9 +46,9 @@ namespace UITest {
 // What every UI test starts from beyond the shared process state: the
 // components registered and the guide's class-wide flag cleared.
 inline void ResetProcessState() {
-    UI::RegisterScreenComponents();
+    RegisterScreenComponents();
     RegisterPuzzleComponents();
-    UI::GuideScreen::IsEnterGame = false;
+    GuideScreen::IsEnterGame = false;
 }
 
 class WidgetTest : public ::testing::Test {
@@ -90,7 +90,7 @@ protected:
         Vendor->RewardedId = "rewardedVideo";
         Engine::AdNetworks::Install(AdMob, Audience, Vendor);
         Ads::Instance = {};
-        UI::UIManager::Instance = {};
+        UIManager::Instance = {};
         GamePlay::Instance = {};
     }
     ~GameSceneTest() override {
@@ -104,7 +104,7 @@ protected:
         Engine::Preferences::SetInt("LevelNum", level);
         GA = W.AddComponent<GAWrapper>(W.CreateObject("GAWrapper"));
         AdsRef = W.AddComponent<Ads>(W.CreateObject("Ads"));
-        Ui = UI::UIScene::Build(W);
+        Ui = UIScene::Build(W);
         ASSERT_TRUE(Ui);
         auto cam = W.CreateObject("GameCamera");
         auto camera = cam->AddComponent<Engine::Camera>();
@@ -166,7 +166,7 @@ protected:
     std::shared_ptr<Local::FakeAdVendorSdk> Vendor = std::make_shared<Local::FakeAdVendorSdk>();
     Engine::Ref<GAWrapper> GA;
     Engine::Ref<Ads> AdsRef;
-    Engine::Ref<UI::UIManager> Ui;
+    Engine::Ref<UIManager> Ui;
     Engine::Ref<GamePlay> Game;
     Engine::Ref<RopeCollisionManager> Tracker;
 };

@@ -14,8 +14,6 @@
 #include "ui/UIRectLayout.h"
 #include "ui/VibratorButton.h"
 
-using namespace UI;
-
 using namespace UITest;
 
 namespace {
