@@ -15,5 +15,5 @@ void RegisterAppComponents() {
     r.Register<BannerAd>("BannerAd");
     r.Register<GAWrapper>("GAWrapper");
     r.Register<Analysis>("Analysis");
-    r.Register<Haptics::VibratorAndroid>("VibratorAndroid");
+    r.Register<VibratorAndroid>("VibratorAndroid");
 }

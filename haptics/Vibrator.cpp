@@ -4,8 +4,6 @@
 #include "platform/Vibration.h"
 #include "player/Game.h"
 
-namespace Haptics {
-
 bool Vibrator::Enabled() { return GGame::Game::User().VibratorEnable.Value(); }
 
 void Vibrator::VibratorLight() {
@@ -24,5 +22,3 @@ void Vibrator::Vibrate() {
 void Vibrator::VibratorMedium() { (void)Enabled(); }
 void Vibrator::VibratorHeavy() { (void)Enabled(); }
 void Vibrator::VibrateDefault() {}
-
-}  // namespace Haptics

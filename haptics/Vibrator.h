@@ -3,9 +3,6 @@
 // matches, always behind the player's vibration switch (VibratorEnable).
 // The light pattern is played by the scene's VibratorAndroid, which keeps
 // starts at least 0.15 s of game time apart.
-
-namespace Haptics {
-
 class Vibrator {
 public:
     // A press that hit a rod.
@@ -22,5 +19,3 @@ public:
 private:
     static bool Enabled();
 };
-
-}  // namespace Haptics

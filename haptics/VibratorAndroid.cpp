@@ -5,8 +5,6 @@
 
 #include "platform/Vibration.h"
 
-namespace Haptics {
-
 void VibratorAndroid::Awake() {
     Instance = RefTo<VibratorAndroid>();
     if (m_bridgeClass.empty()) m_bridgeClass = LoadBridgeClassName();
@@ -89,5 +87,3 @@ std::string VibratorAndroid::LoadBridgeClassName() {
     }
     return name->get<std::string>();
 }
-
-}  // namespace Haptics

@@ -17,8 +17,6 @@
 
 #include "platform/Engine.h"
 
-namespace Haptics {
-
 class VibratorAndroid : public Engine::Component {
 public:
     static inline Engine::Ref<VibratorAndroid> Instance;
@@ -58,5 +56,3 @@ private:
     std::string m_bridgeClass;
     std::string m_lastBridgeProblem;
 };
-
-}  // namespace Haptics

@@ -455,7 +455,7 @@ void GamePlay::PressAt(glm::vec2 position) {
             }
         }
     }
-    Haptics::Vibrator::VibratorLight();
+    Vibrator::VibratorLight();
 }
 
 void GamePlay::OnMatchAnimationEnded() {

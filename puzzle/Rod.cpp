@@ -264,7 +264,7 @@ Engine::Routine Rod::MatchCo() {
             a->PlaceParticles(reel.At(std::clamp(f, 0.0f, 1.0f)));
         if (now() - lastHitTime > 0.1f) {
             lastHitTime = now();
-            Haptics::Vibrator::ImpactLight();
+            Vibrator::ImpactLight();
         }
         co_await Engine::NextFrame();
     }

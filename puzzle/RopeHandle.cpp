@@ -88,7 +88,7 @@ void RopeHandle::OnLanded() {
     }
     // Looked up again: the match rule may start a routine that touches other components.
     if (Knotwork::Rod* rod = Rod.Get()) rod->CheckMatch();
-    Haptics::Vibrator::ImpactLight();
+    Vibrator::ImpactLight();
     IsUp = false;
     IsMovingDown = false;
     if (GamePlay* gp = GamePlay::Instance.Get()) gp->CurrentRopeHandle = {};

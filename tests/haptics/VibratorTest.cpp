@@ -14,8 +14,6 @@
 #include "tests/support/HeadlessWorld.h"
 #include "tests/support/TempDir.h"
 
-using namespace Haptics;
-
 namespace {
 
 class VibratorTest : public ::testing::Test {

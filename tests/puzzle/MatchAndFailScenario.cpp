@@ -7,8 +7,6 @@
 #include "haptics/VibratorAndroid.h"
 #include "platform/Vibration.h"
 
-using Haptics::VibratorAndroid;
-
 using PuzzleTest::Scene;
 
 namespace {
