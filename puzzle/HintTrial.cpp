@@ -12,8 +12,6 @@
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
 
-namespace Knotwork {
-
 using LevelTools::BoardState;
 
 HintTrial::HintTrial() = default;
@@ -36,7 +34,7 @@ bool HintTrial::Begin(const Stage& stage, const LevelTools::Stage& plan, const B
 
     m_rods.clear();
     for (const auto& ref : stage.Rods) {
-        const Rod* rod = ref.Get();
+        const Knotwork::Rod* rod = ref.Get();
         if (!rod) {
             why = "a rod of the stage is gone";
             return false;
@@ -56,7 +54,7 @@ bool HintTrial::Begin(const Stage& stage, const LevelTools::Stage& plan, const B
     m_hands.assign(ropes, {});
     m_touching.assign(ropes, {});
     for (const auto& ref : stage.Ropes) {
-        const Rope* rope = ref.Get();
+        const Knotwork::Rope* rope = ref.Get();
         if (!rope || rope->IsMatched) continue;
         const int index = plan.RopeIndex(rope->RopeIndex);
         auto actor = rope->SimulatedRope();
@@ -77,7 +75,7 @@ bool HintTrial::Begin(const Stage& stage, const LevelTools::Stage& plan, const B
         const auto& handles = stage.Rods[r]->Handles();
         for (size_t k = 0; k < handles.size() && k < LevelTools::Stage::MaxStack; ++k) {
             const RopeHandle* h = handles[k].Get();
-            const Rope* rope = h ? h->Rope.Get() : nullptr;
+            const Knotwork::Rope* rope = h ? h->Rope.Get() : nullptr;
             auto actor = rope ? rope->SimulatedRope() : Engine::Ref<Engine::RopeActor>{};
             m_endAt[r][k] = actor && h && actor->EndHandle.Get() == &h->Object() ? 1 : 0;
         }
@@ -219,5 +217,3 @@ void HintTrial::Play(LevelTools::Move move) {
         if (f >= minSteps && sinceMatch >= minSteps && Quiet()) break;
     }
 }
-
-}  // namespace Knotwork

@@ -17,8 +17,6 @@
 #include "tools/leveltools/BoardState.h"
 #include "tools/leveltools/Stage.h"
 
-namespace Knotwork {
-
 class Stage;
 
 class HintTrial {
@@ -85,5 +83,3 @@ private:
     bool m_faulted = false;
     bool m_matchedThisStep = false;
 };
-
-}  // namespace Knotwork

@@ -110,7 +110,7 @@ void UIManager::UpdateSkipButton() {
 bool UIManager::HasGuideScreen() const { return static_cast<bool>(GuideScreen); }
 
 float UIManager::CardsBottomPx() const {
-    const UI::GuideScreen* g = GuideScreen.Get();
+    const ::GuideScreen* g = GuideScreen.Get();
     return g && !g->IsDestroyed ? g->CardsBottomPx() : -1.0f;
 }
 

@@ -183,7 +183,7 @@ namespace {
 class LoadingNetwork : public AdBase {
 public:
     std::shared_ptr<AdTask> Taken;
-    Advertising::Advertiser Advertiser() const override { return Advertising::Advertiser::VendorAd; }
+    ::Advertiser Advertiser() const override { return ::Advertiser::VendorAd; }
     void Init() override {}
     bool ShowBanner(std::shared_ptr<AdTask> task) override { return Take(std::move(task)); }
     bool ShowInterstitial(std::shared_ptr<AdTask> task) override { return Take(std::move(task)); }

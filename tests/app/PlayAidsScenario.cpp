@@ -394,7 +394,7 @@ TEST(PlayAidSwitches, EachOneOffTakesItsButtonKeyAndCommandAndLeavesTheFlowAlone
             EXPECT_EQ(Take(s.StageNow()), before);
             EXPECT_EQ(GamePlay::Instance->CurrentLevel, 12);
             // The button: gone from the HUD, and from the hall when it shows.
-            UI::UIManager* ui = UI::UIManager::Instance.Get();
+            UIManager* ui = UIManager::Instance.Get();
             ASSERT_TRUE(ui && ui->GameScreen && ui->MainScreen);
             for (const auto& [name, on] :
                  {std::pair{"UndoButton", ui->GameScreen->UndoButton.Get()->ActiveInHierarchy()},
