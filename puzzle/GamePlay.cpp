@@ -345,7 +345,7 @@ Engine::Routine GamePlay::GameSuccessCo() {
     if (!m_dailyDate.empty()) {
         // The daily is no level: the stored level and the level records stay as they are.
         const MoveHistory* history = MoveHistory::Instance.Get();
-        const Knotwork::Stage* stage = Stage.Get();
+        const ::Stage* stage = Stage.Get();
         const int moves = history ? static_cast<int>(history->Moves().size()) : (stage ? stage->Moves : 0);
         const std::string key = DailyWonKey(m_dailyDate);
         const int before = Engine::Preferences::GetInt(key, 0);

@@ -217,9 +217,9 @@ TEST_F(DailyStagePlay, AWinStoresItsKeyAndKeepsTheStoredLevel) {
     App::GameSession session(opts, App::Platform{KW_RESOURCES_DIR, data.Path(), false});
     ASSERT_FALSE(session.Start());
     session.RunFrames(30);
-    ASSERT_TRUE(Knotwork::GamePlay::Instance && Knotwork::GamePlay::Instance->Stage);
-    EXPECT_EQ(Knotwork::GamePlay::Instance->StageResourcePath(), DailyStage::ResourcePath);
-    EXPECT_EQ(Knotwork::GamePlay::Instance->DailyDate(), "2026-12-25");
+    ASSERT_TRUE(GamePlay::Instance && GamePlay::Instance->Stage);
+    EXPECT_EQ(GamePlay::Instance->StageResourcePath(), DailyStage::ResourcePath);
+    EXPECT_EQ(GamePlay::Instance->DailyDate(), "2026-12-25");
     std::vector<App::AutoplayMove> moves;
     std::string error;
     ASSERT_TRUE(App::Autoplay::StoredSolution(session, moves, error)) << error;
@@ -229,12 +229,12 @@ TEST_F(DailyStagePlay, AWinStoresItsKeyAndKeepsTheStoredLevel) {
     EXPECT_EQ(store->GetInt("DailyWon_2026-12-25", 0), static_cast<int>(moves.size()));
     EXPECT_EQ(GGame::Game::User().LevelNum(), 12) << "the daily is no level";
     EXPECT_FALSE(PlayerData::LevelRecords::Get(12));
-    EXPECT_TRUE(Knotwork::GamePlay::Instance->DailyWon());
-    Knotwork::GamePlay::Instance->NextLevel();
+    EXPECT_TRUE(GamePlay::Instance->DailyWon());
+    GamePlay::Instance->NextLevel();
     session.RunFrames(2);
-    EXPECT_EQ(Knotwork::GamePlay::Instance->CurrentLevel, 12);
-    EXPECT_EQ(Knotwork::GamePlay::Instance->StageResourcePath(), "Stages/Stage_012");
-    EXPECT_TRUE(Knotwork::GamePlay::Instance->DailyDate().empty());
+    EXPECT_EQ(GamePlay::Instance->CurrentLevel, 12);
+    EXPECT_EQ(GamePlay::Instance->StageResourcePath(), "Stages/Stage_012");
+    EXPECT_TRUE(GamePlay::Instance->DailyDate().empty());
 }
 
 // The real program: bad dates, the switch, --autoplay, and the hall's button.
