@@ -91,7 +91,7 @@ void UIManager::ResetGameScreen(int levelNum, float progress, int /*score*/) {
 }
 
 void UIManager::SetLevelCaption(const std::string& caption) {
-    if (UI::GameScreen* hud = GameScreen.Get())
+    if (::GameScreen* hud = GameScreen.Get())
         if (Engine::UIText* t = hud->LevelText.Get()) t->SetText(caption);
 }
 

@@ -228,7 +228,7 @@ TEST_F(DailyStagePlay, AWinStoresItsKeyAndKeepsTheStoredLevel) {
     session.RunFrames(90);
     EXPECT_EQ(store->GetInt("DailyWon_2026-12-25", 0), static_cast<int>(moves.size()));
     EXPECT_EQ(GGame::Game::User().LevelNum(), 12) << "the daily is no level";
-    EXPECT_FALSE(PlayerData::LevelRecords::Get(12));
+    EXPECT_FALSE(LevelRecords::Get(12));
     EXPECT_TRUE(GamePlay::Instance->DailyWon());
     GamePlay::Instance->NextLevel();
     session.RunFrames(2);
