@@ -56,16 +56,20 @@ TEST_F(Guide, LevelOneLiftSwapsThePicturesAndMovesTheHandOnceForAll) {
     EXPECT_FALSE(Shows("Arrow"));
 }
 
-// The cards never cover the progress bar or each other.
+// The cards never cover the progress bar, the undo and hint buttons or each other.
 void CardsHangBelowTheBar(const Engine::UISnapshot& s, glm::ivec2 screen) {
     const float dp = float(screen.y) / 640.0f;
     const Engine::UIDrawItem* bar = s.Find("GameScreen/Progress/CurrLevel");
     const Engine::UIDrawItem* one = s.Find("TextImage1");
     const Engine::UIDrawItem* two = s.Find("TextImage2");
     const Engine::UIDrawItem* arrow = s.Find("Arrow");
-    ASSERT_TRUE(bar && one && two && arrow);
+    const Engine::UIDrawItem* undo = s.Find("GameScreen/PlayAids/UndoButton");
+    const Engine::UIDrawItem* hint = s.Find("GameScreen/PlayAids/HintButton");
+    ASSERT_TRUE(bar && one && two && arrow && undo && hint);
     const float gap = 16.0f * dp - 0.5f;
     EXPECT_GE(bar->Rect.Y - (one->Rect.Y + one->Rect.Height), gap) << "first card under the bar";
+    for (const Engine::UIDrawItem* button : {undo, hint})
+        EXPECT_GE(button->Rect.Y - (one->Rect.Y + one->Rect.Height), gap) << "first card under the undo and hint";
     EXPECT_GE(one->Rect.Y - (two->Rect.Y + two->Rect.Height), gap) << "second card under the first";
     EXPECT_GE(two->Rect.Y - (arrow->Rect.Y + arrow->Rect.Height), gap) << "the arrow under the cards";
     for (const Engine::UIDrawItem* card : {one, two}) {
