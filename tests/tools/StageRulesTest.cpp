@@ -1,5 +1,7 @@
 // The rules of the abstract game, one tiny stage per rule, played move by
 // move against the rule engine the solver uses.
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "tests/tools/ToolsTestUtil.h"
@@ -138,6 +140,38 @@ INSTANTIATE_TEST_SUITE_P(Modes, UncertainFold,
                                            ModeCase{"cons_short_fold", TouchMode::Cons, 0.8, 0.30, false},
                                            ModeCase{"pred_long_fold", TouchMode::Pred, 1.2, 0.30, true}),
                          [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.Name); });
+
+// Rope 1 (6.5 u over a 5 u span) is paired on rod 0 by carrying its end over from rod 1; rope 2
+// crosses it `Crossing` u from rod 0. In the game's rope solver the paired rope keeps lying on
+// about three quarters of its old path, so only a crossing near the end that moved lets go; the
+// uncalibrated model lets go of everything past half the rope.
+struct ReachCase {
+    const char* Name;
+    bool Calibrated;
+    double Crossing;
+    bool Waits;
+};
+
+class FoldReach : public ::testing::TestWithParam<ReachCase> {};
+
+TEST_P(FoldReach, CalibratedFoldHoldsAllButTheEndThatMoved) {
+    const ReachCase& c = GetParam();
+    char text[200];
+    std::snprintf(text, sizeof text, "rods (0,0) (5,0) (%g,-1) (%g,1.5)\nropes 1:R:6.5 2:B:3\nstacks [1] [1] [2] [2]",
+                  c.Crossing, c.Crossing);
+    const Stage stage = ParseStage(text);
+    const StageRules rules(stage, c.Calibrated ? ModelParams::Calibrated() : ModelParams{});
+    BoardState s = rules.Start();
+    rules.Apply(s, {1, 0});
+    EXPECT_EQ(s.IsWaiting(0), c.Waits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reach, FoldReach,
+                         ::testing::Values(ReachCase{"nominal_past_half_goes", false, 3.5, false},
+                                           ReachCase{"calibrated_past_half_waits", true, 3.5, true},
+                                           ReachCase{"calibrated_near_rod_waits", true, 1.5, true},
+                                           ReachCase{"calibrated_near_moved_end_goes", true, 4.45, false}),
+                         [](const ::testing::TestParamInfo<ReachCase>& info) { return std::string(info.param.Name); });
 
 TEST(StageRules, CanonicalKeyIgnoresWhichOfTwoEqualRopesIsWhich) {
     // Ropes 1 and 2 have one length; swapping them gives the same state.

@@ -24,6 +24,8 @@ void Usage() {
                  "  --min-crossings N    crossing band, lower end (default 0)\n"
                  "  --max-crossings N    crossing band, upper end (default 99)\n"
                  "  --kappa K            fold reach factor of the model (default 1)\n"
+                 "  --fold-share F       a fold reaches at most F of the way back (default 1)\n"
+                 "  --calibrated         kappa and fold share as measured in the game's rope solver\n"
                  "  --cross-bias P       deal a rope across an earlier one with chance P (default 0)\n"
                  "  --min-blocking N     crossings that hold a match whichever end pairs (default 0)\n"
                  "  --slack A-B          the stage's own rope slack, length over span (default: 1.2, 0.25 u steps)\n"
@@ -106,6 +108,16 @@ int main(int argc, char** argv) {
                 return Bad("--kappa takes a number above 0 and at most 4");
             }
             options.Params.Kappa = *v;
+        } else if (arg == "--fold-share") {
+            const auto v = hasValue ? CliArgs::Double(argv[++i]) : std::nullopt;
+            if (!v || !(*v > 0.0 && *v <= 1.0)) {
+                return Bad("--fold-share takes a number above 0 and at most 1");
+            }
+            options.Params.FoldShare = *v;
+        } else if (arg == "--calibrated") {
+            const ModelParams c = ModelParams::Calibrated();
+            options.Params.Kappa = c.Kappa;
+            options.Params.FoldShare = c.FoldShare;
         } else if (arg == "--cross-bias") {
             const auto v = hasValue ? CliArgs::Double(argv[++i]) : std::nullopt;
             if (!v || !(*v >= 0.0 && *v <= 1.0)) {

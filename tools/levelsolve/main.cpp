@@ -23,6 +23,8 @@ void Usage() {
                  "usage: knotwork-levelsolve STAGE_FILE [options]\n"
                  "  --mode cons|pred|opt     what an uncertain verdict counts as (default cons)\n"
                  "  --kappa K                fold reach factor (default 1)\n"
+                 "  --fold-share F           a fold reaches at most F of the way back (default 1)\n"
+                 "  --calibrated             kappa and fold share as measured in the game's rope solver\n"
                  "  --delta D                uncertain band (default 0.3)\n"
                  "  --max-states N           explore whole up to N states (default 5000000)\n"
                  "  --max-expansions N       A* budget beyond that (default 3000000)\n"
@@ -85,7 +87,11 @@ int main(int argc, char** argv) {
         if (!parsed.Value) {
             return Bad(std::string(argv[2]) + ": " + (text ? parsed.Error : "cannot be read"));
         }
-        std::printf("{\"crossings\":%zu,\"blocking\":%d}\n", Readability::Crossings(*parsed.Value).size(),
+        // Blocking as the game's rope solver holds a match (the calibrated reach), and as the
+        // uncalibrated model would have it.
+        std::printf("{\"crossings\":%zu,\"blocking\":%d,\"blockingNominal\":%d}\n",
+                    Readability::Crossings(*parsed.Value).size(),
+                    Generator::BlockingCrossings(*parsed.Value, ModelParams::Calibrated()),
                     Generator::BlockingCrossings(*parsed.Value, ModelParams{}));
         return 0;
     }
@@ -124,6 +130,17 @@ int main(int argc, char** argv) {
             if (!v || !ParseTouchMode(*v, options.Params.Mode)) {
                 return Bad("--mode takes cons, pred or opt");
             }
+        } else if (arg == "--calibrated") {
+            const ModelParams c = ModelParams::Calibrated();
+            options.Params.Kappa = c.Kappa;
+            options.Params.FoldShare = c.FoldShare;
+        } else if (arg == "--fold-share") {
+            const auto v = value(arg.c_str());
+            const auto d = v ? CliArgs::Double(*v) : std::nullopt;
+            if (!d || !(*d > 0.0 && *d <= 1.0)) {
+                return Bad("--fold-share takes a number above 0 and at most 1");
+            }
+            options.Params.FoldShare = *d;
         } else if (arg == "--kappa" || arg == "--delta") {
             const auto v = value(arg.c_str());
             const auto d = v ? CliArgs::Double(*v) : std::nullopt;

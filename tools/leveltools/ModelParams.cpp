@@ -28,18 +28,27 @@ bool ParseTouchMode(const std::string& text, TouchMode& mode) {
 
 std::string ModelParams::Describe() const {
     return std::string(TouchModeName(Mode)) + " kappa=" + StageText::Number(Kappa) +
-           " delta=" + StageText::Number(Delta);
+           " delta=" + StageText::Number(Delta) +
+           (FoldShare < 1.0 ? " fold-share=" + StageText::Number(FoldShare) : "");
 }
 
-std::vector<ModelParams> ModelParams::RobustVariants() {
+ModelParams ModelParams::Calibrated() {
+    ModelParams p;
+    p.Kappa = 1.5;
+    p.FoldShare = 0.78;
+    return p;
+}
+
+std::vector<ModelParams> ModelParams::RobustVariants() { return RobustVariants(ModelParams{}); }
+
+std::vector<ModelParams> ModelParams::RobustVariants(const ModelParams& nominal) {
     std::vector<ModelParams> out;
-    const ModelParams nominal;
     for (TouchMode mode : {TouchMode::Cons, TouchMode::Pred, TouchMode::Opt}) {
         ModelParams p = nominal;
         p.Mode = mode;
         out.push_back(p);
     }
-    for (double kappa : {0.8, 1.2}) {
+    for (double kappa : {0.8 * nominal.Kappa, 1.2 * nominal.Kappa}) {
         ModelParams p = nominal;
         p.Kappa = kappa;
         out.push_back(p);
@@ -49,7 +58,7 @@ std::vector<ModelParams> ModelParams::RobustVariants() {
         p.Delta = delta;
         out.push_back(p);
     }
-    for (double kappa : {0.8, 1.2}) {
+    for (double kappa : {0.8 * nominal.Kappa, 1.2 * nominal.Kappa}) {
         ModelParams p = nominal;
         p.Kappa = kappa;
         p.Delta = 0.45;

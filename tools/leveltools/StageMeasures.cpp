@@ -163,7 +163,7 @@ Measures StageMeasures::Measure(const Stage& stage, const MeasureOptions& option
     if (options.Robustness) {
         m.RobustChecked = true;
         m.Robust = true;
-        for (const ModelParams& variant : ModelParams::RobustVariants()) {
+        for (const ModelParams& variant : ModelParams::RobustVariants(options.Params)) {
             ModelParams p = variant;
             p.ReachMargin = options.Params.ReachMargin;
             const int d = ShortestLength(stage, p, options.MaxStates, options.MaxExpansions);

@@ -28,7 +28,7 @@ double TouchModel::FoldReach(int rope, int x, int source) const {
     if (source == NoRod || source == x) {
         return free;
     }
-    return std::min(free, Distance(m_rods[x], m_rods[source]));
+    return std::min(free, m_params.FoldShare * Distance(m_rods[x], m_rods[source]));
 }
 
 bool TouchModel::Grazes(int a, int b) const {

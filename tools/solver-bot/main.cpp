@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
             options.CarefulRuns = std::stoi(argv[++i]);
         } else if (a == "--kappa" && hasValue) {
             options.Measure.Params.Kappa = std::stod(argv[++i]);
+        } else if (a == "--calibrated") {
+            const LevelTools::ModelParams c = LevelTools::ModelParams::Calibrated();
+            options.Measure.Params.Kappa = c.Kappa;
+            options.Measure.Params.FoldShare = c.FoldShare;
         } else if (a == "--faults-ok") {
             options.FaultsFail = false;
         } else if (a == "--json") {
