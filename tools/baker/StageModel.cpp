@@ -1,9 +1,11 @@
 #include "tools/baker/StageModel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
+#include "tools/leveltools/Geometry.h"
 #include "tools/leveltools/Readability.h"
 
 namespace Content {
@@ -31,6 +33,44 @@ const char* ColourName(char c) { return c == 'B' ? "Blue" : c == 'Y' ? "Yellow" 
 
 // Rounded to 1e-4 u: the file reads back to the same plan on every machine.
 double Round4(double v) { return std::round(v * 10000.0) / 10000.0; }
+
+// Which way rope i bows (+1 to the left of its chord from its first end, -1 to the right): the
+// side whose middle stands farther from foreign rods and from ropes it neither crosses nor shares
+// a rod with, so the bow strays onto nothing the plan does not show.
+float BowSide(const LevelTools::Stage& plan, const std::vector<std::array<std::pair<int, int>, 2>>& ends,
+              const std::vector<LevelTools::Crossing>& crossings, size_t i) {
+    const LevelTools::Vec2 a = plan.Rods[static_cast<size_t>(ends[i][0].first)];
+    const LevelTools::Vec2 b = plan.Rods[static_cast<size_t>(ends[i][1].first)];
+    const double len = LevelTools::Distance(a, b);
+    const LevelTools::Vec2 dir{(b.X - a.X) / len, (b.Z - a.Z) / len};
+    // The plan's z runs against the world's, so the plan's left is the world's right.
+    const LevelTools::Vec2 left{dir.Z, -dir.X};
+    auto clearance = [&](double sign) {
+        double best = 1e9;
+        for (double t : {0.3, 0.5, 0.7}) {
+            const double w = sign * StageModel::MaxBow * std::sin(3.14159265 * t);
+            const LevelTools::Vec2 q{a.X + (b.X - a.X) * t + left.X * w, a.Z + (b.Z - a.Z) * t + left.Z * w};
+            for (size_t r = 0; r < plan.Rods.size(); ++r)
+                if (static_cast<int>(r) != ends[i][0].first && static_cast<int>(r) != ends[i][1].first)
+                    best = std::min(best, LevelTools::Distance(q, plan.Rods[r]));
+            for (size_t j = 0; j < plan.Ropes.size(); ++j) {
+                if (j == i) continue;
+                bool related = false;
+                for (const auto& c : crossings)
+                    related = related || (c.RopeA == static_cast<int>(std::min(i, j)) &&
+                                          c.RopeB == static_cast<int>(std::max(i, j)));
+                for (const auto& ei : ends[i])
+                    for (const auto& ej : ends[j]) related = related || ei.first == ej.first;
+                if (related) continue;
+                best =
+                    std::min(best, LevelTools::PointSegmentDistance(q, plan.Rods[static_cast<size_t>(ends[j][0].first)],
+                                                                    plan.Rods[static_cast<size_t>(ends[j][1].first)]));
+            }
+        }
+        return best;
+    };
+    return clearance(1.0) >= clearance(-1.0) ? 1.0f : -1.0f;
+}
 
 }  // namespace
 
@@ -113,7 +153,7 @@ json StageModel::LayIn(const LevelTools::Stage& plan, const std::string& name, c
         glm::vec2 d{b.x - a.x, b.z - a.z};
         const float span = glm::length(d);
         d /= span;
-        const glm::vec2 side{-d.y, d.x};
+        const glm::vec2 side = BowSide(plan, ends, crossings, i) * glm::vec2{-d.y, d.x};
         const float ground = RopeRadius;
         const glm::vec3 a1{a.x + d.x * SpoolRadius, ground, a.z + d.y * SpoolRadius};
         const glm::vec3 b1{b.x - d.x * SpoolRadius, ground, b.z - d.y * SpoolRadius};
@@ -124,8 +164,12 @@ json StageModel::LayIn(const LevelTools::Stage& plan, const std::string& name, c
                 overs.push_back({w.x, w.z});
             }
         const float inner = glm::length(glm::vec2(b1.x - a1.x, b1.z - a1.z));
-        const int waves = std::max(2, static_cast<int>(std::lround(inner / 0.45f)));
-        const int samples = waves * 6;
+        const float length = static_cast<float>(ropePlan.Length);
+        // The slack lies as the fewest sideways bows that keep within MaxBow of the chord: one bow
+        // where the slack allows, a slow meander on long ropes. Tight waves read as a spring, and
+        // a bow wider than that strays onto ropes the plan does not cross.
+        int waves = 1;
+        int samples = 0;
         auto make = [&](float h) {
             std::vector<glm::vec3> p{a, a1};
             for (int k = 1; k < samples; ++k) {
@@ -145,12 +189,18 @@ json StageModel::LayIn(const LevelTools::Stage& plan, const std::string& name, c
             p.push_back(b);
             return p;
         };
+        const int mostWaves = std::max(2, static_cast<int>(std::lround(inner / 0.45f)));
         float lo = 0.0f, hi = 1.0f;
-        const float length = static_cast<float>(ropePlan.Length);
-        for (int it = 0; it < 40; ++it) {
-            const float mid = 0.5f * (lo + hi);
-            (PolyLength(make(mid)) < length ? lo : hi) = mid;
+        for (waves = 1; waves <= mostWaves; ++waves) {
+            samples = std::max(24, waves * 12);
+            lo = 0.0f, hi = waves == mostWaves ? 1.0f : MaxBow;
+            for (int it = 0; it < 40; ++it) {
+                const float mid = 0.5f * (lo + hi);
+                (PolyLength(make(mid)) < length ? lo : hi) = mid;
+            }
+            if (PolyLength(make(hi)) >= length - 1e-3f) break;
         }
+        waves = std::min(waves, mostWaves);
         std::vector<glm::vec3> path = make(hi);
         json pts = json::array();
         for (size_t k = 1; k + 1 < path.size(); ++k)

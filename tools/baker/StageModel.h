@@ -20,13 +20,14 @@ class StageModel {
 public:
     static constexpr float RopeRadius = 0.06f;
     static constexpr float SpoolRadius = 0.26f;  // where a rope leaves its handle for the ground
+    static constexpr float MaxBow = 0.4f;        // farthest a laid rope strays from its chord
 
     // The plan of a checked stage; false with the reason when it does not fit the model (more
     // rods or ropes than the solver packs, a rope without a length).
     static bool ToModel(const Knotwork::StageDesc& desc, LevelTools::Stage& out, std::string& error);
 
     // A stage file for a plan: every rope laid from its handle down to the ground just outside
-    // the spool, then along its chord in small even waves that take up the slack, the upper rope
+    // the spool, then along its chord in the fewest gentle bows that take up the slack, the upper rope
     // of each crossing a diameter up where it passes over. `solution` is written as "s>t" moves.
     static nlohmann::json LayIn(const LevelTools::Stage& plan, const std::string& name, const std::string& notes,
                                 const std::vector<LevelTools::Move>& solution);
