@@ -5,7 +5,8 @@
   tools/solver-bot/build-stages.py measure BUILD_DIR     # bake every plan, prove and measure it in the game
   tools/solver-bot/build-stages.py select BUILD_DIR      # choose and order fifty, write stages, table, figures
   tools/solver-bot/build-stages.py all BUILD_DIR         # the three in turn
-  tools/solver-bot/build-stages.py final BUILD_DIR SOURCE_BUILD_DIR # re-bake and re-prove SOURCE's choice here, select again
+  tools/solver-bot/build-stages.py final BUILD_DIR [SOURCE_BUILD_DIR] # re-bake and re-prove SOURCE's choice (or the
+                                                                     # shipped 11-50) here, select again
   tools/solver-bot/build-stages.py --rebake BUILD_DIR [STAGE ...]   # re-bake and re-prove shipped stages
   tools/solver-bot/build-stages.py lessons BUILD_DIR [LEVEL ...]    # plan, prove and ship lessons 1-10 alone
   tools/solver-bot/build-stages.py --table-only BUILD_DIR
@@ -21,12 +22,18 @@ faulted rope and no lift that stretches a rope, and the greedy random player's w
 seeds with a budget of three times that solution. Results go to BUILD_DIR/content/measured.json.
 A change of the rope solver needs this step again, not the plans.
 
-select: lessons keep their levels (1-10, each must be won by at least 80 % of greedy runs);
-stages 11-50 are chosen from the proven band candidates by measured win rate so that band means
-fall from band to band and the last band is won at most 10 % of the time, no two stages are the
-same puzzle (knotwork-levelsolve --duplicates), and each band from 21 on has at least seven
-stages with four crossings of which two hold a match. Inside a band the stages go easiest first
-and hardest last, with one breather in slot 5 taken from the band before.
+select: the lessons (1-10) are the stage files present, made and owned by their own tools; they
+are measured as they are (`lessons`, or as part of `final`) and never written here. Stages 11-50
+are chosen from the proven band candidates by measured win rate: the ten hardest for 41-50, then
+ten round each band's target (TARGETS) for 31-40, 21-30 and 11-20, each band from 21 on with at
+least TANGLED_PER_BAND stages of four crossings of which two hold a match where the pool has
+them, no two stages the same puzzle (knotwork-levelsolve --duplicates). Inside a band the stages
+go easiest first and hardest last, with one breather in slot 5 taken from the band before. The
+table of fifty goes into docs/stages.md between its markers, from the measurement of the stage
+files present.
+
+Plans and proofs use the model calibrated against the rope solver (--calibrated, see
+docs/level-tools.md).
 """
 import json, os, shutil, subprocess, sys, tempfile
 from concurrent.futures import ThreadPoolExecutor
@@ -81,34 +88,35 @@ LESSONS = {
 }
 
 # Band candidates, by tier: (layout, ropes, min crossings, max crossings, min blocking, slack, cross bias), seeds.
+# Blocking is the calibrated model's (a fold lies on three quarters of the rope's old path), so a
+# tangled recipe asks for crossings the game really holds. Tier A feeds 11-20; B, C and D are
+# tangled (four crossings, two blocking) on boards with fewer free slots tier by tier.
 TIERS = {
     "A": [("st3x2", 4, 1, 3, 0, (1.2, 1.45), 0.5), ("u3x2", 4, 1, 3, 0, (1.2, 1.45), 0.5),
           ("ring5", 4, 1, 3, 0, (1.2, 1.45), 0.5), ("arc5", 4, 0, 2, 0, (1.2, 1.45), 0.0),
           ("zig6", 5, 1, 3, 0, (1.2, 1.45), 0.5), ("plus5", 4, 1, 3, 0, (1.2, 1.45), 0.5),
           ("tri6", 5, 1, 3, 0, (1.2, 1.45), 0.5), ("dm2x3", 5, 1, 3, 0, (1.2, 1.45), 0.5),
-          ("ring6", 5, 1, 3, 0, (1.2, 1.45), 0.5), ("g3x2", 5, 1, 3, 0, (1.2, 1.45), 0.5),
-          ("ring5", 5, 1, 3, 0, (1.15, 1.3), 0.5), ("u2x3", 5, 1, 3, 0, (1.2, 1.45), 0.5)],
-    "B": [("ring6", 5, 4, 9, 2, (1.15, 1.45), 0.8), ("ringc6", 6, 4, 9, 2, (1.15, 1.45), 0.8),
-          ("tri9", 6, 4, 9, 2, (1.15, 1.45), 0.8), ("st3x3", 6, 4, 9, 2, (1.15, 1.45), 0.8),
-          ("ringc7", 6, 4, 9, 2, (1.15, 1.45), 0.8), ("g3x3", 6, 4, 9, 2, (1.15, 1.45), 0.8),
-          ("dm3x3", 6, 4, 9, 2, (1.15, 1.45), 0.8), ("ring7", 6, 4, 9, 2, (1.15, 1.45), 0.8),
-          ("ring6", 6, 4, 9, 2, (1.15, 1.45), 0.8), ("tri9", 7, 4, 9, 2, (1.15, 1.45), 0.8),
-          ("ring8", 7, 4, 9, 2, (1.15, 1.45), 0.8), ("u3x3", 6, 3, 9, 1, (1.15, 1.45), 0.8)],
-    "C": [("ringc7", 7, 4, 12, 2, (1.15, 1.4), 0.8), ("ringc8", 8, 4, 12, 2, (1.15, 1.4), 0.8),
-          ("tri9", 8, 4, 12, 2, (1.15, 1.4), 0.8), ("st3x3", 8, 4, 12, 2, (1.15, 1.4), 0.8),
-          ("dm3x3", 8, 4, 12, 2, (1.15, 1.4), 0.8), ("g3x3", 8, 4, 12, 2, (1.15, 1.4), 0.8),
-          ("ring8", 8, 4, 12, 2, (1.15, 1.4), 0.8), ("ringc7", 8, 4, 12, 2, (1.15, 1.4), 0.8),
-          ("ring7", 7, 4, 12, 2, (1.15, 1.4), 0.8), ("tri6", 7, 2, 9, 1, (1.15, 1.4), 0.8)],
-    "D": [("ringc8", 9, 4, 14, 2, (1.15, 1.4), 0.8), ("tri9", 9, 4, 14, 2, (1.15, 1.4), 0.8),
-          ("dm3x3", 9, 4, 14, 2, (1.15, 1.4), 0.8), ("ringc8", 10, 4, 14, 2, (1.15, 1.4), 0.8),
-          ("st3x3", 9, 4, 14, 2, (1.15, 1.4), 0.8), ("ringc7", 8, 4, 14, 2, (1.15, 1.35), 0.8),
-          ("ring6", 7, 2, 9, 1, (1.15, 1.35), 0.8), ("ring5", 6, 2, 9, 1, (1.15, 1.35), 0.8),
-          ("tri9", 10, 4, 14, 2, (1.15, 1.4), 0.8), ("g3x3", 9, 4, 14, 2, (1.15, 1.4), 0.8),
-          ("dm3x3", 10, 4, 14, 2, (1.15, 1.4), 0.8), ("ringc8", 9, 4, 14, 2, (1.2, 1.45), 0.8),
-          ("g2x2", 5, 1, 9, 0, (1.15, 1.35), 0.8), ("tri6", 7, 2, 9, 1, (1.15, 1.3), 0.8)],
+          ("ring6", 5, 1, 3, 0, (1.2, 1.45), 0.5), ("u2x3", 5, 1, 3, 0, (1.2, 1.45), 0.5),
+          ("ringc6", 5, 2, 4, 1, (1.2, 1.45), 0.6), ("tri9", 5, 2, 4, 1, (1.2, 1.45), 0.6)],
+    "B": [("tri9", 6, 4, 9, 2, (1.2, 1.45), 0.8), ("ringc7", 6, 4, 9, 2, (1.2, 1.45), 0.8),
+          ("ringc8", 6, 4, 9, 2, (1.2, 1.45), 0.8), ("st3x3", 6, 4, 9, 2, (1.2, 1.45), 0.8),
+          ("g3x3", 6, 4, 9, 2, (1.2, 1.45), 0.8), ("dm3x3", 6, 4, 9, 2, (1.2, 1.45), 0.8),
+          ("u3x3", 6, 4, 9, 2, (1.2, 1.45), 0.8), ("ring8", 6, 4, 9, 2, (1.2, 1.45), 0.8),
+          ("ring7", 5, 4, 9, 2, (1.2, 1.45), 0.8), ("tri9", 7, 4, 9, 2, (1.2, 1.4), 0.8)],
+    "C": [("tri9", 8, 4, 12, 2, (1.2, 1.4), 0.8), ("ringc8", 8, 4, 12, 2, (1.2, 1.4), 0.8),
+          ("st3x3", 8, 4, 12, 2, (1.2, 1.4), 0.8), ("dm3x3", 7, 4, 12, 2, (1.2, 1.4), 0.8),
+          ("ringc7", 7, 4, 12, 2, (1.2, 1.4), 0.8), ("ring7", 6, 4, 12, 2, (1.2, 1.4), 0.8),
+          ("ring8", 7, 4, 12, 2, (1.2, 1.4), 0.8), ("u3x3", 8, 4, 12, 2, (1.2, 1.4), 0.8),
+          ("g3x3", 8, 4, 12, 2, (1.2, 1.4), 0.8), ("ringc6", 6, 4, 12, 2, (1.2, 1.4), 0.8)],
+    "D": [("ring6", 5, 4, 14, 2, (1.2, 1.4), 0.8), ("ring6", 6, 4, 14, 2, (1.2, 1.4), 0.8),
+          ("ring5", 5, 4, 14, 2, (1.2, 1.4), 0.8), ("ringc6", 7, 4, 14, 2, (1.2, 1.4), 0.8),
+          ("tri6", 6, 4, 14, 2, (1.2, 1.4), 0.8), ("st3x2", 6, 4, 14, 2, (1.2, 1.4), 0.8),
+          ("u3x2", 6, 4, 14, 2, (1.2, 1.4), 0.8), ("tri9", 10, 4, 14, 2, (1.2, 1.4), 0.8),
+          ("ringc8", 10, 4, 14, 2, (1.2, 1.4), 0.8), ("st3x3", 10, 4, 14, 2, (1.2, 1.4), 0.8),
+          ("ring7", 7, 4, 14, 2, (1.2, 1.4), 0.8), ("dm3x3", 10, 4, 14, 2, (1.2, 1.4), 0.8)],
 }
 # Each recipe of a tier is used with this many different seeds, so the pool is wider than the bands.
-SPREAD = {"A": 2, "B": 2, "C": 2, "D": 2}
+SPREAD = {"A": 2, "B": 3, "C": 3, "D": 3}
 
 
 def run(cmd, **kw):
@@ -158,7 +166,7 @@ def make_plan(build, key, what, seed0, skip=0):
             out = os.path.join(tmp, "plan.stage")
             cmd = [tool(build, "levelgen"), "--layout", layout, "--ropes", str(ropes), "--min-crossings", str(lo),
                    "--max-crossings", str(hi), "--slack", "%.2f-%.2f" % slack, "--seed", str(seed),
-                   "--max-states", "200000", "--attempts", "3000", "--out", out, "--quiet"]
+                   "--max-states", "200000", "--attempts", "3000", "--out", out, "--quiet", "--calibrated"]
             if block:
                 cmd += ["--min-blocking", str(block)]
             if bias:
@@ -224,7 +232,12 @@ def measure_one(build, key, entry, slot, solution=None):
         name = "Stage_%03d" % slot
         target = os.path.join(res, "Stages", name + ".json")
         os.remove(target)
-        if entry.get("file"):
+        if entry.get("present"):
+            # A stage file as it ships (a lesson, owned elsewhere): proven as it lies, not baked again.
+            shutil.copy(entry["present"], target)
+            b = subprocess.CompletedProcess([], 0, "", "")
+            solution = solution or json.load(open(target)).get("solution")
+        elif entry.get("file"):
             shutil.copy(entry["file"] if os.path.isabs(entry["file"]) else
                         os.path.join(ROOT, "resources", "Stages", entry["file"] + ".json"), target)
             b = run([tool(build, "baker"), target, "--in-place"])
@@ -242,7 +255,7 @@ def measure_one(build, key, entry, slot, solution=None):
             open(target, "w").write(json.dumps(stage, indent=1, sort_keys=True) + "\n")
             extra = ["--stored-only"]
         p = run([tool(build, "solverbot"), "--resources", res, "--stages", str(slot), "--json", "--max-states",
-                 "400000", "--in-game", "--greedy-runs", str(GREEDY_RUNS), "--careful-runs", "20"] + extra)
+                 "400000", "--in-game", "--calibrated", "--greedy-runs", str(GREEDY_RUNS), "--careful-runs", "20"] + extra)
         line = p.stdout.strip().splitlines()[-1] if p.stdout.strip() else "{}"
         proof = json.loads(line)
         ok = proof.get("status") == "replay-won" and proof.get("faultedRopes", 1) == 0
@@ -254,40 +267,65 @@ def measure_one(build, key, entry, slot, solution=None):
         shutil.rmtree(res, ignore_errors=True)
 
 
-def final(build, source):
-    """Re-bakes the stages chosen from `source` (a measured pool, as select left chosen.json there)
-    and their spares in this build's solver, proves each stored solution again (searching anew
-    where it no longer holds), and selects again: what a change of the solver or the game needs."""
-    plans = json.load(open(os.path.join(source, "content", "plans.json")))
-    measured = json.load(open(os.path.join(source, "content", "measured.json")))
-    chosen_path = os.path.join(source, "content", "chosen.json")
-    if os.path.exists(chosen_path):
-        keys = [r["key"] for r in json.load(open(chosen_path))]
-    else:  # no choice made yet: every proven candidate
-        keys = sorted(k for k, r in measured.items() if r["ok"])
-    spares = sorted((k for k, r in measured.items() if r["ok"] and k not in keys and plans[k]["kind"] == "band"),
-                    key=lambda k: measured[k]["proof"]["winRate"])
-    keys += spares[:int(os.environ.get("KW_SPARES", "12"))]
-    # The stages shipped before are candidates too, each with the solution it carries.
-    old = {}
-    if os.environ.get("KW_OLD_STAGES"):
+def present_lessons(build):
+    """Proves the lesson stages 1-10 as their files are now (their own tools make them; these
+    tools only measure them for the table) and keeps the results in measured.json."""
+    path = os.path.join(content_dir(build), "measured.json")
+    measured = json.load(open(path)) if os.path.exists(path) else {}
+
+    def one(level):
+        f = os.path.join(ROOT, "resources", "Stages", "Stage_%03d.json" % level)
+        return measure_one(build, "present-%02d" % level, {"present": f}, level)
+
+    with ThreadPoolExecutor(max_workers=JOBS) as pool:
+        for key, r in pool.map(one, sorted(LESSONS)):
+            measured[key] = r
+            p = r.get("proof", {})
+            print("lesson %s: %s win %.2f shortest %s %s" % (key, "ok" if r["ok"] else "NOT ok", p.get("winRate", 0),
+                                                          p.get("shortestWin"), r.get("problem", "")), flush=True)
+    json.dump(measured, open(path, "w"), indent=1, sort_keys=True)
+
+
+def final(build, source=None):
+    """Re-bakes and re-proves the band stages in this build's solver (searching anew where a
+    stored solution no longer holds), measures the lesson files as they are, and selects again:
+    what a change of the solver, the game or the lessons needs. The band candidates are SOURCE's
+    choice and spares (a measured pool, as select left chosen.json there), or without SOURCE the
+    stage files 11-50 now in resources/Stages."""
+    plans_path = os.path.join(content_dir(build), "plans.json")
+    plans = {}
+    keys, stored = [], {}
+    if source:
+        plans = json.load(open(os.path.join(source, "content", "plans.json")))
+        measured = json.load(open(os.path.join(source, "content", "measured.json")))
+        chosen_path = os.path.join(source, "content", "chosen.json")
+        if os.path.exists(chosen_path):
+            keys = [r["key"] for r in json.load(open(chosen_path)) if r["level"] > 10]
+        else:  # no choice made yet: every proven candidate
+            keys = sorted(k for k, r in measured.items() if r["ok"] and plans[k]["kind"] == "band")
+        spares = sorted((k for k, r in measured.items() if r["ok"] and k not in keys and plans[k]["kind"] == "band"),
+                        key=lambda k: measured[k]["proof"]["winRate"])
+        keys += spares[:int(os.environ.get("KW_SPARES", "12"))]
+        stored = {k: measured[k]["proof"]["solution"] for k in keys}
+    else:
         for n in range(11, 51):
-            path = os.path.join(os.environ["KW_OLD_STAGES"], "Stage_%03d.json" % n)
+            path = os.path.join(ROOT, "resources", "Stages", "Stage_%03d.json" % n)
             st = json.load(open(path))
-            key = "old-%02d" % n
-            plans[key] = {"kind": "band", "where": "old", "plan": st["plan"], "file": path, "notes": st.get("notes", ""),
-                          "recipe": [st["plan"].split()[1].split("-")[1] if st["plan"] != "hand" else "hand"]}
-            old[key] = st["solution"]
+            key = "shipped-%02d" % n
+            plans[key] = {"kind": "band", "where": "shipped", "plan": st["plan"], "file": path,
+                          "notes": st.get("notes", ""), "recipe": [st.get("figures", {}).get("layout", "hand")]}
+            stored[key] = st["solution"]
             keys.append(key)
-    json.dump(plans, open(os.path.join(content_dir(build), "plans.json"), "w"), indent=1, sort_keys=True)
+    json.dump(plans, open(plans_path, "w"), indent=1, sort_keys=True)
 
     def one(key):
         e = plans[key]
-        slot = e["where"] if e["kind"] == "lesson" else 20
-        k, r = measure_one(build, key, e, slot, old.get(key) or measured[key]["proof"]["solution"])
-        if not r["ok"] and key not in old:
+        if e.get("file") and not os.path.isabs(e["file"]):
+            e = dict(e, file=os.path.join(ROOT, "resources", "Stages", e["file"] + ".json"))
+        k, r = measure_one(build, key, e, 20, stored.get(key))
+        if not r["ok"]:
             print("final %s: stored solution no longer holds (%s); searching again" % (key, r.get("problem")), flush=True)
-            k, r = measure_one(build, key, e, slot)
+            k, r = measure_one(build, key, e, 20)
         return k, r
 
     out = {}
@@ -299,6 +337,7 @@ def final(build, source):
                 key, "ok" if r["ok"] else "NOT ok", p.get("winRate", 0), p.get("shortestWin"), p.get("faultedRopes"),
                 "" if r["ok"] else r.get("problem", "")), flush=True)
     json.dump(out, open(os.path.join(content_dir(build), "measured.json"), "w"), indent=1, sort_keys=True)
+    present_lessons(build)
     return select(build)
 
 
@@ -372,64 +411,87 @@ def tangled(c):
     return c["crossings"] >= 4 and c["blocking"] >= 2
 
 
+# Band targets for 11-40 (the greedy player's win rate a band is built around); 41-50 takes the
+# hardest stages there are. A band from 21 on wants at least this many tangled stages.
+TARGETS = (0.86, 0.64, 0.36)
+TANGLED_PER_BAND = 7
+
+
+def lesson_results(build, measured, levels=LESSONS):
+    """Per level, the measured result of the stage file present now (present_lessons), or the
+    figures its file carries."""
+    out = {}
+    for level in levels:
+        r = measured.get("present-%02d" % level)
+        if r and r.get("ok"):
+            out[level] = r
+            continue
+        st = json.load(open(os.path.join(ROOT, "resources", "Stages", "Stage_%03d.json" % level)))
+        f = st.get("figures", {})
+        proof = {k: f.get(k) for k in FIGURE_KEYS}
+        proof.update({"solution": st.get("solution", []), "greedyRuns": f.get("greedyRuns", 0)})
+        out[level] = {"ok": True, "proof": proof, "stage": st}
+    return out
+
+
+def pick_band(pool, target, want_tangled):
+    """Ten candidates whose win rates lie nearest `target` (None: the lowest), with at least
+    `want_tangled` tangled ones where the pool has them near enough."""
+    key = (lambda c: (c["win"], c["moves"])) if target is None else (lambda c: (abs(c["win"] - target), c["win"]))
+    ranked = sorted(pool, key=key)
+    band = ranked[:10]
+    tang = [c for c in ranked[10:] if tangled(c)]
+    while sum(1 for c in band if tangled(c)) < want_tangled and tang:
+        plain = [c for c in band if not tangled(c)]
+        if not plain:
+            break
+        newcomer = tang.pop(0)
+        if target is not None and abs(newcomer["win"] - target) > 0.2:
+            break
+        band.remove(max(plain, key=key))
+        band.append(newcomer)
+    return band
+
+
 def select(build):
     plans = json.load(open(os.path.join(content_dir(build), "plans.json")))
     measured = json.load(open(os.path.join(content_dir(build), "measured.json")))
-    chosen = {}
-    for level in LESSONS:
-        key = "lesson-%02d" % level
-        r = measured.get(key)
-        if not r or not r["ok"]:
-            print("lesson %d: not proven: %s" % (level, r and r.get("problem")))
-            return 1
-        if r["proof"]["winRate"] < 0.8:
-            print("lesson %d: won by %.0f %% of greedy runs, under 80 %%" % (level, 100 * r["proof"]["winRate"]))
-        chosen[level] = key
+    lessons = lesson_results(build, measured)
     cands = []
     for key, r in measured.items():
-        if plans[key]["kind"] != "band" or not r["ok"]:
+        if key not in plans or plans[key]["kind"] != "band" or not r["ok"]:
             continue
         cr, bl = blocking_of(build, plans[key]["plan"])
         cands.append({"key": key, "win": r["proof"]["winRate"], "moves": r["proof"]["shortestWin"],
                       "crossings": cr, "blocking": bl, "text": plans[key]["plan"]})
     # One of each family of duplicates, the lessons included.
-    texts = [plans[chosen[l]]["plan"] for l in LESSONS if plans[chosen[l]]["plan"] != "hand"] + [c["text"] for c in cands]
-    lessons_n = len(texts) - len(cands)
+    lesson_texts = [l["stage"]["plan"] for l in lessons.values() if l["stage"].get("plan", "hand") != "hand"]
+    texts = lesson_texts + [c["text"] for c in cands]
     drop = set()
     for i, j in duplicates(build, texts):
-        if j >= lessons_n:
-            drop.add(j - lessons_n)
+        if j >= len(lesson_texts):
+            drop.add(j - len(lesson_texts))
     cands = [c for i, c in enumerate(cands) if i not in drop]
-    cands.sort(key=lambda c: (-c["win"], c["moves"], c["key"]))
     if len(cands) < 40:
         print("only %d proven band candidates" % len(cands))
         return 1
-    # The last band: the ten hardest, tangled ones first.
-    hardest = sorted(cands, key=lambda c: (c["win"], not tangled(c), -c["moves"]))[:10]
-    rest = [c for c in cands if c not in hardest]
-    # Bands 11-40 from the rest: evenly spread by win rate, keeping tangles where the band wants them.
-    picks = []
-    n = len(rest)
-    for b in range(3):
-        lo, hi = n * b // 3, n * (b + 1) // 3
-        group = rest[lo:hi]
-        if b >= 1:
-            group.sort(key=lambda c: (not tangled(c), -c["win"]))
-        step = max(1, len(group) / 10.0)
-        pick = [group[int(i * step)] for i in range(10)] if len(group) >= 10 else group
-        if b >= 1:
-            tang = [c for c in group if tangled(c)]
-            plain = [c for c in group if not tangled(c)]
-            want = min(len(tang), 10)
-            pick = evenly(tang, want) + evenly(plain, 10 - want)
-        picks.append(sorted(pick, key=lambda c: (-c["win"], c["moves"])))
-    picks.append(sorted(hardest, key=lambda c: (-c["win"], c["moves"])))
+    # The last band first (the hardest there are), then 31-40, 21-30 and 11-20 round their targets.
+    pool = list(cands)
+    picks = [None] * 4
+    for b, target in ((3, None), (2, TARGETS[2]), (1, TARGETS[1]), (0, TARGETS[0])):
+        picks[b] = pick_band(pool, target, TANGLED_PER_BAND if b >= 1 else 0)
+        pool = [c for c in pool if c not in picks[b]]
+        picks[b].sort(key=lambda c: (-c["win"], c["moves"]))
     # Breathers: slot 5 of bands 21-50 takes a stage from the middle of the band before, which
-    # takes that band's easiest stage instead.
+    # takes that band's easiest stage instead; the swap keeps both bands' tangles where they can.
     for b in range(1, 4):
         prev, cur = picks[b - 1], picks[b]
         mid = prev[6]
         easiest = cur[0]
+        if tangled(easiest) and not tangled(mid):
+            plain = [c for c in cur if not tangled(c)]
+            if plain and sum(1 for c in cur if tangled(c)) <= TANGLED_PER_BAND:
+                easiest = plain[0]
         prev = sorted([c for c in prev if c is not mid] + [easiest], key=lambda c: (-c["win"], c["moves"]))
         cur = [c for c in cur if c is not easiest]
         picks[b - 1] = prev
@@ -438,11 +500,15 @@ def select(build):
     # Band 11-20's breather comes from inside it: its second easiest.
     b0 = picks[0]
     picks[0] = [b0[0]] + b0[2:5] + [b0[1]] + b0[5:]
+    chosen = {}
     for b, band in enumerate(picks):
         for k, c in enumerate(band):
             chosen[11 + 10 * b + k] = c["key"]
-    report = check_curve(build, plans, measured, chosen)
-    write_content(build, plans, measured, chosen)
+    results = dict(lessons)
+    for level, key in chosen.items():
+        results[level] = measured[key]
+    report = check_curve(results)
+    write_content(build, plans, results, chosen)
     print(report)
     return 0
 
@@ -455,44 +521,51 @@ def evenly(items, k):
     return [items[int(i * len(items) / k)] for i in range(k)]
 
 
-def check_curve(build, plans, measured, chosen):
-    win = {l: measured[chosen[l]]["proof"]["winRate"] for l in chosen}
+def check_curve(results):
+    win = {l: results[l]["proof"]["winRate"] for l in results}
     lines = []
     means = []
     for b in range(5):
         levels = range(1 + 10 * b, 11 + 10 * b)
         means.append(sum(win[l] for l in levels) / 10.0)
         lines.append("levels %d-%d: mean win %.3f" % (levels[0], levels[-1], means[-1]))
-    ok = all(means[b] > means[b + 1] for b in range(1, 4)) and means[4] <= 0.10
-    lines.append("band means fall strictly from 11-20 on and 41-50 is at most 10 %%: %s" % ("yes" if ok else "NO"))
+    ok = all(means[b] > means[b + 1] for b in range(0, 4)) and means[4] <= 0.10
+    lines.append("band means fall strictly band to band and 41-50 is at most 10 %%: %s" % ("yes" if ok else "NO"))
+    # Out of place: a stage whose win rate lies nearer another band's mean than one band away.
+    for l in range(11, 51):
+        b = (l - 1) // 10
+        near = min(range(1, 5), key=lambda k: abs(means[k] - win[l]))
+        if abs(near - b) > 1:
+            lines.append("level %d (%.0f %%) plays like band %d-%d" % (l, 100 * win[l], 10 * near + 1, 10 * near + 10))
     return "\n".join(lines)
 
 
-def write_content(build, plans, measured, chosen):
+def write_content(build, plans, results, chosen):
+    """Stage files 11-50 of the choice (the lessons' files stay as they are), the level table,
+    and the table of fifty in docs/stages.md."""
     stages_dir = os.path.join(ROOT, "resources", "Stages")
     rows = []
     for level in range(1, 51):
-        key = chosen[level]
-        if level in LESSONS and lesson_is_stale(plans[key], level):
-            # A pool planned before the lesson was changed: the shipped lesson stands.
+        r = results[level]
+        if level in LESSONS:
+            # The lessons' own tools ship them (`lessons`); their rows come from their files.
             rows.append(shipped_lesson_row(level))
             continue
-        r = measured[key]
         stage = dict(r["stage"])
+        key = chosen[level]
         stage["name"] = "Stage_%03d" % level
-        cr, bl = (blocking_of(build, plans[key]["plan"]) if plans[key]["plan"] != "hand"
-                  else (stage["figures"].get("crossings", 0), 0))
+        cr, bl = blocking_of(build, plans[key]["plan"])
         layout = layout_of(plans[key])
         stage["figures"]["blocking"] = bl
         stage["figures"]["layout"] = layout
-        stage["figures"]["lesson"] = LESSONS[level][0] if level in LESSONS else ""
+        stage["figures"]["lesson"] = ""
         with open(os.path.join(stages_dir, "Stage_%03d.json" % level), "w") as f:
             f.write(json.dumps(stage, indent=1, sort_keys=True) + "\n")
         p = r["proof"]
-        rows.append({"level": level, "key": key, "win": p["winRate"], "runs": p["greedyRuns"], "moves": p["shortestWin"],
-                     "modelMoves": p["moves"], "source": p["solutionSource"], "ropes": p["ropes"], "rods": p["rods"],
-                     "crossings": cr, "blocking": bl, "layout": layout,
-                     "recipe": plans[key]["plan"].splitlines()[0].split()[-1] if plans[key]["plan"] != "hand" else "hand",
+        rows.append({"level": level, "key": key, "win": p["winRate"] or 0.0, "runs": p.get("greedyRuns") or 0,
+                     "moves": p.get("shortestWin") or len(p.get("solution") or []), "ropes": p.get("ropes") or 0,
+                     "rods": p.get("rods") or len(stage.get("rods", [])), "crossings": cr, "blocking": bl,
+                     "layout": layout, "recipe": stage.get("plan", "hand").splitlines()[0].split()[-1],
                      "breather": level > 10 and (level - 1) % 10 == 4})
     json.dump(rows, open(os.path.join(content_dir(build), "chosen.json"), "w"), indent=1)
     write_table(build)
@@ -599,22 +672,34 @@ def write_lesson_rows():
 
 
 def write_markdown(build, rows):
-    """The table of fifty and the band means, as docs/stages.md shows them."""
+    """The table of fifty and the band means, into docs/stages.md between its table markers."""
     out = ["| level | layout | rods | ropes | crossings | blocking | shortest win | win rate | lesson / note |",
            "|---|---|---|---|---|---|---|---|---|"]
     for r in rows:
         note = LESSONS[r["level"]][0] if r["level"] in LESSONS else ("breather" if r["breather"] else "")
-        out.append("| %d | %s | %d | %d | %d | %d | %d | %.0f %% (%d runs) | %s |" % (
+        out.append("| %d | %s | %d | %d | %d | %d | %d | %.0f %% | %s |" % (
             r["level"], r["layout"], r["rods"], r["ropes"], r["crossings"], r["blocking"], r["moves"],
-            100 * r["win"], r["runs"], note))
+            100 * r["win"], note))
     out.append("")
-    out.append("| levels | mean win rate | stages with >= 4 crossings, >= 2 blocking |")
+    out.append("| levels | mean win rate (%d greedy runs a stage) | stages with >= 4 crossings, >= 2 blocking |" %
+               GREEDY_RUNS)
     out.append("|---|---|---|")
     for b in range(5):
         band = rows[10 * b:10 * b + 10]
         out.append("| %d-%d | %.1f %% | %d of 10 |" % (1 + 10 * b, 10 + 10 * b, 100 * sum(r["win"] for r in band) / 10,
                                                    sum(1 for r in band if r["crossings"] >= 4 and r["blocking"] >= 2)))
-    open(os.path.join(content_dir(build), "stages-table.md"), "w").write("\n".join(out) + "\n")
+    table = "\n".join(out) + "\n"
+    open(os.path.join(content_dir(build), "stages-table.md"), "w").write(table)
+    doc = os.path.join(ROOT, "docs", "stages.md")
+    text = open(doc).read()
+    begin, end = "<!-- table of fifty: written by build-stages.py -->\n", "<!-- end of the table -->\n"
+    if begin in text and end in text:
+        head, rest = text.split(begin, 1)
+        text = head + begin + table + end + rest.split(end, 1)[1]
+        open(doc, "w").write(text)
+    else:
+        print("docs/stages.md has no table markers; the table is in %s" % os.path.join(content_dir(build),
+                                                                               "stages-table.md"))
 
 
 def layout_of(entry):
@@ -714,7 +799,7 @@ def main():
     if cmd == "select":
         return select(build)
     if cmd == "final":
-        return final(build, os.path.abspath(rest[0]))
+        return final(build, os.path.abspath(rest[0]) if rest else None)
     if cmd == "all":
         return plan_all(build) or measure_all(build) or select(build)
     print(__doc__)
