@@ -437,7 +437,10 @@ def lesson_results(build, measured, levels=LESSONS):
 def pick_band(pool, target, want_tangled):
     """Ten candidates whose win rates lie nearest `target` (None: the lowest), with at least
     `want_tangled` tangled ones where the pool has them near enough."""
-    key = (lambda c: (c["win"], c["moves"])) if target is None else (lambda c: (abs(c["win"] - target), c["win"]))
+    def key(c):
+        if target is None:
+            return (c["win"] + 0.15 * c["old"], c["moves"])
+        return (abs(c["win"] - target) + 0.15 * c["old"], c["win"])
     ranked = sorted(pool, key=key)
     band = ranked[:10]
     tang = [c for c in ranked[10:] if tangled(c)]
@@ -446,7 +449,8 @@ def pick_band(pool, target, want_tangled):
         if not plain:
             break
         newcomer = tang.pop(0)
-        if target is not None and abs(newcomer["win"] - target) > 0.2:
+        # Near enough: within 0.2 of the target, or for the last band no easier than 10 %.
+        if (abs(newcomer["win"] - target) > 0.2) if target is not None else newcomer["win"] > 0.10:
             break
         band.remove(max(plain, key=key))
         band.append(newcomer)
@@ -457,13 +461,28 @@ def select(build):
     plans = json.load(open(os.path.join(content_dir(build), "plans.json")))
     measured = json.load(open(os.path.join(content_dir(build), "measured.json")))
     lessons = lesson_results(build, measured)
+    # The stages shipped now are candidates too, with the figures they were proven with (the
+    # same solver: `final` re-proves them after a change), each kept only where no new one fits:
+    # one kept from the earliest content ("old") counts as 0.15 farther from its band's target.
+    if not os.environ.get("KW_NO_SHIPPED"):
+        for level, r in lesson_results(build, {}, range(11, 51)).items():
+            key = "shipped-%02d" % level
+            if key in measured or r["stage"].get("plan", "hand") == "hand":
+                continue
+            measured[key] = r
+            layout = r["stage"].get("figures", {}).get("layout") or "hand"
+            # The earliest content's recipes carry no slack knob (-k): those are the "old" ones.
+            if "-k" not in r["stage"]["plan"].splitlines()[0] and not layout.startswith("old"):
+                layout = "old " + layout
+            plans[key] = {"kind": "band", "where": "shipped", "plan": r["stage"]["plan"], "recipe": [layout]}
     cands = []
     for key, r in measured.items():
         if key not in plans or plans[key]["kind"] != "band" or not r["ok"]:
             continue
         cr, bl = blocking_of(build, plans[key]["plan"])
         cands.append({"key": key, "win": r["proof"]["winRate"], "moves": r["proof"]["shortestWin"],
-                      "crossings": cr, "blocking": bl, "text": plans[key]["plan"]})
+                      "crossings": cr, "blocking": bl, "text": plans[key]["plan"],
+                      "old": layout_of(plans[key]).startswith("old")})
     # One of each family of duplicates, the lessons included.
     lesson_texts = [l["stage"]["plan"] for l in lessons.values() if l["stage"].get("plan", "hand") != "hand"]
     texts = lesson_texts + [c["text"] for c in cands]
