@@ -54,7 +54,7 @@ Picture Take(const ::Stage& stage) {
 TEST(Undo, PutsStacksHandlesAndRopesBackExactly) {
     // Three moves off the recorded line of a stage with six ropes (none of them matches), then
     // all three taken back one by one: each undo shows exactly the picture before its move.
-    Session s(12);
+    Session s(13);
     const std::vector<std::pair<int, int>> moves{{0, 1}, {2, 0}, {1, 4}};
     std::vector<Picture> before;
     for (auto [from, to] : moves) {
@@ -76,7 +76,7 @@ TEST(Undo, PutsStacksHandlesAndRopesBackExactly) {
 TEST(Undo, ARedoneMoveSimulatesLikeTheFirstTime) {
     // The solver state after undo is the saved one bit for bit, so the same move from it gives
     // the same ropes as the first time.
-    Session s(12);
+    Session s(13);
     s.Move(0, 1);
     const Picture afterFirst = Take(s.StageNow());
     ASSERT_EQ(MoveHistory::Instance->Undo(), "");
@@ -95,8 +95,8 @@ TEST(Undo, AMatchCannotBeTakenBack) {
 }
 
 TEST(Undo, WhileAHandleIsUpPutsItDownWithTheMoveBefore) {
-    // Level 13: rods 0, 1 and 2 each hold one handle of three different ropes.
-    Session s(13);
+    // Level 21: rods 0, 1 and 2 each hold one handle of three different ropes.
+    Session s(21);
     const Picture start = Take(s.StageNow());
     s.Move(0, 1);
     App::ScriptCommand lift;
@@ -163,12 +163,13 @@ TEST_P(HintsWin, AfterMovesOffTheLine) {
     }
 }
 
-// 29-31 and 45 hold states off the line (strides 2 and 3 among them) where two pairs come to lie on
-// each other, which the plan-view model took for free: the hints must see that in the physics.
+// Levels across the bands, tangled ones among them: off the line (strides 2 and 3 among them) two
+// pairs can come to lie on each other, which the plan-view model takes for free: the hints must see
+// that in the physics.
 INSTANTIATE_TEST_SUITE_P(Stages, HintsWin, ::testing::Values(5, 12, 24, 28, 29, 30, 31, 41, 45, 50));
 
 TEST(Hint, ScriptCommandShowsTheMoveInTheTrace) {
-    Session s(12);
+    Session s(13);
     App::ScriptCommand hint;
     hint.Op = App::ScriptOp::Hint;
     ASSERT_EQ(s.Game->Execute(hint), "");
@@ -177,7 +178,7 @@ TEST(Hint, ScriptCommandShowsTheMoveInTheTrace) {
     EXPECT_TRUE(line["hint"]["move"].is_string()) << line["hint"].dump();
     EXPECT_FALSE(s.Game->TraceLine().contains("hint")) << "a hint shows in one trace line";
     bool event = false;
-    for (const auto& a : line["analytics"]) event = event || a["name"] == "gamePage:hint:level_12";
+    for (const auto& a : line["analytics"]) event = event || a["name"] == "gamePage:hint:level_13";
     EXPECT_TRUE(event) << line["analytics"].dump();
     ASSERT_TRUE(HintAdvisor::Instance->Shown());
     s.Game->RunFrames(static_cast<int>(HintAdvisor::ShowSeconds * 60) + 2);
@@ -242,8 +243,8 @@ TEST(Keys, DigitsPlayALevelWithoutAPointer) {
 }
 
 TEST(Keys, ArrowsMoveTheSelectionToTheNearestRodThatWayAndEnterTapsIt) {
-    // Stage 12's rods lie in two columns; the selection walks them on screen.
-    Session s(12);
+    // Stage 13's rods lie round a ring with one in the middle; the selection walks them on screen.
+    Session s(13);
     EXPECT_EQ(s.Game->SelectedRod(), -1);
     Keys(s, {"right"}, 1);
     const int first = s.Game->SelectedRod();
@@ -291,7 +292,7 @@ TEST(Keys, ArrowsMoveTheSelectionToTheNearestRodThatWayAndEnterTapsIt) {
 }
 
 TEST(Keys, KeysDoNothingWhileThePauseScreenIsUp) {
-    Session s(12);
+    Session s(13);
     const Picture start = Take(s.StageNow());
     Keys(s, {"escape", "1", "2"}, 30);
     EXPECT_EQ(Take(s.StageNow()).Stacks, start.Stacks);

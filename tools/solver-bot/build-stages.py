@@ -407,6 +407,25 @@ def duplicates(build, texts):
         shutil.rmtree(tmp, ignore_errors=True)
 
 
+def loader_accepts(stage):
+    """The game's stage loader replays a stored solution on the stacks alone, a pair going as it
+    lands (StageTemplate's check); a solution won in the game can lift a waiting pair's end,
+    which that check refuses, so such a stage cannot ship with it."""
+    stacks = [[] for _ in stage["rods"]]
+    for rod, slot, index in sorted((e[0], e[1], r["index"]) for r in stage["ropes"] for e in r["ends"]):
+        stacks[rod].append(index)
+    matched = 0
+    for move in stage.get("solution", []):
+        a, b = (int(x) for x in move.split(">"))
+        if not stacks[a] or len(stacks[b]) >= 3:
+            return False
+        stacks[b].append(stacks[a].pop())
+        if len(stacks[b]) == 2 and stacks[b][0] == stacks[b][1]:
+            stacks[b] = []
+            matched += 1
+    return matched == len(stage["ropes"])
+
+
 def tangled(c):
     return c["crossings"] >= 4 and c["blocking"] >= 2
 
@@ -478,6 +497,9 @@ def select(build):
     cands = []
     for key, r in measured.items():
         if key not in plans or plans[key]["kind"] != "band" or not r["ok"]:
+            continue
+        if not loader_accepts(r["stage"]):
+            print("%s: its solution lifts a waiting pair, which the stage loader refuses" % key)
             continue
         cr, bl = blocking_of(build, plans[key]["plan"])
         cands.append({"key": key, "win": r["proof"]["winRate"], "moves": r["proof"]["shortestWin"],
