@@ -166,7 +166,7 @@ TEST_P(HintsWin, AfterMovesOffTheLine) {
 // Levels across the bands, tangled ones among them: off the line (strides 2 and 3 among them) two
 // pairs can come to lie on each other, which the plan-view model takes for free: the hints must see
 // that in the physics.
-INSTANTIATE_TEST_SUITE_P(Stages, HintsWin, ::testing::Values(5, 12, 24, 28, 29, 30, 31, 41, 45, 50));
+INSTANTIATE_TEST_SUITE_P(Stages, HintsWin, ::testing::Values(5, 12, 24, 28, 29, 30, 31, 41, 46, 50));
 
 TEST(Hint, ScriptCommandShowsTheMoveInTheTrace) {
     Session s(13);
