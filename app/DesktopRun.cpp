@@ -688,6 +688,9 @@ FrameLoop DesktopLoop(const Options opts, const DesktopOptions desk, const Platf
         window->PumpEvents(input, idle ? 0.25 : 0.0);
         if (quit) break;
 
+        // A person's game works hints out on a worker; a script's (and a batch run's) waits for
+        // them inside its frame, so its trace is the headless game's.
+        if (HintAdvisor* hints = HintAdvisor::Instance.Get()) hints->SetInBackground(scriptDone && !batch);
         bool lastOfRun = false;
         if (!scriptDone) {
             // Play script commands until one has advanced a frame.
@@ -770,7 +773,8 @@ FrameLoop DesktopLoop(const Options opts, const DesktopOptions desk, const Platf
         }
         renderer.Options.SceneScale = sceneScale.Scale();
         const bool changed = renderer.Prepare(world(), uiList);
-        const bool hintShown = HintAdvisor::Instance && HintAdvisor::Instance->Shown();
+        const bool hintShown =
+            HintAdvisor::Instance && (HintAdvisor::Instance->Shown() || HintAdvisor::Instance->Working());
         const bool active =
             input.TakeActivity() || changed || renderer.Animating() || !firstDrawn || screenshotAsked || hintShown;
         // A batch run draws its last frames (all of them with --stats); a

@@ -116,16 +116,91 @@ bool PinRefusedMatches(LevelTools::StageRules& rules, const HintTrial& trial, co
 
 }  // namespace
 
+// A press's copy of everything the planning needs; the worker reads and writes only this.
+struct HintAdvisor::Search {
+    LevelTools::Stage Plan;
+    std::optional<LevelTools::StageRules> Rules;
+    BoardState Live;
+    HintTrial::Seed Seed;
+    std::atomic<bool> Cancel{false};
+    std::atomic<bool> Done{false};
+    // The answer, written by the worker before Done.
+    std::optional<HintAdvisor::Hint> Result;
+    std::string Why;
+
+    // Off the recorded line the model plans and the physics checks: the planned line is played
+    // on a copy of the ropes (HintTrial) and only a line that wins there gives the hint. Where
+    // the ropes refuse a match the model counted on, what held the rope is pinned as touching
+    // and the line is planned again; where the ropes do better than the model (an extra match)
+    // the rest is planned from where they are.
+    void Run();
+};
+
+void HintAdvisor::Search::Run() {
+    LevelTools::StageRules& rules = *Rules;
+    std::string failure = "no winning line from here";
+    const auto cancelled = [this] { return Cancel.load(std::memory_order_relaxed); };
+    for (int attempt = 0; attempt < MaxPlans && !cancelled(); ++attempt) {
+        const auto result = LevelTools::AStarSearch::Run(rules, Live, MaxExpansions);
+        if (result.Outcome != LevelTools::AStarSearch::Status::Found || result.Solution.empty()) {
+            if (attempt == 0)
+                failure = result.Outcome == LevelTools::AStarSearch::Status::GaveUp ? "the search ran out of budget"
+                                                                                    : "no winning line from here";
+            break;
+        }
+        HintTrial trial;
+        trial.Begin(Seed, Live);
+        std::vector<LevelTools::Move> line = result.Solution;
+        size_t next = 0;
+        BoardState expected = Live;
+        int played = 0, replans = 0;
+        bool learned = false;
+        while (next < line.size() && !trial.Solved() && !trial.Faulted() && !cancelled()) {
+            rules.Apply(expected, line[next]);
+            trial.Play(line[next]);
+            ++next;
+            ++played;
+            if (trial.Solved() || trial.Faulted() || SameBoard(trial.Board(), expected)) continue;
+            learned = PinRefusedMatches(rules, trial, expected);
+            if (learned || ++replans > MaxReplans) break;
+            const auto rest = LevelTools::AStarSearch::Run(rules, trial.Board(), MaxExpansions);
+            if (rest.Outcome != LevelTools::AStarSearch::Status::Found) break;
+            line = rest.Solution;
+            next = 0;
+            expected = trial.Board();
+        }
+        if (cancelled()) break;
+        if (trial.Faulted()) {
+            Why = "the look-ahead in the rope physics faulted";
+            return;
+        }
+        if (trial.Solved()) {
+            Hint hint;
+            hint.From = result.Solution.front().From;
+            hint.To = result.Solution.front().To;
+            hint.MovesLeft = played;
+            Result = hint;
+            return;
+        }
+        failure = "no planned line from here wins in the rope physics";
+        if (!learned) break;
+    }
+    Why = cancelled() ? "the stage changed while the hint was worked out" : failure;
+}
+
 void HintAdvisor::Awake() {
     if (Instance && Instance != RefTo<HintAdvisor>()) return;
     Instance = RefTo<HintAdvisor>();
 }
 
 void HintAdvisor::OnDestroy() {
+    DropPending();
+    if (m_worker.joinable()) m_worker.join();
     if (Instance == RefTo<HintAdvisor>()) Instance = {};
 }
 
 void HintAdvisor::Update() {
+    PollPending();
     GamePlay* gp = GamePlay::Instance.Get();
     if (!gp || gp->Stage != m_stage) {
         m_stage = gp ? gp->Stage : Engine::Ref<::Stage>{};
@@ -147,7 +222,8 @@ float HintAdvisor::ShownAlpha() const {
     return static_cast<float>(f < 0.0 ? 0.0 : f > 1.0 ? 1.0 : f);
 }
 
-std::optional<HintAdvisor::Hint> HintAdvisor::Find(std::string& why) const {
+std::optional<HintAdvisor::Hint> HintAdvisor::Prepare(std::string& why, std::unique_ptr<Search>& search) const {
+    search.reset();
     const GamePlay* gp = GamePlay::Instance.Get();
     const ::Stage* stage = gp ? gp->Stage.Get() : nullptr;
     if (!stage) {
@@ -170,8 +246,11 @@ std::optional<HintAdvisor::Hint> HintAdvisor::Find(std::string& why) const {
     }
     std::optional<LevelTools::Stage> parsedPlan = PlanOf(desc, *stage, why);
     if (!parsedPlan) return std::nullopt;
-    const LevelTools::Stage& plan = *parsedPlan;
-    LevelTools::StageRules rules(plan, LevelTools::ModelParams{});
+    auto work = std::make_unique<Search>();
+    work->Plan = std::move(*parsedPlan);
+    const LevelTools::Stage& plan = work->Plan;
+    work->Rules.emplace(plan, LevelTools::ModelParams{});
+    LevelTools::StageRules& rules = *work->Rules;
 
     // The model's own state after the player's moves, when every one was a move it offers.
     BoardState state = rules.Start();
@@ -217,57 +296,28 @@ std::optional<HintAdvisor::Hint> HintAdvisor::Find(std::string& why) const {
             return hint;
         }
     }
-    // Off the recorded line the model plans and the physics checks: the planned line is played
-    // on a copy of the ropes (HintTrial) and only a line that wins there gives the hint. Where
-    // the ropes refuse a match the model counted on, what held the rope is pinned as touching
-    // and the line is planned again; where the ropes do better than the model (an extra match)
-    // the rest is planned from where they are.
-    std::string failure = "no winning line from here";
-    for (int attempt = 0; attempt < MaxPlans; ++attempt) {
-        const auto result = LevelTools::AStarSearch::Run(rules, live, MaxExpansions);
-        if (result.Outcome != LevelTools::AStarSearch::Status::Found || result.Solution.empty()) {
-            if (attempt == 0)
-                failure = result.Outcome == LevelTools::AStarSearch::Status::GaveUp ? "the search ran out of budget"
-                                                                                    : "no winning line from here";
-            break;
-        }
-        HintTrial trial;
-        if (!trial.Begin(*stage, plan, live, why)) return std::nullopt;
-        std::vector<LevelTools::Move> line = result.Solution;
-        size_t next = 0;
-        BoardState expected = live;
-        int played = 0, replans = 0;
-        bool learned = false;
-        while (next < line.size() && !trial.Solved() && !trial.Faulted()) {
-            rules.Apply(expected, line[next]);
-            trial.Play(line[next]);
-            ++next;
-            ++played;
-            if (trial.Solved() || trial.Faulted() || SameBoard(trial.Board(), expected)) continue;
-            learned = PinRefusedMatches(rules, trial, expected);
-            if (learned || ++replans > MaxReplans) break;
-            const auto rest = LevelTools::AStarSearch::Run(rules, trial.Board(), MaxExpansions);
-            if (rest.Outcome != LevelTools::AStarSearch::Status::Found) break;
-            line = rest.Solution;
-            next = 0;
-            expected = trial.Board();
-        }
-        if (trial.Faulted()) {
-            why = "the look-ahead in the rope physics faulted";
-            return std::nullopt;
-        }
-        if (trial.Solved()) {
-            Hint hint;
-            hint.From = result.Solution.front().From;
-            hint.To = result.Solution.front().To;
-            hint.MovesLeft = played;
-            return hint;
-        }
-        failure = "no planned line from here wins in the rope physics";
-        if (!learned) break;
-    }
-    why = failure;
+    // Off the recorded line: a search, on a copy of the stage taken now.
+    if (!HintTrial::Capture(*stage, plan, work->Seed, why)) return std::nullopt;
+    work->Live = live;
+    search = std::move(work);
     return std::nullopt;
+}
+
+std::optional<HintAdvisor::Hint> HintAdvisor::Find(std::string& why) const {
+    std::unique_ptr<Search> search;
+    if (auto hint = Prepare(why, search)) return hint;
+    if (!search) return std::nullopt;
+    search->Run();
+    why = search->Why;
+    return search->Result;
+}
+
+void HintAdvisor::Show(const Hint& hint) {
+    m_shown = hint;
+    m_shownAt = GetWorld().UnscaledTime();
+    ++m_count;
+    if (GAWrapper* ga = GAWrapper::Instance.Get())
+        if (const GamePlay* gp = GamePlay::Instance.Get()) ga->DE_Hint(gp->CurrentLevel);
 }
 
 std::string HintAdvisor::ShowHint() {
@@ -275,10 +325,73 @@ std::string HintAdvisor::ShowHint() {
     std::string why;
     auto hint = Find(why);
     if (!hint) return why;
-    m_shown = hint;
-    m_shownAt = GetWorld().UnscaledTime();
-    ++m_count;
-    if (GAWrapper* ga = GAWrapper::Instance.Get())
-        if (const GamePlay* gp = GamePlay::Instance.Get()) ga->DE_Hint(gp->CurrentLevel);
+    Show(*hint);
     return {};
+}
+
+HintAdvisor::Moment HintAdvisor::Now() const {
+    Moment m;
+    if (const GamePlay* gp = GamePlay::Instance.Get()) {
+        m.Stage = gp->Stage;
+        m.Level = gp->CurrentLevel;
+        m.Resets = gp->ResetCount;
+    }
+    if (const MoveHistory* history = MoveHistory::Instance.Get())
+        for (const auto& move : history->Moves()) m.Moves.emplace_back(move.From, move.To);
+    return m;
+}
+
+std::string HintAdvisor::RequestHint() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // A web build without threads has no worker to hand the search to.
+    return ShowHint();
+#else
+    if (!m_inBackground) return ShowHint();
+    if (!PlayAidSettings::Current().Hint) return PlayAidSettings::SwitchedOff("hint");
+    if (m_pending) return "a hint is being worked out";
+    // A dropped search still winding down (it stops at its next check) is waited for here, so
+    // that no two workers ever run.
+    if (m_worker.joinable()) m_worker.join();
+    m_lastMiss.clear();
+    std::string why;
+    std::unique_ptr<Search> search;
+    if (auto hint = Prepare(why, search)) {
+        Show(*hint);
+        return {};
+    }
+    if (!search) return m_lastMiss = why;
+    m_pending = std::move(search);
+    m_pendingAt = Now();
+    m_worker = std::thread([work = m_pending] {
+        work->Run();
+        work->Done.store(true, std::memory_order_release);
+    });
+    return {};
+#endif
+}
+
+void HintAdvisor::DropPending() {
+    if (!m_pending) return;
+    m_pending->Cancel.store(true, std::memory_order_relaxed);
+    m_pending.reset();
+}
+
+void HintAdvisor::PollPending() {
+    if (!m_pending) return;
+    // Anything the player did since the press (a handle lifted included) makes the answer stale.
+    const GamePlay* gp = GamePlay::Instance.Get();
+    const RopeHandle* held = gp ? gp->CurrentRopeHandle.Get() : nullptr;
+    if (!gp || gp->GameState != GameState::Gaming || gp->IsMatching || (held && held->IsMovingUp) ||
+        !(Now() == m_pendingAt)) {
+        m_lastMiss = "the stage changed while the hint was worked out";
+        DropPending();
+        return;
+    }
+    if (!m_pending->Done.load(std::memory_order_acquire)) return;
+    m_worker.join();
+    const std::shared_ptr<Search> done = std::move(m_pending);
+    if (done->Result)
+        Show(*done->Result);
+    else
+        m_lastMiss = done->Why;
 }

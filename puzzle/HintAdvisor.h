@@ -18,9 +18,21 @@
 // than a guess.
 //
 // A hint shows for ShowSeconds (an arrow from rod to rod, fading) or until a handle moves.
+//
+// Off the recorded line a hint can take seconds on a big stage. In a person's game in the window
+// (SetInBackground) the press takes a copy of everything the search needs (the plan, the model's
+// state, the rope solver, rod places and rope ends) and a worker thread plans and checks from that
+// copy alone while the game runs on; the Hint button dims until it is done. The answer shows only
+// if the stage is as it was at the press: a lifted handle, a move, an undo, a reset, another level
+// or leaving the level drops it. One request at a time. Scripts, tests and the autoplay ask
+// synchronously (ShowHint, Find), so their traces do not depend on a thread's pace.
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/Engine.h"
 
@@ -48,6 +60,19 @@ public:
     std::optional<Hint> Find(std::string& why) const;
     // Finds a hint and shows it; the reason when nothing is shown.
     std::string ShowHint();
+    // The Hint button: ShowHint, or in the background mode a request that shows its hint when it
+    // is ready. The reason when nothing is shown or started.
+    std::string RequestHint();
+
+    // The window's own play on (a person's game) or off (a script, a test).
+    void SetInBackground(bool on) { m_inBackground = on; }
+    bool InBackground() const { return m_inBackground; }
+    // A request is being worked out (the button shows it).
+    bool Working() const { return m_pending != nullptr; }
+    // Why the last background request showed nothing (empty when it showed a hint, or none ended).
+    const std::string& LastMiss() const { return m_lastMiss; }
+
+    struct Search;  // a press's copy of the stage and the worker's answer
 
     // The hint on show, if any, and its opacity (1 when shown, 0 at ShowSeconds).
     const std::optional<Hint>& Shown() const { return m_shown; }
@@ -60,9 +85,30 @@ protected:
     void OnDestroy() override;
 
 private:
+    // What the game looked like at a press, to tell whether an answer still fits.
+    struct Moment {
+        Engine::Ref<::Stage> Stage;
+        int Level = 0;
+        int Resets = 0;
+        std::vector<std::pair<int, int>> Moves;
+        bool operator==(const Moment&) const = default;
+    };
+    Moment Now() const;
+    // The main thread's part: the hint at once (on the recorded line), or a search to run, or
+    // neither with the reason in `why`.
+    std::optional<Hint> Prepare(std::string& why, std::unique_ptr<Search>& search) const;
+    void Show(const Hint& hint);
+    void PollPending();
+    void DropPending();
+
     Engine::Ref<::Stage> m_stage;
     std::optional<Hint> m_shown;
     double m_shownAt = 0.0;
     bool m_sawLift = false;
     int m_count = 0;
+    bool m_inBackground = false;
+    std::shared_ptr<Search> m_pending;
+    std::thread m_worker;
+    Moment m_pendingAt;
+    std::string m_lastMiss;
 };

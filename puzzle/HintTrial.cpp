@@ -17,22 +17,20 @@ using LevelTools::BoardState;
 HintTrial::HintTrial() = default;
 HintTrial::~HintTrial() = default;
 
-bool HintTrial::Begin(const Stage& stage, const LevelTools::Stage& plan, const BoardState& board, std::string& why) {
+bool HintTrial::Capture(const Stage& stage, const LevelTools::Stage& plan, Seed& seed, std::string& why) {
     const GamePlay* gp = GamePlay::Instance.Get();
     auto solver = Engine::RopeSolver::Find(stage.GetWorld());
     if (!solver || !solver->Sim()) {
         why = "the stage has no rope solver";
         return false;
     }
-    m_sim = std::make_unique<RopeSim::Solver>(*solver->Sim());
-    // Whatever the copy reports (a faulted rope, a refused pin) makes the look-ahead worthless;
-    // it must not reach the game's log as if the game's own ropes had faulted.
-    m_sim->SetErrorCallback([this](std::string_view) { m_faulted = true; });
-    m_dt = m_sim->Settings().TimeStep > 0.0f ? m_sim->Settings().TimeStep : 1.0 / 60.0;
-    if (gp && gp->RopeCollisionManager) m_closeDistance = gp->RopeCollisionManager->mCloseDistance;
-    m_board = board;
+    seed.Sim = std::make_unique<RopeSim::Solver>(*solver->Sim());
+    // The copy must not carry the game's error callback: it would reach the game's log (perhaps
+    // from another thread) as if the game's own ropes had faulted. Each trial sets its own.
+    seed.Sim->SetErrorCallback([](std::string_view) {});
+    if (gp && gp->RopeCollisionManager) seed.CloseDistance = gp->RopeCollisionManager->mCloseDistance;
 
-    m_rods.clear();
+    seed.Rods.clear();
     for (const auto& ref : stage.Rods) {
         const Knotwork::Rod* rod = ref.Get();
         if (!rod) {
@@ -46,13 +44,12 @@ bool HintTrial::Begin(const Stage& stage, const LevelTools::Stage& plan, const B
         for (const auto& path : rod->Paths)
             p.Slots.push_back(path.Target.Get() ? path.Target.Get()->GetTransform().Position() : p.Base);
         if (p.Slots.empty()) p.Slots.push_back(p.Base);
-        m_rods.push_back(p);
+        seed.Rods.push_back(p);
     }
 
     const size_t ropes = plan.Ropes.size();
-    m_actors.assign(ropes, RopeSim::ActorId{});
-    m_hands.assign(ropes, {});
-    m_touching.assign(ropes, {});
+    seed.Actors.assign(ropes, RopeSim::ActorId{});
+    seed.Hands.assign(ropes, {});
     for (const auto& ref : stage.Ropes) {
         const Knotwork::Rope* rope = ref.Get();
         if (!rope || rope->IsMatched) continue;
@@ -62,27 +59,44 @@ bool HintTrial::Begin(const Stage& stage, const LevelTools::Stage& plan, const B
             why = "rope " + std::to_string(rope->RopeIndex) + " is not in the rope solver";
             return false;
         }
-        m_actors[static_cast<size_t>(index)] = actor->ActorId();
+        seed.Actors[static_cast<size_t>(index)] = actor->ActorId();
         const Engine::GameObject* ends[2] = {actor->StartHandle.Get(), actor->EndHandle.Get()};
         for (int e = 0; e < 2; ++e) {
-            Hand& hand = m_hands[static_cast<size_t>(index)][static_cast<size_t>(e)];
+            Hand& hand = seed.Hands[static_cast<size_t>(index)][static_cast<size_t>(e)];
             hand.Pin = actor->EndPin(e == 0 ? RopeSim::RopeEnd::Start : RopeSim::RopeEnd::End);
             hand.At = ends[e] ? ends[e]->GetTransform().Position() : glm::vec3(0.0f);
         }
     }
     // Which end each stacked handle is.
+    seed.EndAt = {};
     for (size_t r = 0; r < stage.Rods.size() && r < LevelTools::Stage::MaxRods; ++r) {
         const auto& handles = stage.Rods[r]->Handles();
         for (size_t k = 0; k < handles.size() && k < LevelTools::Stage::MaxStack; ++k) {
             const RopeHandle* h = handles[k].Get();
             const Knotwork::Rope* rope = h ? h->Rope.Get() : nullptr;
             auto actor = rope ? rope->SimulatedRope() : Engine::Ref<Engine::RopeActor>{};
-            m_endAt[r][k] = actor && h && actor->EndHandle.Get() == &h->Object() ? 1 : 0;
+            seed.EndAt[r][k] = actor && h && actor->EndHandle.Get() == &h->Object() ? 1 : 0;
         }
     }
+    return true;
+}
+
+void HintTrial::Begin(const Seed& seed, const BoardState& board) {
+    m_sim = std::make_unique<RopeSim::Solver>(*seed.Sim);
+    // Whatever the copy reports (a faulted rope, a refused pin) makes the look-ahead worthless.
+    m_sim->SetErrorCallback([this](std::string_view) { m_faulted = true; });
+    m_dt = m_sim->Settings().TimeStep > 0.0f ? m_sim->Settings().TimeStep : 1.0 / 60.0;
+    m_closeDistance = seed.CloseDistance;
+    m_board = board;
+    m_rods = seed.Rods;
+    m_actors = seed.Actors;
+    m_hands = seed.Hands;
+    m_endAt = seed.EndAt;
+    m_touching.assign(m_actors.size(), {});
+    m_steps = 0;
+    m_faulted = false;
     MapParticles();
     RefreshContacts();
-    return true;
 }
 
 void HintTrial::MapParticles() {

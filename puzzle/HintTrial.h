@@ -27,15 +27,40 @@ public:
     static constexpr double SettleCapSeconds = 3.0;  // as long as the solver bot waits for quiet
     static constexpr double SettleMinSeconds = 0.2;
 
+    struct RodPlace {
+        glm::vec3 Base{0.0f};
+        float TopY = 0.0f;
+        glm::vec3 Approach{0.0f};
+        std::vector<glm::vec3> Slots;  // bottom first
+    };
+    struct Hand {
+        RopeSim::PinId Pin;
+        glm::vec3 At{0.0f};
+    };
+    using EndTable = std::array<std::array<std::uint8_t, LevelTools::Stage::MaxStack>, LevelTools::Stage::MaxRods>;
+    // Everything a look-ahead needs of the stage on screen, copied from it in one go on the game's
+    // thread: the solver (its own copy, reporting to nobody), rod places, rope ends and their pins.
+    // A seed holds no reference to anything of the game, so trials may start from it on any thread
+    // (one thread at a time).
+    struct Seed {
+        std::unique_ptr<RopeSim::Solver> Sim;
+        std::vector<RodPlace> Rods;
+        std::vector<RopeSim::ActorId> Actors;
+        std::vector<std::array<Hand, 2>> Hands;
+        EndTable EndAt{};
+        float CloseDistance = 0.01f;
+    };
+
     HintTrial();
     ~HintTrial();
     HintTrial(const HintTrial&) = delete;
     HintTrial& operator=(const HintTrial&) = delete;
 
-    // Copies the stage on screen, whose stacks are `board` in the plan's coding. False, with the
-    // reason, when it cannot (no solver, a rope that is not loaded).
-    bool Begin(const Stage& stage, const LevelTools::Stage& plan, const LevelTools::BoardState& board,
-               std::string& why);
+    // Copies the stage on screen into `seed`. False, with the reason, when it cannot (no solver, a
+    // rope that is not loaded).
+    static bool Capture(const Stage& stage, const LevelTools::Stage& plan, Seed& seed, std::string& why);
+    // Starts from a seed, whose stacks are `board` in the plan's coding; touches nothing else.
+    void Begin(const Seed& seed, const LevelTools::BoardState& board);
 
     // Plays one move (the top handle of From onto To) and lets the ropes settle.
     void Play(LevelTools::Move move);
@@ -51,16 +76,6 @@ public:
     int Steps() const { return m_steps; }
 
 private:
-    struct RodPlace {
-        glm::vec3 Base{0.0f};
-        float TopY = 0.0f;
-        glm::vec3 Approach{0.0f};
-        std::vector<glm::vec3> Slots;  // bottom first
-    };
-    struct Hand {
-        RopeSim::PinId Pin;
-        glm::vec3 At{0.0f};
-    };
     void Tween(int rope, int end, glm::vec3 to, double seconds);
     void StepOnce();
     void MapParticles();
@@ -73,7 +88,7 @@ private:
     std::vector<RopeSim::ActorId> m_actors;  // per plan rope; empty id once matched
     std::vector<std::array<Hand, 2>> m_hands;
     // Which end of its rope each stacked handle is (0 start, 1 end), beside m_board's slots.
-    std::array<std::array<std::uint8_t, LevelTools::Stage::MaxStack>, LevelTools::Stage::MaxRods> m_endAt{};
+    EndTable m_endAt{};
     std::vector<int> m_ropeOfParticle;         // solver particle -> plan rope, -1 for none
     std::vector<std::vector<int>> m_touching;  // per plan rope, the ropes touching it in the last step
     LevelTools::BoardState m_board;

@@ -1,5 +1,7 @@
 #include "ui/GameScreen.h"
 
+#include <vector>
+
 #include "ads/Ads.h"
 #include "analytics/GAWrapper.h"
 #include "framework/PlayAidSettings.h"
@@ -14,6 +16,7 @@
 namespace {
 constexpr double kSkipPauseAfterClick = 2.0;
 constexpr double kSkipCheckInterval = 0.5;
+constexpr float kHintWorkingOpacity = 0.45f;
 }  // namespace
 
 void GameScreen::Awake() {
@@ -41,7 +44,7 @@ void GameScreen::OnClickUndo() {
 }
 
 void GameScreen::OnClickHint() {
-    if (HintAdvisor* hints = HintAdvisor::Instance.Get()) hints->ShowHint();
+    if (HintAdvisor* hints = HintAdvisor::Instance.Get()) hints->RequestHint();
 }
 
 void GameScreen::OnClickReset() {
@@ -105,7 +108,33 @@ bool GameScreen::IsSkipShown() const {
     return skip && skip->ActiveInHierarchy();
 }
 
+void GameScreen::UpdateHintButton() {
+    // While a hint is worked out the button and its label are dimmed: pressed, not yet answered.
+    Engine::GameObject* button = HintButton.Get();
+    if (!button) return;
+    const HintAdvisor* hints = HintAdvisor::Instance.Get();
+    const bool working = hints && hints->Working();
+    if (working == m_hintDimmed) return;
+    m_hintDimmed = working;
+    // Dimmed from the opacities it had, and given those back exactly.
+    std::vector<Engine::UIGraphic*> parts;
+    if (auto image = button->GetComponent<Engine::UIImage>()) parts.push_back(image.Get());
+    for (const Engine::ObjectRef& child : button->GetTransform().Children())
+        if (Engine::GameObject* go = child.Get())
+            if (auto label = go->GetComponent<Engine::UIText>()) parts.push_back(label.Get());
+    if (working) m_hintOpacity.clear();
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (working) {
+            m_hintOpacity.push_back(parts[i]->Opacity());
+            parts[i]->SetOpacity(parts[i]->Opacity() * kHintWorkingOpacity);
+        } else if (i < m_hintOpacity.size()) {
+            parts[i]->SetOpacity(m_hintOpacity[i]);
+        }
+    }
+}
+
 void GameScreen::Update() {
+    UpdateHintButton();
     const double now = Engine::Time::GameTime();
     if (!(now - m_lastClickSkipTime > kSkipPauseAfterClick)) return;
     if (now - m_lastCheckVideoTime > kSkipCheckInterval) {

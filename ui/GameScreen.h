@@ -6,6 +6,8 @@
 // adverts are on ("show_ad") and a skip video can play now. Besides the
 // refresh at each level start, the rule is checked about twice a second
 // while the HUD is shown, and not within 2 seconds of a click on skip.
+#include <vector>
+
 #include "ads/AdTypes.h"
 #include "platform/UI.h"
 #include "ui/UIScreen.h"
@@ -40,6 +42,8 @@ public:
     static void OnSkipVideoFinished(bool isReqSucc, bool isRewarded);
 
     bool IsSkipShown() const;
+    // The Hint button dims while a hint is worked out.
+    bool IsHintDimmed() const { return m_hintDimmed; }
 
     void LoadFields(Engine::Fields& f) override;
 
@@ -48,6 +52,9 @@ protected:
     void Update() override;
 
 private:
+    void UpdateHintButton();
+    bool m_hintDimmed = false;
+    std::vector<float> m_hintOpacity;
     double m_lastClickSkipTime = 0.0;
     double m_lastCheckVideoTime = 0.0;
     AdCallback m_skipCallback;

@@ -3,6 +3,9 @@
 // back; hints followed from the start and from states off the recorded line win.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "app/Autoplay.h"
@@ -19,6 +22,8 @@
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
 #include "tests/support/HeadlessSession.h"
+#include "ui/GameScreen.h"
+#include "ui/UIManager.h"
 
 namespace {
 
@@ -183,6 +188,99 @@ TEST(Hint, ScriptCommandShowsTheMoveInTheTrace) {
     ASSERT_TRUE(HintAdvisor::Instance->Shown());
     s.Game->RunFrames(static_cast<int>(HintAdvisor::ShowSeconds * 60) + 2);
     EXPECT_FALSE(HintAdvisor::Instance->Shown()) << "the arrow fades after its time";
+}
+
+// The first move off the recorded line (any landed move but the hinted one), so that a hint needs
+// the whole search and its look-ahead in the physics.
+void StepOffTheLine(Session& s) {
+    std::string why;
+    const auto first = HintAdvisor::Instance->Find(why);
+    ASSERT_TRUE(first) << why;
+    const auto& rods = s.StageNow().Rods;
+    for (size_t a = 0; a < rods.size(); ++a)
+        for (size_t b = 0; b < rods.size(); ++b) {
+            if (a == b || !rods[a]->HasHandle() || rods[b]->Full()) continue;
+            if (static_cast<int>(a) == first->From && static_cast<int>(b) == first->To) continue;
+            const auto r = s.Move(static_cast<int>(a), static_cast<int>(b));
+            if (!r.Moves.empty() && r.Moves.back().Landed) return;
+        }
+    FAIL() << "no move off the recorded line landed";
+}
+
+// Frames until the background request is over (the game keeps stepping meanwhile); the count.
+int FramesUntilAnswered(Session& s) {
+    int frames = 0;
+    while (HintAdvisor::Instance->Working() && frames < 100000) {
+        s.Game->RunFrames(1);
+        ++frames;
+        if (HintAdvisor::Instance->Working()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return frames;
+}
+
+TEST(HintInTheBackground, ArrivesAfterSomeFramesAsTheSynchronousOne) {
+    for (int level : {12, 29}) {
+        Session s(level);
+        StepOffTheLine(s);
+        std::string why;
+        const auto expected = HintAdvisor::Instance->Find(why);
+        ASSERT_TRUE(expected) << "level " << level << ": " << why;
+        HintAdvisor::Instance->SetInBackground(true);
+        const uint64_t before = GamePlay::Instance->GetWorld().FrameCount();
+        ASSERT_EQ(HintAdvisor::Instance->RequestHint(), "");
+        EXPECT_FALSE(HintAdvisor::Instance->Shown()) << "level " << level << ": shown inside the press";
+        EXPECT_EQ(HintAdvisor::Instance->RequestHint(), "a hint is being worked out") << "one request at a time";
+        s.Game->RunFrames(1);
+        UIManager* ui = UIManager::Instance.Get();
+        ASSERT_TRUE(ui && ui->GameScreen);
+        if (HintAdvisor::Instance->Working()) EXPECT_TRUE(ui->GameScreen->IsHintDimmed());
+        const int frames = 1 + FramesUntilAnswered(s);
+        EXPECT_FALSE(ui->GameScreen->IsHintDimmed());
+        ASSERT_TRUE(HintAdvisor::Instance->Shown()) << "level " << level << ": " << HintAdvisor::Instance->LastMiss();
+        EXPECT_EQ(HintAdvisor::Instance->Shown()->Text(), expected->Text()) << "level " << level;
+        EXPECT_EQ(HintAdvisor::Instance->Shown()->MovesLeft, expected->MovesLeft) << "level " << level;
+        EXPECT_EQ(HintAdvisor::Instance->HintsThisLevel(), 1);
+        EXPECT_EQ(GamePlay::Instance->GetWorld().FrameCount() - before, static_cast<uint64_t>(frames))
+            << "the game ran on while the hint was worked out";
+    }
+}
+
+TEST(HintInTheBackground, WhatThePlayerDoesMeanwhileDropsIt) {
+    struct Case {
+        const char* What;
+        std::function<void(Session&)> Do;
+    };
+    const Case cases[] = {
+        {"a move",
+         [](Session& s) {
+             const auto& rods = s.StageNow().Rods;
+             for (size_t a = 0; a < rods.size(); ++a)
+                 for (size_t b = 0; b < rods.size(); ++b)
+                     if (a != b && rods[a]->HasHandle() && !rods[b]->Full()) {
+                         s.Move(static_cast<int>(a), static_cast<int>(b));
+                         return;
+                     }
+         }},
+        {"an undo", [](Session&) { UIManager::Instance->GameScreen->OnClickUndo(); }},
+        {"a reset", [](Session&) { UIManager::Instance->GameScreen->OnClickReset(); }},
+        {"the next level", [](Session&) { GamePlay::Instance->NextLevel(); }},
+    };
+    for (const Case& c : cases) {
+        Session s(29);
+        StepOffTheLine(s);
+        HintAdvisor::Instance->SetInBackground(true);
+        ASSERT_EQ(HintAdvisor::Instance->RequestHint(), "") << c.What;
+        c.Do(s);
+        FramesUntilAnswered(s);
+        s.Game->RunFrames(5);
+        EXPECT_FALSE(HintAdvisor::Instance->Shown()) << c.What;
+        EXPECT_EQ(HintAdvisor::Instance->HintsThisLevel(), 0) << c.What;
+        EXPECT_EQ(HintAdvisor::Instance->LastMiss(), "the stage changed while the hint was worked out") << c.What;
+        // The next press works it out again.
+        HintAdvisor::Instance->SetInBackground(false);
+        EXPECT_EQ(HintAdvisor::Instance->RequestHint(), "") << c.What;
+        EXPECT_TRUE(HintAdvisor::Instance->Shown()) << c.What;
+    }
 }
 
 TEST(PlayAidSettings, SwitchesAreReadAndBadOnesNamed) {
