@@ -3,13 +3,76 @@
 //   knotwork-solverbot [--resources DIR] [--stages A-B | N] [--json] [--max-states N] [--in-game [--greedy-runs N]]
 // --in-game proves the stage the way it ships: the shortest won candidate that wins at every
 // proof pace without stretching a rope, and the greedy random player's win rate over N seeds.
+// --stage-file FILE measures one stage file from outside the shipped stages (a stage file, or a
+// daily stage as the data folder stores it): it is played as stage 20 of a scratch copy of the
+// resources, the slot tools/solver-bot/build-stages.py measures band stages in.
 // Exit status: 0 when every stage asked for is replay-won or replay-won-diverged, 1 otherwise,
 // 2 for a bad command line.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
 #include "tools/solver-bot/SolverBot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The slot a stage file from outside is played in (a band stage's, as build-stages.py measures).
+constexpr int OutsideSlot = 20;
+
+// A resource root whose stage `slot` is `stage`, everything else linked to `shipped`; removed when
+// this goes.
+struct ScratchResources {
+    fs::path Root;
+    std::string Make(const fs::path& shipped, int slot, const nlohmann::json& stage) {
+        std::error_code ec;
+        std::string dir = (fs::temp_directory_path(ec) / "kw-solverbot-XXXXXX").string();
+        if (!::mkdtemp(dir.data())) return "no scratch folder for the resources";
+        Root = dir;
+        for (const auto& e : fs::directory_iterator(shipped, ec))
+            if (e.path().filename() != "Stages")
+                fs::create_directory_symlink(fs::absolute(e.path()), Root / e.path().filename(), ec);
+        fs::create_directory(Root / "Stages", ec);
+        for (const auto& e : fs::directory_iterator(shipped / "Stages", ec))
+            fs::create_symlink(fs::absolute(e.path()), Root / "Stages" / e.path().filename(), ec);
+        char name[32];
+        std::snprintf(name, sizeof name, "Stage_%03d.json", slot);
+        fs::remove(Root / "Stages" / name, ec);
+        std::ofstream out(Root / "Stages" / name);
+        out << stage.dump(1) << "\n";
+        return out ? std::string() : std::string("cannot write ") + (Root / "Stages" / name).string();
+    }
+    ~ScratchResources() {
+        std::error_code ec;
+        if (!Root.empty()) fs::remove_all(Root, ec);
+    }
+};
+
+// The stage a file holds: the file itself, or the "stage" of a stored daily stage.
+std::string ReadStageFile(const std::string& path, nlohmann::json& stage) {
+    std::ifstream in(path);
+    if (!in) return path + ": cannot be read";
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+        stage = nlohmann::json::parse(text.str());
+    } catch (const nlohmann::json::parse_error& e) {
+        return path + ": not valid JSON (" + e.what() + ")";
+    }
+    if (stage.is_object() && stage.contains("stage") && stage["stage"].is_object())
+        stage = nlohmann::json(stage["stage"]);
+    if (!stage.is_object() || !stage.contains("rods")) return path + ": holds no stage (no rods)";
+    return {};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     Content::BotOptions options;
@@ -18,13 +81,14 @@ int main(int argc, char** argv) {
     options.Measure.MaxExpansions = 2'000'000;
     int first = 1, last = 50;
     bool json = false;
+    std::string stageFile;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
         if (a == "--help" || a == "-h") {
             std::fprintf(stderr,
                          "usage: knotwork-solverbot [--resources DIR] [--stages A-B | N] [--json] [--max-states N] "
-                         "[--in-game [--greedy-runs N]]\n");
+                         "[--in-game [--greedy-runs N]] [--stored-only] [--stage-file FILE]\n");
             return 0;
         } else if (a == "--resources" && hasValue) {
             options.ResourcesRoot = argv[++i];
@@ -59,12 +123,26 @@ int main(int argc, char** argv) {
             options.Measure.Params.FoldShare = c.FoldShare;
         } else if (a == "--faults-ok") {
             options.FaultsFail = false;
+        } else if (a == "--stage-file" && hasValue) {
+            stageFile = argv[++i];
         } else if (a == "--json") {
             json = true;
         } else {
             std::fprintf(stderr, "knotwork-solverbot: unknown option %s\n", a.c_str());
             return 2;
         }
+    }
+    ScratchResources scratch;
+    if (!stageFile.empty()) {
+        nlohmann::json stage;
+        std::string error = ReadStageFile(stageFile, stage);
+        if (error.empty()) error = scratch.Make(options.ResourcesRoot, OutsideSlot, stage);
+        if (!error.empty()) {
+            std::fprintf(stderr, "knotwork-solverbot: --stage-file %s\n", error.c_str());
+            return 2;
+        }
+        options.ResourcesRoot = scratch.Root.string();
+        first = last = OutsideSlot;
     }
     Engine::Log::SetEchoToStderr(false);
     Content::SolverBot bot(options);
