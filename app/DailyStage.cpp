@@ -32,7 +32,8 @@ namespace fs = std::filesystem;
 // The recipes, one a day in turn: five or six ropes on six to nine rods with a few per cent of
 // slack, as the middle game's stages have. At most one crossing: with more, the model's solutions
 // mostly fail in the game (two paired ropes left lying on each other wait for ever), and a day
-// would seldom find its stage in time; the puzzle is in the stacks instead.
+// would seldom find its stage in time; the puzzle is in the stacks instead. Five ropes on the
+// offset 3x3 rows give five-move stages only, so that layout gets six.
 struct Recipe {
     const char* Layout;
     int Ropes;
@@ -41,7 +42,7 @@ struct Recipe {
 };
 constexpr Recipe Recipes[] = {
     {"st3x2", 5, 0, 1, 1.20, 1.45}, {"g4x2", 5, 0, 1, 1.20, 1.45}, {"u3x2", 5, 0, 1, 1.20, 1.45},
-    {"st3x3", 5, 0, 1, 1.20, 1.45}, {"g3x2", 5, 0, 1, 1.20, 1.45}, {"u3x3", 6, 0, 1, 1.20, 1.45},
+    {"st3x3", 6, 0, 1, 1.20, 1.45}, {"g3x2", 5, 0, 1, 1.20, 1.45}, {"u3x3", 6, 0, 1, 1.20, 1.45},
     {"u2x3", 5, 0, 1, 1.20, 1.45},  {"g3x3", 6, 0, 1, 1.20, 1.45},
 };
 constexpr long long RecipeCount = static_cast<long long>(sizeof Recipes / sizeof Recipes[0]);

@@ -39,8 +39,9 @@ public:
     static constexpr double BudgetSeconds = 1.3;
     // Stored stages kept in the data folder (the newest dates).
     static constexpr int StoredDays = 3;
-    // A solution shorter than this is no puzzle for the middle of the game.
-    static constexpr int MinMoves = 5;
+    // A solution shorter than this is no puzzle for the middle of the game: five-move dailies were
+    // won by every greedy run, easier than any stage of levels 21-30 (README, "daily stage").
+    static constexpr int MinMoves = 6;
 
     // The paces a daily is proven at: the bot's own, quick and slow taps, and a drag held over
     // its target (a subset of AutoplayPace::ProofPaces(), so the proof fits its time).
