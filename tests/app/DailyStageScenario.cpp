@@ -249,10 +249,10 @@ protected:
         std::ofstream(dir.Path() / "settings.json") << settings.dump(2);
         return dir.Path().string();
     }
-    static int Run(const std::string& args, std::string& out) {
+    static int Run(const std::string& args, std::string& out, const std::string& program = "knotwork --headless") {
         KwTest::TempDir tmp("knotwork-daily-run");
         const fs::path err = tmp.Path() / "err.txt";
-        const std::string cmd = std::string(KW_BIN_DIR) + "/knotwork --headless " + args + " >" +
+        const std::string cmd = std::string(KW_BIN_DIR) + "/" + program + " " + args + " >" +
                                 (tmp.Path() / "out.txt").string() + " 2>" + err.string();
         const int status = std::system(cmd.c_str());
         out = ReadAll(tmp.Path() / "out.txt") + ReadAll(err);
@@ -274,6 +274,45 @@ TEST_F(DailyStageBinary, BadDatesAndTheSwitchAreRefusedWithAReason) {
     EXPECT_NE(out.find("--daily: the daily stage is switched off"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists(data.Path() / "daily"));
 }
+
+#ifdef KW_HAVE_SOLVERBOT
+// The solver bot measures a daily the way it measures the level table's stages: the stored file
+// from the data folder, played with the solution it carries; a file that holds no stage is refused
+// naming it.
+TEST_F(DailyStageBinary, TheSolverBotMeasuresAStoredDaily) {
+    KwTest::TempDir data;
+    std::string out;
+    ASSERT_EQ(Run("--data-dir " + data.Path().string() + " --daily 2026-12-25 --autoplay", out), 0) << out;
+    const fs::path stored = DailyStage::StoredPath(data.Path(), Date("2026-12-25"));
+    const json stage = json::parse(ReadAll(stored))["stage"];
+    ASSERT_EQ(Run("--stage-file " + stored.string() + " --json --in-game --greedy-runs 4 --stored-only", out,
+                  "knotwork-solverbot"),
+              0)
+        << out;
+    const json p = json::parse(out.substr(0, out.find('\n')));
+    EXPECT_EQ(p["status"], "replay-won") << out;
+    EXPECT_EQ(p["solution"], stage["solution"]) << "the daily's own solution, not a shipped stage's";
+    EXPECT_EQ(p["rods"], stage["rods"].size());
+    EXPECT_EQ(p["greedyRuns"], 4);
+    EXPECT_EQ(p["faultedRopes"], 0);
+
+    KwTest::TempDir bad;
+    std::ofstream(bad.Path() / "broken.json") << "{\"stage\": ";
+    std::ofstream(bad.Path() / "empty.json") << "{\"format\": \"knotwork-daily/1\"}";
+    const struct {
+        std::string File, Says;
+    } cases[] = {
+        {"missing.json", "missing.json: cannot be read"},
+        {"broken.json", "broken.json: not valid JSON"},
+        {"empty.json", "empty.json: holds no stage"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run("--stage-file " + (bad.Path() / c.File).string() + " --in-game", out, "knotwork-solverbot"), 2)
+            << c.File;
+        EXPECT_NE(out.find(c.Says), std::string::npos) << c.File << ": " << out;
+    }
+}
+#endif
 
 TEST_F(DailyStageBinary, AutoplayWinsTheDateAndTheHallButtonOpensToday) {
     KwTest::TempDir data;
