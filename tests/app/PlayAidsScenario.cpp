@@ -233,7 +233,9 @@ TEST(HintInTheBackground, ArrivesAfterSomeFramesAsTheSynchronousOne) {
         s.Game->RunFrames(1);
         UIManager* ui = UIManager::Instance.Get();
         ASSERT_TRUE(ui && ui->GameScreen);
-        if (HintAdvisor::Instance->Working()) EXPECT_TRUE(ui->GameScreen->IsHintDimmed());
+        if (HintAdvisor::Instance->Working()) {
+            EXPECT_TRUE(ui->GameScreen->IsHintDimmed());
+        }
         const int frames = 1 + FramesUntilAnswered(s);
         EXPECT_FALSE(ui->GameScreen->IsHintDimmed());
         ASSERT_TRUE(HintAdvisor::Instance->Shown()) << "level " << level << ": " << HintAdvisor::Instance->LastMiss();
