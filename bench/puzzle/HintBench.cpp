@@ -19,6 +19,19 @@ namespace {
 
 using namespace PuzzleBench;
 
+// Plays the first move a player could make that is not the recorded one (the hinted one).
+void LeaveTheRecordedLine(App::GameSession& session, const HintAdvisor::Hint& recorded) {
+    const auto& rods = GamePlay::Instance->Stage->Rods;
+    bool moved = false;
+    for (size_t a = 0; a < rods.size() && !moved; ++a)
+        for (size_t b = 0; b < rods.size() && !moved; ++b) {
+            if (a == b || !rods[a]->HasHandle() || rods[b]->Full()) continue;
+            if (static_cast<int>(a) == recorded.From && static_cast<int>(b) == recorded.To) continue;
+            const auto r = App::Autoplay::Play(session, {{static_cast<int>(a), static_cast<int>(b)}});
+            moved = !r.Moves.empty() && r.Moves.back().Landed;
+        }
+}
+
 void HintBench(benchmark::State& state, bool offTheLine) {
     const Heaviest& h = HeaviestStage();
     {
@@ -34,18 +47,7 @@ void HintBench(benchmark::State& state, bool offTheLine) {
             state.SkipWithError(("no hint at the start: " + why).c_str());
             return;
         }
-        if (offTheLine) {
-            // The first move a player could make that is not the recorded one.
-            const auto& rods = GamePlay::Instance->Stage->Rods;
-            bool moved = false;
-            for (size_t a = 0; a < rods.size() && !moved; ++a)
-                for (size_t b = 0; b < rods.size() && !moved; ++b) {
-                    if (a == b || !rods[a]->HasHandle() || rods[b]->Full()) continue;
-                    if (static_cast<int>(a) == first->From && static_cast<int>(b) == first->To) continue;
-                    const auto r = App::Autoplay::Play(session, {{static_cast<int>(a), static_cast<int>(b)}});
-                    moved = !r.Moves.empty() && r.Moves.back().Landed;
-                }
-        }
+        if (offTheLine) LeaveTheRecordedLine(session, *first);
         int movesLeft = 0;
         for (auto _ : state) {
             auto hint = HintAdvisor::Instance->Find(why);
@@ -77,15 +79,7 @@ void HintFrameBench(benchmark::State& state, bool inBackground) {
         state.SkipWithError(("no hint at the start: " + why).c_str());
         return;
     }
-    const auto& rods = GamePlay::Instance->Stage->Rods;
-    bool moved = false;
-    for (size_t a = 0; a < rods.size() && !moved; ++a)
-        for (size_t b = 0; b < rods.size() && !moved; ++b) {
-            if (a == b || !rods[a]->HasHandle() || rods[b]->Full()) continue;
-            if (static_cast<int>(a) == first->From && static_cast<int>(b) == first->To) continue;
-            const auto r = App::Autoplay::Play(session, {{static_cast<int>(a), static_cast<int>(b)}});
-            moved = !r.Moves.empty() && r.Moves.back().Landed;
-        }
+    LeaveTheRecordedLine(session, *first);
     HintAdvisor& hints = *HintAdvisor::Instance;
     hints.SetInBackground(inBackground);
     using Clock = std::chrono::steady_clock;
