@@ -1,7 +1,6 @@
 #include "tools/baker/Baker.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <set>
 
 #include "platform/Engine.h"
+#include "platform/NumberText.h"
 #include "platform/RopePhysics.h"
 #include "puzzle/PuzzleComponents.h"
 #include "puzzle/Rope.h"
@@ -93,10 +93,8 @@ struct BakeWorld {
 
 // Shortest text that reads back (as a double, then a float) as the same float.
 double StorableFloat(float v) {
-    char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    *res.ptr = 0;
-    const double d = std::strtod(buf, nullptr);
+    // Through the engine's number text: the browser's standard library has no float to_chars.
+    const double d = std::strtod(Engine::ShortestText(v).c_str(), nullptr);
     return static_cast<float>(d) == v ? d : static_cast<double>(v);
 }
 
