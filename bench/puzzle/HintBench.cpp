@@ -32,34 +32,37 @@ void LeaveTheRecordedLine(App::GameSession& session, const HintAdvisor::Hint& re
         }
 }
 
+// The hint at the start of the session's stage; nothing (the benchmark skipped with the reason)
+// when the session did not start or no hint is found.
+std::optional<HintAdvisor::Hint> FirstHint(benchmark::State& state, BenchSession& run) {
+    if (!run.Error().empty()) {
+        state.SkipWithError(run.Error().c_str());
+        return std::nullopt;
+    }
+    std::string why;
+    auto first = HintAdvisor::Instance ? HintAdvisor::Instance->Find(why) : std::nullopt;
+    if (!first) state.SkipWithError(("no hint at the start: " + why).c_str());
+    return first;
+}
+
 void HintBench(benchmark::State& state, bool offTheLine) {
     const Heaviest& h = HeaviestStage();
-    {
-        BenchSession run(h.Level, 60);
-        if (!run.Error().empty()) {
-            state.SkipWithError(run.Error().c_str());
-            return;
+    BenchSession run(h.Level, 60);
+    const auto first = FirstHint(state, run);
+    if (!first) return;
+    if (offTheLine) LeaveTheRecordedLine(run.Session(), *first);
+    std::string why;
+    int movesLeft = 0;
+    for (auto _ : state) {
+        auto hint = HintAdvisor::Instance->Find(why);
+        if (!hint) {
+            state.SkipWithError(("no hint: " + why).c_str());
+            break;
         }
-        App::GameSession& session = run.Session();
-        std::string why;
-        auto first = HintAdvisor::Instance ? HintAdvisor::Instance->Find(why) : std::nullopt;
-        if (!first) {
-            state.SkipWithError(("no hint at the start: " + why).c_str());
-            return;
-        }
-        if (offTheLine) LeaveTheRecordedLine(session, *first);
-        int movesLeft = 0;
-        for (auto _ : state) {
-            auto hint = HintAdvisor::Instance->Find(why);
-            if (!hint) {
-                state.SkipWithError(("no hint: " + why).c_str());
-                break;
-            }
-            movesLeft = hint->MovesLeft;
-        }
-        state.counters["movesLeft"] = movesLeft;
-        state.SetLabel(h.Stage);
+        movesLeft = hint->MovesLeft;
     }
+    state.counters["movesLeft"] = movesLeft;
+    state.SetLabel(h.Stage);
 }
 
 // The longest frame from the press of the Hint button off the recorded line until the hint shows:
@@ -68,17 +71,9 @@ void HintBench(benchmark::State& state, bool offTheLine) {
 void HintFrameBench(benchmark::State& state, bool inBackground) {
     const Heaviest& h = HeaviestStage();
     BenchSession run(h.Level, 60);
-    if (!run.Error().empty()) {
-        state.SkipWithError(run.Error().c_str());
-        return;
-    }
+    const auto first = FirstHint(state, run);
+    if (!first) return;
     App::GameSession& session = run.Session();
-    std::string why;
-    auto first = HintAdvisor::Instance ? HintAdvisor::Instance->Find(why) : std::nullopt;
-    if (!first) {
-        state.SkipWithError(("no hint at the start: " + why).c_str());
-        return;
-    }
     LeaveTheRecordedLine(session, *first);
     HintAdvisor& hints = *HintAdvisor::Instance;
     hints.SetInBackground(inBackground);
