@@ -84,8 +84,16 @@ RopeSim::ReferenceScene BuildPullAcross(RopeSim::Solver& solver) {
     return scene;
 }
 
-RopeSim::SolverSettings LongSettings() {
+// The reference settings with YieldWhenPressed: ropes pulled against each other give up their
+// hidden slack where the contacts need it (the game keeps it off; see README.md).
+RopeSim::SolverSettings BenchSettings() {
     RopeSim::SolverSettings s = RopeSim::ReferenceSettings();
+    s.YieldWhenPressed = true;
+    return s;
+}
+
+RopeSim::SolverSettings LongSettings() {
+    RopeSim::SolverSettings s = BenchSettings();
     s.MaxParticles = 8 * 512 + 64;
     return s;
 }
@@ -113,7 +121,7 @@ BenchScene SpeedDragScene(RopeSim::ReferenceScene scene, int first, float speed)
 
 std::vector<SceneDef> AllScenes() {
     using RopeSim::Solver;
-    const RopeSim::SolverSettings ref = RopeSim::ReferenceSettings();
+    const RopeSim::SolverSettings ref = BenchSettings();
     std::vector<SceneDef> all;
     all.push_back({"Crossing", ref, [](Solver& s) { return BenchScene{RopeSim::BuildCrossingScene(s, false), {}}; }});
     all.push_back({"CrossingShortBelow", ref, [](Solver& s) {
@@ -144,6 +152,9 @@ std::vector<SceneDef> AllScenes() {
     for (int speed : {2, 5, 10})
         all.push_back({"PullAcross" + std::to_string(speed), ref,
                        [speed](Solver& s) { return SpeedDragScene(BuildPullAcross(s), 60, float(speed)); }});
+    // The same at 5 u/s with the game's settings (the slack kept while pressed).
+    all.push_back({"PullAcrossKeepSlack5", RopeSim::ReferenceSettings(),
+                   [](Solver& s) { return SpeedDragScene(BuildPullAcross(s), 60, 5.0f); }});
     return all;
 }
 

@@ -36,7 +36,9 @@
 //   HiddenSlack, eased in at HiddenSlackRate, and an end-of-step pass, positions only, restores the
 //   bound exactly). Pins pulled farther apart than the rest length read RopeLength() >
 //   RestLength() in the same step. Within ~1e-6 relative of pin distance == rest length the
-//   comparison is decided by float rounding.
+//   comparison is decided by float rounding. With YieldWhenPressed, a rope that touches something
+//   and is held longer than rest gives up its slack until it has not been pressed for half a
+//   second; elements then stay within 1 % of rest where the pose can be reached.
 // * Report: after every Step() (also a step without contacts) ParticleContacts() lists every pair
 //   of live particles of different groups with Distance = |xa - xb| - ra - rb < ContactMargin, in
 //   (ParticleA, ParticleB) order, ParticleA < ParticleB; ColliderContacts() lists particles within
@@ -212,6 +214,8 @@ private:
         float MinRest = 0.0f;            // shortest element that is not consumed
         float MinBlueprintRest = 1e30f;  // shortest element of the blueprint
         bool Fast = false;               // this step moves it far for its elements: Newton steps may repeat
+        int PressedHold = 0;             // YieldWhenPressed: steps its raised slack still holds
+        float Span = 0.0f;               // the factor its pins force (their distance over the rest between them)
     };
     struct PinSlot {
         uint32_t Generation = 1;
@@ -258,6 +262,8 @@ private:
     void SolveParticleContacts(bool again);
     void SolveColliderContacts(bool again);
     void MarkFastRopes(int substeps);
+    void MeasurePressed(
+        float tolerance);  // YieldWhenPressed: after a substep's contacts, which touching ropes are held too long
     bool ExtraNewtonPass(float h);  // false: no rope needed one
     void UpdateVelocities(float h);
     void ApplyFriction(float h);

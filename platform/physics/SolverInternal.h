@@ -34,6 +34,15 @@ constexpr float DragSpeedFactor = 3.0f;
 // particle's diameter, so that what it pulls cannot pass another rope unseen.
 constexpr float kPinSubstepMotion = 0.35f;
 
+// YieldWhenPressed: a touching rope with an element longer than rest by kPressedStretch after a
+// step's substeps (or by kPressedStretchInStep after a substep's contacts: a hand pulling a rope
+// into another within a step) is pressed; its hidden factor heads for full length at
+// kPressedRate a second and holds there until kPressedHoldSteps steps after it was last pressed.
+constexpr float kPressedStretch = 0.001f;
+constexpr float kPressedStretchInStep = 0.03f;
+constexpr float kPressedRate = 1.0f;
+constexpr int kPressedHoldSteps = 30;
+
 inline bool Finite(float v) { return std::isfinite(v); }
 inline bool Finite(glm::vec3 v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
 

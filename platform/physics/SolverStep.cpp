@@ -313,6 +313,7 @@ void Solver::StepOnce() {
         SolveTethers();
         SolveParticleContacts(false);
         SolveColliderContacts(false);
+        if (m_settings.YieldWhenPressed) MeasurePressed(kPressedStretchInStep);
         // Ropes still too long get further Newton steps, each followed by the contacts again so
         // that contacts stay last: a harder pull must not drag a rope through another.
         for (int pass = 1; pass < m_settings.MaxNewtonPasses && ExtraNewtonPass(h); ++pass) {
@@ -323,6 +324,7 @@ void Solver::StepOnce() {
         UpdateVelocities(h);
         ApplyFriction(h);
     }
+    if (m_settings.YieldWhenPressed) MeasurePressed(kPressedStretch);
     LengthPass();
     CopyConsumed();
 
@@ -436,14 +438,19 @@ void Solver::ComputeHiddenSlack(float h) {
             const float dx = m_pos.x[b] - m_pos.x[a], dy = m_pos.y[b] - m_pos.y[a], dz = m_pos.z[b] - m_pos.z[a];
             span = std::min(std::sqrt(dx * dx + dy * dy + dz * dz) / r.AnchorRest, hi);
         }
-        const float target = std::clamp(span, floor, hi);
+        // A pressed rope (MeasurePressed) heads for full length, quickly, and keeps what it has
+        // while the contacts still need it.
+        const bool held = r.PressedHold > 0;
+        const float target = held ? hi : std::clamp(span, floor, hi);
+        const float up = held ? std::max(rate, kPressedRate * h) : rate;
         if (r.HiddenFactor < 0.0f) {
             const float rest = ChainSum(r, true);
             r.HiddenFactor = rest > 0.0f ? std::clamp(ChainSum(r, false) / rest, 0.5f * floor, hi) : floor;
         }
         float f = r.HiddenFactor;
-        f = f < target ? std::min(target, f + rate) : std::max(target, f - rate);
+        f = f < target ? std::min(target, f + up) : std::max(target, f - rate);
         r.HiddenFactor = std::max(f, span);
+        r.Span = span;
         // Elements that keep their length keep every particle within its arc of the pins; only
         // a rope the pins pull (nearly) taut accumulates enough linearisation error along its
         // length for the tethers to matter.
@@ -499,8 +506,10 @@ void Solver::MarkFastRopes(int steps) {
     // others are solved exactly as with one.
     for (uint32_t slot : m_awake) {
         RopeSlot& r = m_ropes[slot];
-        r.Fast =
-            m_settings.MaxNewtonPasses > 1 && r.MinBlueprintRest < r.MinRadius;  // not a cursor's shrinking element
+        if (r.PressedHold > 0) --r.PressedHold;
+        // Not a cursor's shrinking element. A pressed rope (YieldWhenPressed) needs them too: the
+        // contacts that hold it at full length pull on its chain.
+        r.Fast = m_settings.MaxNewtonPasses > 1 && (r.MinBlueprintRest < r.MinRadius || r.PressedHold > 0);
     }
     if (m_settings.MaxNewtonPasses <= 1 || !m_settings.AdaptToPinPace) return;
     const float limit = m_settings.NewtonMotion * float(steps);
@@ -524,7 +533,9 @@ bool Solver::ExtraNewtonPass(float h) {
     m_redo.clear();
     for (uint32_t slot : m_awake) {
         const RopeSlot& r = m_ropes[slot];
-        if (!r.Fast || r.Count < 3 || r.HiddenFactor >= 1.0f - LengthMargin) continue;  // taut: no cure
+        // Taut between its pins: no cure (a pressed rope at full length is not taut: its pins are closer).
+        const float taut = r.PressedHold > 0 ? r.Span : r.HiddenFactor;
+        if (!r.Fast || r.Count < 3 || taut >= 1.0f - LengthMargin) continue;
         const int first = r.First, end = r.First + r.Count - 1;
         const int32_t* table = r.CursorParticle < 0 ? nullptr : m_ea.data();
         ChainDirections(first, end, m_factorOf.data(), table, m_eb.data(), std::as_const(m_pos).Ptr(), m_rest.data(),
@@ -538,6 +549,29 @@ bool Solver::ExtraNewtonPass(float h) {
     m_newtonPasses += m_redo.size();
     SolveChainSystems(m_redo);
     return true;
+}
+
+void Solver::MeasurePressed(float tolerance) {
+    // A slack rope solved HiddenSlack short that the contacts still hold longer than rest lies
+    // across something that needs its full length: its factor rises toward it, within the
+    // substep that finds it (a hand pulls a rope into another within a step or two), and holds
+    // until the rope has not been pressed for kPressedHoldSteps steps (then the slack sets in
+    // again at HiddenSlackRate); its chain takes further Newton steps meanwhile. Only ropes
+    // touching something in the last report are measured; the others never change.
+    for (uint32_t slot : m_awake) {
+        RopeSlot& r = m_ropes[slot];
+        if (!r.Touching || r.HiddenFactor < 0.0f) continue;
+        int longer = 0;  // no early exit: one branch-free pass over the rope
+        for (int s = r.First; s < r.First + r.Count - 1; ++s) {
+            const int i = m_ea[s], j = m_eb[s];
+            const float dx = m_pos.x[j] - m_pos.x[i], dy = m_pos.y[j] - m_pos.y[i], dz = m_pos.z[j] - m_pos.z[i];
+            const float t = m_rest[s] * (1.0f + tolerance);
+            longer |= int(i != j) & int(dx * dx + dy * dy + dz * dz > t * t);
+        }
+        if (longer == 0) continue;
+        r.PressedHold = kPressedHoldSteps;
+        r.Fast = m_settings.MaxNewtonPasses > 1;
+    }
 }
 
 void Solver::ChainSystem(const AwakeRun& run, float alpha) {

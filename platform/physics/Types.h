@@ -125,6 +125,16 @@ struct SolverSettings {
     int MaxNewtonPasses = 4;
     float HiddenSlack = 0.02f;     // a slack rope is solved this much shorter than rest
     float HiddenSlackRate = 0.1f;  // per second: how fast that shortening may set in
+    // A rope lying across something that needs more than its slack allows (lifted to its full
+    // length by a rope pulled up under it) cannot be solved HiddenSlack short: the contacts
+    // stretch its elements however the chain is solved. With YieldWhenPressed, a touching rope
+    // that ends a step with an element longer than rest (or a substep with one far longer) lets
+    // its slack go, reaching full length within about two steps, and its chain takes further
+    // Newton steps (up to MaxNewtonPasses) while elements stay too long after the contacts; half
+    // a second after it was last pressed the slack sets in again at HiddenSlackRate. Off by
+    // default: a rope in the game lies on rods and other ropes all the time, its handles pull
+    // ropes far past rest, and its stages are proven with the slack as it is.
+    bool YieldWhenPressed = false;
     bool Sleep = true;
     int SleepSteps = 30;              // quiet steps before an island of ropes sleeps
     float SleepDrift = 0.1f;          // quiet = drift below this fraction of the radius

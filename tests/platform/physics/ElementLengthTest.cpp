@@ -185,5 +185,58 @@ TEST(HiddenSlack, ARopeLaidOutAtFullLengthEasesIntoItsSlackWithoutAJolt) {
     EXPECT_LT(s.RopeLength(rope), 0.985f * s.RestLength(rope)) << "the slack has set in after a second";
 }
 
+// A rope whose end is pulled up into the rope lying across it, into a pose reachable only if the
+// upper rope lifts to its full length (with 2 % hidden slack in both ropes it is not): with
+// YieldWhenPressed both give up their slack where the contact needs it, the elements stay
+// within 1 % of rest at every pace, the pulled rope stays under the other, and once the pull is
+// undone the slack sets in again.
+class PulledAcross : public ::testing::TestWithParam<float> {};
+
+TEST_P(PulledAcross, TheRopeAcrossLiftsToItsFullLengthWithoutStretching) {
+    const float speed = GetParam();
+    SolverSettings settings = ReferenceSettings();
+    settings.YieldWhenPressed = true;
+    Solver s(settings);
+    AddGround(s);
+    const glm::vec3 pa{-1.0f, 0.45f, 0.0f}, pb{0.3f, 0.45f, 0.0f}, oa{0.0f, 0.3f, -1.0f}, ob{0.0f, 0.3f, 1.0f};
+    const ActorId lower =
+        s.AddRope(MakePolylineRope(TrapezoidPath(pa, pb, 0.05f, 1.9f), 64, 0.02f, 1.9f, MakePhase(1), glm::vec4(1)))
+            .Value;
+    const ActorId upper =
+        s.AddRope(MakePolylineRope(TrapezoidPath(oa, ob, 0.2f, 2.05f), 64, 0.02f, 2.05f, MakePhase(2), glm::vec4(1)))
+            .Value;
+    ASSERT_TRUE(s.Pin(lower, 0, pa));
+    const PinId end = s.Pin(lower, 63, pb).Value;
+    ASSERT_TRUE(s.Pin(upper, 0, oa));
+    ASSERT_TRUE(s.Pin(upper, 63, ob));
+    for (int step = 0; step < 60; ++step) s.Step();
+    ASSERT_EQ(CrossingOrder(RopePositions(s, lower), RopePositions(s, upper)), -1);
+    float worst = -1.0f, highest = 0.0f;
+    auto pull = [&](float from, float to) {
+        const float steps = std::ceil(std::fabs(to - from) * 60.0f / speed);
+        for (int step = 1; step <= int(steps) + 60; ++step) {
+            const float k = std::min(1.0f, float(step) / steps);
+            ASSERT_TRUE(s.SetPinTarget(end, pb + glm::vec3(0.0f, from + (to - from) * k, 0.0f)));
+            s.Step();
+            worst = std::max(worst, MaxElementStretch(s, {lower, upper}));
+            highest = std::max(highest, s.Position(s.FirstParticle(upper) + 32).y);
+        }
+    };
+    pull(0.0f, 0.8f);
+    EXPECT_LT(worst, 0.01f) << "up";
+    // Lifted at its full length between pins 2 apart its middle rises above the pins' 0.3; a
+    // rope pulled through it would leave it sagging below them.
+    EXPECT_GT(highest, 0.4f);
+    EXPECT_EQ(CrossingOrder(RopePositions(s, lower), RopePositions(s, upper)), -1) << "pulled through";
+    pull(0.8f, 0.0f);
+    for (int step = 0; step < 120; ++step) s.Step();
+    EXPECT_LT(worst, 0.01f) << "down";
+    EXPECT_FALSE(s.IsTouching(upper));
+    EXPECT_LT(s.RopeLength(upper), 0.99f * s.RestLength(upper)) << "the slack is back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, PulledAcross, ::testing::Values(2.0f, 5.0f, 10.0f),
+                         [](const auto& info) { return "At" + std::to_string(int(info.param)); });
+
 }  // namespace
 }  // namespace RopeSimTest
