@@ -22,7 +22,7 @@
 #include "puzzle/Rope.h"
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
-#include "tests/app/BoardFault.h"
+#include "tools/playtest/BoardFault.h"
 #include "tests/support/TempDir.h"
 #include "ui/PausedScreen.h"
 
@@ -95,7 +95,7 @@ TEST_P(PlayerChaos, BoardHoldsWhateverThePlayerDoes) {
             ++g_levelsBuilt;
             return;
         }
-        fault = KwTest::BoardFault(*gp);
+        fault = PlayTest::BoardFault(*gp);
         if (const int m = MatchedRopes(*gp); m != matched) {
             g_matches += m > matched ? m - matched : 0;
             g_wins += gp->IsLevelWon() && m > matched ? 1 : 0;

@@ -25,7 +25,7 @@
 #include "puzzle/RopeCollisionManager.h"
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
-#include "tests/app/BoardFault.h"
+#include "tools/playtest/BoardFault.h"
 #include "tests/app/PlayBinary.h"
 #include "tests/app/TestStages.h"
 #include "tests/support/TempDir.h"
@@ -171,7 +171,7 @@ TEST_P(RandomPlay, NoHandleIsEverLostAndNoRopeFaults) {
     auto wait = [&](int frames) {
         for (int i = 0; i < frames && fault.empty(); ++i) {
             run(cmd(App::ScriptOp::Frames, 1));
-            fault = KwTest::BoardFault(*GamePlay::Instance);
+            fault = PlayTest::BoardFault(*GamePlay::Instance);
         }
     };
     for (int action = 0; action < 80 && fault.empty(); ++action) {
@@ -227,7 +227,7 @@ TEST_P(RandomPlay, NoHandleIsEverLostAndNoRopeFaults) {
             }
         }
         ASSERT_EQ(problem, "");
-        if (fault.empty()) fault = KwTest::BoardFault(*GamePlay::Instance);
+        if (fault.empty()) fault = PlayTest::BoardFault(*GamePlay::Instance);
         // Random times: often the next frame, sometimes in the middle of a motion or a match.
         if (fault.empty()) wait(pick(3) == 0 ? pick(45) : pick(4));
     }

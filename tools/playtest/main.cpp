@@ -48,7 +48,7 @@
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
 #include "puzzle/StageCameraFramer.h"
-#include "tests/app/BoardFault.h"
+#include "tools/playtest/BoardFault.h"
 
 namespace {
 
@@ -94,8 +94,7 @@ public:
     void Frame() {
         double dt = App::GameSession::FrameSeconds;
         if (m_run.Realtime) {
-            const double lengths[] = {1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 45, 1.0 / 30,
-                                      0.05,     0.1,      0.25,     0.4};
+            const double lengths[] = {1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 45, 1.0 / 30, 0.05, 0.1, 0.25, 0.4};
             const int k = Pick(100);
             dt = k < 70 ? lengths[Pick(4)] : k < 95 ? lengths[4 + Pick(3)] : lengths[7 + Pick(3)];
         }
@@ -206,7 +205,7 @@ private:
                      true);
             return;
         }
-        if (std::string f = KwTest::BoardFault(*gp); !f.empty()) return Fail(f);
+        if (std::string f = PlayTest::BoardFault(*gp); !f.empty()) return Fail(f);
         const StageCameraFramer* framer = nullptr;
         for (auto& ref : m_session.World().FindComponents<StageCameraFramer>())
             if (ref) framer = ref.Get();
@@ -306,7 +305,8 @@ void PlayMove(Player& p, const Run& run, const App::AutoplayMove& m) {
                 const glm::vec3 at = ray.At((planeY - ray.Origin.y) / ray.Direction.y);
                 bool nearRod = false;
                 for (const auto& rod : gp->Stage->Rods)
-                    nearRod = nearRod || (rod && glm::distance(rod->XZ(), glm::vec2(at.x, at.z)) < gp->CupRadius + 0.3f);
+                    nearRod =
+                        nearRod || (rod && glm::distance(rod->XZ(), glm::vec2(at.x, at.z)) < gp->CupRadius + 0.3f);
                 if (!nearRod) break;
             }
         } else {
@@ -374,7 +374,8 @@ void PlayMove(Player& p, const Run& run, const App::AutoplayMove& m) {
             const auto& rope = gp->Stage->Ropes[static_cast<size_t>(p.Pick(static_cast<int>(gp->Stage->Ropes.size())))];
             if (rope && rope->SimulatedRope() && rope->SimulatedRope()->IsLoaded()) {
                 const auto pos = rope->SimulatedRope()->Positions();
-                if (!pos.empty()) via.insert(via.begin() + p.Pick(static_cast<int>(via.size()) + 1), p.ScreenOf(pos[pos.size() / 2]));
+                if (!pos.empty())
+                    via.insert(via.begin() + p.Pick(static_cast<int>(via.size()) + 1), p.ScreenOf(pos[pos.size() / 2]));
             }
         }
     }
@@ -386,8 +387,8 @@ void PlayMove(Player& p, const Run& run, const App::AutoplayMove& m) {
     // A drag that was dropped early (the rope at full length, out of bounds) or let go within
     // reach of the own rod leaves the handle up or home; the player then taps.
     p.Seconds(0.4);
-    if (const GamePlay* g = GamePlay::Instance.Get(); g && g->CurrentRopeHandle && g->CurrentRopeHandle->IsUp &&
-                                                      !g->CurrentRopeHandle->IsMoving())
+    if (const GamePlay* g = GamePlay::Instance.Get();
+        g && g->CurrentRopeHandle && g->CurrentRopeHandle->IsUp && !g->CurrentRopeHandle->IsMoving())
         p.Tap(m.To);
     p.Seconds(p.Uniform(0.5, 2.0));
 }

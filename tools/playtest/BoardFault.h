@@ -1,9 +1,9 @@
 #pragma once
-// What must always hold on the board, checked by the random play tests after every frame: each
-// rope not yet matched has its two ends on rods, each end on exactly one stack and knowing
-// which; a matched rope's ends are only on the rod that is pulling it away; no rope is
-// non-finite; the lifted handle's rope is not matched; the controller is matching exactly while a
-// rod pulls a rope away.
+// What must always hold on the board, checked after every frame by the random play tests and
+// the play-tester: each rope not yet matched has its two ends on rods, each end on exactly one
+// stack and knowing which; a matched rope's ends are only on the rod that is pulling it away; no
+// rope is non-finite; the lifted handle's rope is not matched; the controller is matching exactly
+// while a rod pulls a rope away.
 #include <cmath>
 #include <map>
 #include <string>
@@ -15,7 +15,7 @@
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
 
-namespace KwTest {
+namespace PlayTest {
 
 // What is wrong with the board now, or nothing.
 inline std::string BoardFault(const GamePlay& gp) {
@@ -60,4 +60,4 @@ inline std::string BoardFault(const GamePlay& gp) {
     return {};
 }
 
-}  // namespace KwTest
+}  // namespace PlayTest
