@@ -122,4 +122,17 @@ TEST(SolverBotGreedy, CompletesAFreeRopeAndRepeatsForASeed) {
     EXPECT_LE(a.Moves.size(), 6u);
 }
 
+// A won run that wanders is cut down in the game: on stage 3 red's end carried onto blue's rod
+// and back changes nothing, so the cut win is the lesson's two moves; a cut the caller refuses
+// (the stage loader's check, in the bot) is never kept.
+TEST(SolverBotShorten, CutsADetourTheGameDoesNotNeed) {
+    const std::vector<std::string> wandering{"1>2", "2>1", "3>2", "1>0"};
+    const std::vector<std::vector<int>> start{{1}, {1}, {2}, {2}};
+    const auto any = [](const std::vector<std::string>&) { return true; };
+    EXPECT_EQ(Content::SolverBot::ShortenWin(KW_TEST_RESOURCES_DIR, 3, wandering, start, any, 20),
+              (std::vector<std::string>{"3>2", "1>0"}));
+    const auto none = [](const std::vector<std::string>&) { return false; };
+    EXPECT_EQ(Content::SolverBot::ShortenWin(KW_TEST_RESOURCES_DIR, 3, wandering, start, none, 20), wandering);
+}
+
 }  // namespace

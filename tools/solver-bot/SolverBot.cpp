@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <set>
 
 #include "app/Bootstrap.h"
 #include "app/CommandLine.h"
@@ -179,7 +180,7 @@ std::vector<std::string> SolverBot::StretchedByLift(const std::string& resources
 }
 
 GreedyRun SolverBot::PlayGreedy(const std::string& resourcesRoot, int level, std::uint64_t seed, int budget,
-                                bool careful) {
+                                bool careful, const App::AutoplayPace& pace) {
     GreedyRun run;
     run.Seed = seed;
     LevelTools::Rng rng(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull + (careful ? 1 : 0));
@@ -245,7 +246,7 @@ GreedyRun SolverBot::PlayGreedy(const std::string& resourcesRoot, int level, std
         last = pool[rng.Below(static_cast<std::uint32_t>(pool.size()))];
         return last;
     };
-    const App::AutoplayReport r = PlayInGame(resourcesRoot, 1, level, choose, {}, false);
+    const App::AutoplayReport r = PlayInGame(resourcesRoot, 1, level, choose, pace, false);
     run.Won = r.Won;
     run.FaultedRopes = r.FaultedRopes;
     run.Problem = r.Problem;
@@ -257,11 +258,124 @@ GreedyRun SolverBot::PlayGreedy(const std::string& resourcesRoot, int level, std
     return run;
 }
 
-GreedyFigures SolverBot::MeasureGreedy(const std::string& resourcesRoot, int level, int runs, int budget,
-                                       bool careful) {
+namespace {
+
+// Stacks and waiting rods, as the player sees the board after a move.
+using BoardKey = std::pair<std::vector<std::vector<int>>, std::vector<int>>;
+
+// The moves a won replay made, cut where the game was won.
+std::vector<std::string> PlayedMoves(const App::AutoplayReport& r) {
+    std::vector<std::string> out;
+    for (const auto& m : r.Moves)
+        if (m.Landed) out.push_back(m.Move.Text());
+    return out;
+}
+
+// Edits of a won run, most moves saved first: every stretch between two moves after which the
+// board looked the same, a handle carried on at once (a>b then b>c) carried straight (a>c), and
+// each single move left out.
+std::vector<std::vector<std::string>> CutsOf(const std::vector<std::string>& moves,
+                                             const std::vector<BoardKey>& boards) {
+    std::vector<std::pair<size_t, std::vector<std::string>>> cuts;
+    // boards[0] is the start, boards[k] the board after move k.
+    for (size_t i = 0; i < boards.size(); ++i)
+        for (size_t j = boards.size(); j-- > i + 1;)
+            if (boards[i] == boards[j]) {
+                std::vector<std::string> c(moves.begin(), moves.begin() + static_cast<std::ptrdiff_t>(i));
+                c.insert(c.end(), moves.begin() + static_cast<std::ptrdiff_t>(j), moves.end());
+                cuts.push_back({j - i, std::move(c)});
+                break;
+            }
+    for (size_t k = 0; k + 1 < moves.size(); ++k) {
+        int a = -1, b = -1, b2 = -1, c = -1;
+        if (std::sscanf(moves[k].c_str(), "%d>%d", &a, &b) != 2 ||
+            std::sscanf(moves[k + 1].c_str(), "%d>%d", &b2, &c) != 2 || b != b2 || c == a)
+            continue;
+        std::vector<std::string> cut = moves;
+        cut[k] = std::to_string(a) + ">" + std::to_string(c);
+        cut.erase(cut.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+        cuts.push_back({1, std::move(cut)});
+    }
+    for (size_t k = 0; k < moves.size(); ++k) {
+        std::vector<std::string> cut = moves;
+        cut.erase(cut.begin() + static_cast<std::ptrdiff_t>(k));
+        cuts.push_back({1, std::move(cut)});
+    }
+    std::stable_sort(cuts.begin(), cuts.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    std::vector<std::vector<std::string>> out;
+    for (auto& c : cuts)
+        if (std::find(out.begin(), out.end(), c.second) == out.end()) out.push_back(std::move(c.second));
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> SolverBot::ShortenWin(const std::string& resourcesRoot, int level,
+                                               const std::vector<std::string>& won,
+                                               const std::vector<std::vector<int>>& startStacks,
+                                               const std::function<bool(const std::vector<std::string>&)>& accepts,
+                                               int maxReplays) {
+    int replays = 0;
+    auto play = [&](const std::vector<std::string>& texts, App::AutoplayReport& r) {
+        std::vector<App::AutoplayMove> moves;
+        std::string error;
+        if (!App::Autoplay::ParseMoves(texts, moves, error)) return false;
+        ++replays;
+        r = ReplayInGame(resourcesRoot, 1, level, moves);
+        return r.Won && r.FaultedRopes == 0;
+    };
+    // A win at the bot's pace that also holds at the quickest proof pace: there every pair must
+    // have gone within a second, before the next move lands on it or pairs a rope across it, and
+    // that is where most wins of a wandering player are lost.
+    const App::AutoplayPace quick = App::AutoplayPace::ProofPaces().front();
+    auto holdsQuick = [&](const std::vector<std::string>& texts) {
+        std::vector<App::AutoplayMove> moves;
+        std::string error;
+        if (!App::Autoplay::ParseMoves(texts, moves, error)) return false;
+        ++replays;
+        const App::AutoplayReport q = ReplayInGame(resourcesRoot, 1, level, moves, quick);
+        return q.Won && !q.WonEarly && q.FaultedRopes == 0;
+    };
+    App::AutoplayReport r;
+    if (!play(won, r)) return won;
+    std::vector<std::string> best = PlayedMoves(r);
+    bool bestHolds = holdsQuick(best);
+    // The board before the first move: the stacks as the stage lays them, nothing waiting.
+    const BoardKey start{startStacks, {}};
+    std::set<std::vector<std::string>> tried;
+    bool improved = true;
+    while (improved && replays < maxReplays) {
+        improved = false;
+        std::vector<BoardKey> boards{start};
+        for (const auto& m : r.Moves)
+            if (m.Landed) boards.push_back({m.Stacks, m.WaitingRods});
+        for (auto& cut : CutsOf(best, boards)) {
+            if (replays >= maxReplays) break;
+            if (cut.empty() || !tried.insert(cut).second || !accepts(cut)) continue;
+            App::AutoplayReport again;
+            if (!play(cut, again)) continue;
+            std::vector<std::string> played = PlayedMoves(again);
+            if (played.size() >= best.size()) continue;
+            // Once a cut holds at the quickest pace, only cuts that hold there too are kept.
+            const bool holds = holdsQuick(played);
+            if (bestHolds && !holds) continue;
+            bestHolds = holds;
+            best = std::move(played);
+            r = std::move(again);
+            improved = true;
+            break;
+        }
+    }
+    return best;
+}
+
+GreedyFigures SolverBot::MeasureGreedy(const std::string& resourcesRoot, int level, int runs, int budget, bool careful,
+                                       bool quickHands) {
     GreedyFigures f;
+    const App::AutoplayPace quick = App::AutoplayPace::ProofPaces().front();
     for (int seed = 1; seed <= runs; ++seed) {
-        const GreedyRun r = PlayGreedy(resourcesRoot, level, static_cast<std::uint64_t>(seed), budget, careful);
+        const App::AutoplayPace pace = quickHands && seed % 2 == 0 ? quick : App::AutoplayPace{};
+        const GreedyRun r = PlayGreedy(resourcesRoot, level, static_cast<std::uint64_t>(seed), budget, careful, pace);
         ++f.Runs;
         f.FaultedRopes += r.FaultedRopes;
         if (!r.Won) continue;
@@ -272,7 +386,7 @@ GreedyFigures SolverBot::MeasureGreedy(const std::string& resourcesRoot, int lev
             f.ShortestRuns.push_back(r.Moves);
         std::stable_sort(f.ShortestRuns.begin(), f.ShortestRuns.end(),
                          [](const auto& a, const auto& b) { return a.size() < b.size(); });
-        if (f.ShortestRuns.size() > 6) f.ShortestRuns.resize(6);
+        if (f.ShortestRuns.size() > 10) f.ShortestRuns.resize(10);
     }
     return f;
 }
@@ -290,6 +404,7 @@ StageProof SolverBot::Prove(int number) {
         p.Problem = error;
         return p;
     }
+    m_desc = desc;
     LevelTools::Stage plan;
     if (!StageModel::ToModel(desc, plan, error)) {
         p.Problem = error;
@@ -392,16 +507,70 @@ void SolverBot::ProveInGame(StageProof& p, const std::vector<std::string>& store
     size_t basis = candidates.empty() ? std::max<size_t>(p.Solution.size(), 10) : candidates.front().size();
     p.Greedy = MeasureGreedy(root, p.Stage, m_options.GreedyRuns, static_cast<int>(3 * basis));
     for (const auto& run : p.Greedy.ShortestRuns) add(run);
+    // The shortest wins cut down in the game, each kept beside the win it came from.
+    std::vector<std::vector<int>> startStacks(m_desc.Rods.size());
+    {
+        std::vector<std::vector<std::pair<int, int>>> slots(m_desc.Rods.size());
+        for (const auto& rope : m_desc.Ropes)
+            for (const auto& end : rope.Ends)
+                if (end.Rod >= 0 && end.Rod < static_cast<int>(slots.size()))
+                    slots[static_cast<size_t>(end.Rod)].push_back({end.Slot, rope.Index});
+        for (size_t i = 0; i < slots.size(); ++i) {
+            std::sort(slots[i].begin(), slots[i].end());
+            for (const auto& [slot, index] : slots[i]) startStacks[i].push_back(index);
+        }
+    }
+    auto loaderAccepts = [this](const std::vector<std::string>& moves) {
+        Knotwork::StageDesc d = m_desc;
+        d.Solution = moves;
+        return Knotwork::StageTemplate::Validate(d).empty();
+    };
+    auto addCuts = [&](size_t from, size_t count) {
+        if (!m_options.Shorten || (m_options.StoredOnly && !m_options.ShortenStored)) return;
+        std::vector<std::vector<std::string>> longer(candidates.begin() + static_cast<std::ptrdiff_t>(from),
+                                                     candidates.end());
+        std::stable_sort(longer.begin(), longer.end(),
+                         [](const auto& a, const auto& b) { return a.size() < b.size(); });
+        if (longer.size() > count) longer.resize(count);
+        for (const auto& c : longer) {
+            auto cut = ShortenWin(root, p.Stage, c, startStacks, loaderAccepts, m_options.ShortenReplays);
+            if (cut.size() < c.size()) {
+                p.Shortened.push_back(std::to_string(c.size()) + " -> " + std::to_string(cut.size()));
+                add(cut);
+            }
+        }
+    };
     if (m_options.StoredOnly) {
-        // A re-bake proves the solution the stage ships with, nothing else.
+        // A re-bake proves the solution the stage ships with, nothing else (or, asked, that
+        // solution cut down in the game as well).
         candidates.clear();
         add(stored);
     }
+    addCuts(0, 2);
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const auto& a, const auto& b) { return a.size() < b.size(); });
     std::vector<std::string> shipped;
-    for (size_t ci = 0; ci < candidates.size(); ++ci) {
+    for (size_t ci = 0;; ++ci) {
+        // Nothing left that holds (or nothing won at all): the careful population searches
+        // further, for stages random play rarely wins, and its wins are tried in turn.
+        if (ci == candidates.size()) {
+            if (m_options.StoredOnly || p.Careful.Runs != 0 || m_options.CarefulRuns <= 0) break;
+            p.Careful = MeasureGreedy(root, p.Stage, m_options.CarefulRuns,
+                                      static_cast<int>(std::max<size_t>(5 * basis, 40)), true, true);
+            const size_t before = candidates.size();
+            for (const auto& run : p.Careful.ShortestRuns) add(run);
+            addCuts(before, 2);
+            std::stable_sort(candidates.begin() + static_cast<std::ptrdiff_t>(ci), candidates.end(),
+                             [](const auto& a, const auto& b) { return a.size() < b.size(); });
+            if (ci == candidates.size()) break;
+        }
         const auto c = candidates[ci];
+        // The stage loader checks a stored solution on the stacks alone (a pair goes as it lands):
+        // a win that lifts a waiting pair's end cannot ship.
+        if (!loaderAccepts(c)) {
+            p.Tried.push_back(std::to_string(c.size()) + " moves: the stage loader refuses it");
+            continue;
+        }
         const PaceProof proof = ProveAtPaces(root, p.Stage, toMoves(c), m_options.FaultsFail, true);
         if (proof.AllWon && (!m_options.FaultsFail || proof.FaultedRopes == 0)) {
             shipped = c;
@@ -413,19 +582,10 @@ void SolverBot::ProveInGame(StageProof& p, const std::vector<std::string>& store
             why += (why.empty() ? "" : "; ") + std::to_string(proof.FaultedRopes) + " faulted ropes";
         p.Tried.push_back(std::to_string(c.size()) + " moves: " + why);
         p.Paces.FaultedRopes += proof.FaultedRopes;
-        // Nothing left that holds: the careful population searches further, for stages random
-        // play rarely wins, and its wins are tried in turn.
-        if (ci + 1 == candidates.size() && !m_options.StoredOnly && p.Careful.Runs == 0 && m_options.CarefulRuns > 0) {
-            p.Careful = MeasureGreedy(root, p.Stage, m_options.CarefulRuns,
-                                      static_cast<int>(std::max<size_t>(5 * basis, 40)), true);
-            for (const auto& run : p.Careful.ShortestRuns) add(run);
-            std::stable_sort(candidates.begin() + static_cast<std::ptrdiff_t>(ci) + 1, candidates.end(),
-                             [](const auto& a, const auto& b) { return a.size() < b.size(); });
-        }
     }
     if (shipped.empty()) {
         p.Status = ProofStatus::ReplayFailed;
-        p.Problem = candidates.empty() ? "the game was never won" : "no solution won at every pace: " + p.Tried.front();
+        p.Problem = p.Tried.empty() ? "the game was never won" : "no solution won at every pace: " + p.Tried.front();
         p.GameSeconds = Since(t0);
         return;
     }
@@ -486,6 +646,7 @@ nlohmann::json SolverBot::ToJson(const StageProof& p) {
             {"pacesWon", p.Paces.AllWon},
             {"pacesLost", p.Paces.Lost},
             {"tried", p.Tried},
+            {"shortened", p.Shortened},
             {"gameSeconds", p.GameSeconds},
             {"problem", p.Problem},
             {"solveSeconds", p.SolveSeconds},

@@ -18,6 +18,7 @@
 
 #include "app/Autoplay.h"
 #include "app/GameSession.h"
+#include "puzzle/StageTemplate.h"
 #include "tools/leveltools/StageMeasures.h"
 
 namespace Content {
@@ -79,6 +80,7 @@ struct StageProof {
     GreedyFigures Greedy;                    // measured with a budget of 3x the shipped solution
     GreedyFigures Careful;                   // the careful population, searching for solutions
     std::vector<std::string> Tried;          // candidates tried and why each was not shipped
+    std::vector<std::string> Shortened;      // "27 -> 12": won runs cut down (ShortenWin)
     double GameSeconds = 0.0;
 };
 
@@ -91,6 +93,12 @@ struct BotOptions {
     int CarefulRuns = 40;
     bool FaultsFail = true;   // a faulted rope fails a proof (only exploration turns this off)
     bool StoredOnly = false;  // prove only the solution the stage carries (a re-bake)
+    // Won runs are cut down before their proof (SolverBot::ShortenWin): a random player's win
+    // wanders, and every extra move is one more chance for a slower pace to lie a rope elsewhere.
+    bool Shorten = true;
+    int ShortenReplays = 40;     // game replays one cut may use
+    bool ShortenStored = false;  // with StoredOnly: the stored solution is cut down too, and the
+                                 // shortest of the two that wins at every pace ships
 };
 
 // Plays `moves` on level `level` of the game and tells what happened; the default runs the
@@ -131,11 +139,26 @@ public:
     // The greedy random player, one run, and `runs` runs with seeds 1..runs.
     // `careful` is a second, smarter population: it never pairs a rope that lies on another (the
     // pair would only wait) and never takes back its last move while it has another; the bot uses
-    // its wins as candidate solutions, not as the difficulty figure.
+    // its wins as candidate solutions, not as the difficulty figure. `pace`: how its hands play
+    // (the bot's own by default). With `quickHands` the runs of even seeds play at the quickest
+    // proof pace (AutoplayPace::ProofPaces()'s first: every pair must go within the second before
+    // the next move), so their wins hold where a slower board would have hidden a wait.
     static GreedyRun PlayGreedy(const std::string& resourcesRoot, int level, std::uint64_t seed, int budget,
-                                bool careful = false);
+                                bool careful = false, const App::AutoplayPace& pace = {});
     static GreedyFigures MeasureGreedy(const std::string& resourcesRoot, int level, int runs, int budget,
-                                       bool careful = false);
+                                       bool careful = false, bool quickHands = false);
+
+    // A won run cut down in the game: stretches of moves that bring the stacks back to where they
+    // were, a handle carried twice in a row that one move carries straight, and single moves,
+    // each cut kept only if the game (bot pace) still wins and `accepts` the moves (the stage
+    // loader's check on the stacks); once a cut also wins at the quickest proof pace, only cuts
+    // that do so too are kept. `startStacks`: RopeIndex per rod, bottom first, as the stage
+    // starts. At most `maxReplays` replays; the shortest win kept.
+    static std::vector<std::string> ShortenWin(const std::string& resourcesRoot, int level,
+                                               const std::vector<std::string>& won,
+                                               const std::vector<std::vector<int>>& startStacks,
+                                               const std::function<bool(const std::vector<std::string>&)>& accepts,
+                                               int maxReplays);
 
 private:
     // A fresh game on a fresh profile, level on screen and settled, handed to `body`; what kept
@@ -143,6 +166,7 @@ private:
     static std::string WithGame(const std::string& resourcesRoot, std::uint32_t seed, int level,
                                 const std::function<void(App::GameSession&)>& body);
     void ProveInGame(StageProof& p, const std::vector<std::string>& stored);
+    Knotwork::StageDesc m_desc;  // the stage being proven, for the loader's check of a candidate
     BotOptions m_options;
     ReplayFunction m_replay;
 };

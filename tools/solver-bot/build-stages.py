@@ -7,7 +7,8 @@
   tools/solver-bot/build-stages.py all BUILD_DIR         # the three in turn
   tools/solver-bot/build-stages.py final BUILD_DIR [SOURCE_BUILD_DIR] # re-bake and re-prove SOURCE's choice (or the
                                                                      # shipped 11-50) here, select again
-  tools/solver-bot/build-stages.py --rebake BUILD_DIR [STAGE ...]   # re-bake and re-prove shipped stages
+  tools/solver-bot/build-stages.py --rebake BUILD_DIR [STAGE ...]   # lay shipped stages anew from their plans,
+                                                                    # bake and re-prove them
   tools/solver-bot/build-stages.py lessons BUILD_DIR [LEVEL ...]    # plan, prove and ship lessons 1-10 alone
   tools/solver-bot/build-stages.py --table-only BUILD_DIR
 
@@ -90,7 +91,8 @@ LESSONS = {
 # Band candidates, by tier: (layout, ropes, min crossings, max crossings, min blocking, slack, cross bias), seeds.
 # Blocking is the calibrated model's (a fold lies on three quarters of the rope's old path), so a
 # tangled recipe asks for crossings the game really holds. Tier A feeds 11-20; B, C and D are
-# tangled (four crossings, two blocking) on boards with fewer free slots tier by tier.
+# tangled (four crossings, two blocking) on boards with fewer free slots tier by tier; E on
+# boards with more ropes than free slots.
 TIERS = {
     "A": [("st3x2", 4, 1, 3, 0, (1.2, 1.45), 0.5), ("u3x2", 4, 1, 3, 0, (1.2, 1.45), 0.5),
           ("ring5", 4, 1, 3, 0, (1.2, 1.45), 0.5), ("arc5", 4, 0, 2, 0, (1.2, 1.45), 0.0),
@@ -114,9 +116,23 @@ TIERS = {
           ("u3x2", 6, 4, 14, 2, (1.2, 1.4), 0.8), ("tri9", 10, 4, 14, 2, (1.2, 1.4), 0.8),
           ("ringc8", 10, 4, 14, 2, (1.2, 1.4), 0.8), ("st3x3", 10, 4, 14, 2, (1.2, 1.4), 0.8),
           ("ring7", 7, 4, 14, 2, (1.2, 1.4), 0.8), ("dm3x3", 10, 4, 14, 2, (1.2, 1.4), 0.8)],
+    # Tangles on tight boards: more ropes than free slots, three-high stacks, few empty rods, so
+    # the order a player frees the ropes in matters because of the tangles and the stacks alike.
+    "E": [("ring6", 7, 4, 14, 2, (1.2, 1.4), 0.8), ("st3x2", 7, 4, 14, 2, (1.2, 1.4), 0.8),
+          ("ring5", 6, 4, 14, 2, (1.2, 1.4), 0.8), ("ringc6", 8, 4, 14, 2, (1.2, 1.4), 0.8),
+          ("ring7", 8, 4, 14, 2, (1.2, 1.4), 0.8), ("ringc7", 9, 4, 14, 2, (1.2, 1.4), 0.8),
+          ("st3x3", 11, 4, 14, 2, (1.2, 1.4), 0.8), ("g3x3", 11, 4, 14, 2, (1.2, 1.4), 0.8),
+          ("dm3x3", 11, 4, 14, 2, (1.2, 1.4), 0.8), ("tri9", 11, 4, 14, 2, (1.2, 1.4), 0.8)],
+    # More seeds of the nine-rod tangles whose plans the game followed move by move (the hardest
+    # tangled stages there are: the model's short solution holds, so the greedy player's budget
+    # is small).
+    "F": [("tri9", 8, 4, 12, 2, (1.2, 1.4), 0.8), ("dm3x3", 7, 4, 12, 2, (1.2, 1.4), 0.8),
+          ("st3x3", 6, 4, 12, 2, (1.15, 1.45), 0.8), ("st3x3", 7, 4, 12, 2, (1.15, 1.4), 0.8),
+          ("g3x3", 7, 4, 12, 2, (1.2, 1.4), 0.8), ("dm3x3", 8, 4, 12, 2, (1.2, 1.4), 0.8),
+          ("tri9", 7, 4, 12, 2, (1.15, 1.4), 0.8), ("ringc8", 7, 4, 12, 2, (1.2, 1.4), 0.8)],
 }
 # Each recipe of a tier is used with this many different seeds, so the pool is wider than the bands.
-SPREAD = {"A": 2, "B": 3, "C": 3, "D": 3}
+SPREAD = {"A": 2, "B": 3, "C": 3, "D": 3, "E": 3, "F": 6}
 
 
 def run(cmd, **kw):
@@ -186,7 +202,9 @@ def make_plan(build, key, what, seed0, skip=0):
 def plan_all(build):
     path = os.path.join(content_dir(build), "plans.json")
     plans = json.load(open(path)) if os.path.exists(path) else {}
-    todo = [e for e in pool_entries() if e[0] not in plans]
+    # KW_TIERS=E,D plans only those tiers' entries (a pool widened by a new tier).
+    tiers = set(filter(None, os.environ.get("KW_TIERS", "").split(",")))
+    todo = [e for e in pool_entries() if e[0] not in plans and (not tiers or e[1] != "band" or e[2] in tiers)]
 
     def one(e):
         key, kind, where, what, seed0 = e
@@ -254,6 +272,9 @@ def measure_one(build, key, entry, slot, solution=None):
             stage["solution"] = solution
             open(target, "w").write(json.dumps(stage, indent=1, sort_keys=True) + "\n")
             extra = ["--stored-only"]
+            if os.environ.get("KW_SHORTEN_STORED"):
+                # A proven solution cut down in the game where it still wins at every pace.
+                extra += ["--shorten-stored", "--shorten-replays", os.environ["KW_SHORTEN_STORED"]]
         p = run([tool(build, "solverbot"), "--resources", res, "--stages", str(slot), "--json", "--max-states",
                  "400000", "--in-game", "--calibrated", "--greedy-runs", str(GREEDY_RUNS), "--careful-runs", "20"] + extra)
         line = p.stdout.strip().splitlines()[-1] if p.stdout.strip() else "{}"
@@ -312,8 +333,9 @@ def final(build, source=None):
             path = os.path.join(ROOT, "resources", "Stages", "Stage_%03d.json" % n)
             st = json.load(open(path))
             key = "shipped-%02d" % n
-            plans[key] = {"kind": "band", "where": "shipped", "plan": st["plan"], "file": path,
-                          "notes": st.get("notes", ""), "recipe": [st.get("figures", {}).get("layout", "hand")]}
+            # Laid anew from its plan (the baker's bow shape), as a new candidate would be.
+            plans[key] = {"kind": "band", "where": "shipped", "plan": st["plan"], "notes": st.get("notes", ""),
+                          "recipe": [st.get("figures", {}).get("layout", "hand")]}
             stored[key] = st["solution"]
             keys.append(key)
     json.dump(plans, open(plans_path, "w"), indent=1, sort_keys=True)
@@ -481,8 +503,9 @@ def select(build):
     measured = json.load(open(os.path.join(content_dir(build), "measured.json")))
     lessons = lesson_results(build, measured)
     # The stages shipped now are candidates too, with the figures they were proven with (the
-    # same solver: `final` re-proves them after a change), each kept only where no new one fits:
-    # one kept from the earliest content ("old") counts as 0.15 farther from its band's target.
+    # same solver: `final` re-proves them after a change); one kept from the earliest content
+    # ("old", a stacking puzzle on a plain grid) is retired and never chosen again.
+    # KW_NO_SHIPPED=1 leaves the shipped files out (a pool that measured them anew itself).
     if not os.environ.get("KW_NO_SHIPPED"):
         for level, r in lesson_results(build, {}, range(11, 51)).items():
             key = "shipped-%02d" % level
@@ -498,6 +521,8 @@ def select(build):
     for key, r in measured.items():
         if key not in plans or plans[key]["kind"] != "band" or not r["ok"]:
             continue
+        if layout_of(plans[key]).startswith("old"):
+            continue  # the earliest content's stacking puzzles are retired: the bands take new ones
         if not loader_accepts(r["stage"]):
             print("%s: its solution lifts a waiting pair, which the stage loader refuses" % key)
             continue
@@ -757,6 +782,9 @@ def layout_of(entry):
 # re-bake and table
 
 def rebake(build, wanted):
+    """Lays each stage anew from its plan (the baker's bow shape; a hand-placed stage is settled
+    as it lies), bakes it and proves its stored solution at every pace; where that no longer
+    holds, searches anew. A stage neither proof wins is left as it was."""
     res = scratch_resources()
     failed = []
 
@@ -764,23 +792,44 @@ def rebake(build, wanted):
         name = "Stage_%03d" % n
         target = os.path.join(res, "Stages", name + ".json")
         os.remove(target)
-        shutil.copy(os.path.join(ROOT, "resources", "Stages", name + ".json"), target)
-        b = run([tool(build, "baker"), target, "--in-place"])
+        shipped = json.load(open(os.path.join(ROOT, "resources", "Stages", name + ".json")))
+        plan = shipped.get("plan", "hand")
+        if plan != "hand":
+            plan_file = os.path.join(res, name + ".plan")
+            open(plan_file, "w").write(plan)
+            cmd = [tool(build, "baker"), "--plan", plan_file, "--name", name, "--out", target]
+            if shipped.get("notes"):
+                cmd += ["--notes", shipped["notes"]]
+        else:
+            shutil.copy(os.path.join(ROOT, "resources", "Stages", name + ".json"), target)
+            cmd = [tool(build, "baker"), target, "--in-place"]
+        b = run(cmd)
         if b.returncode != 0:
             return n, None, "baker: " + (b.stderr.strip().splitlines() or ["?"])[-1]
-        p = run([tool(build, "solverbot"), "--resources", res, "--stages", str(n), "--json", "--max-states", "400000",
-                 "--in-game", "--greedy-runs", str(GREEDY_RUNS), "--careful-runs", "20"])
-        proof = json.loads(p.stdout.strip().splitlines()[-1] if p.stdout.strip() else "{}")
-        if proof.get("status") != "replay-won" or proof.get("faultedRopes", 1):
+        baked = json.load(open(target))
+        baked["solution"] = shipped.get("solution", [])
+        open(target, "w").write(json.dumps(baked, indent=1, sort_keys=True) + "\n")
+        base = [tool(build, "solverbot"), "--resources", res, "--stages", str(n), "--json", "--max-states", "400000",
+                "--in-game", "--calibrated", "--greedy-runs", str(GREEDY_RUNS), "--careful-runs", "20"]
+        proof = {}
+        how = "its stored solution"
+        for extra in (["--stored-only"], []):
+            p = run(base + extra)
+            proof = json.loads(p.stdout.strip().splitlines()[-1] if p.stdout.strip() else "{}")
+            if proof.get("status") == "replay-won" and not proof.get("faultedRopes", 1):
+                break
+            how = "a solution found anew"
+        else:
             return n, None, "%s %s" % (proof.get("status"), proof.get("problem"))
         stage = json.load(open(target))
-        old = stage.get("figures", {})
+        old = shipped.get("figures", {})
         stage["solution"] = proof["solution"]
         stage["figures"] = {k: proof.get(k) for k in FIGURE_KEYS}
         for k in ("blocking", "layout", "lesson"):
             if k in old:
                 stage["figures"][k] = old[k]
-        return n, stage, "won at every pace, win rate %.2f, %d moves" % (proof["winRate"], proof["shortestWin"])
+        return n, stage, "won at every pace by %s, win rate %.2f, %d moves" % (how, proof["winRate"],
+                                                                              proof["shortestWin"])
 
     with ThreadPoolExecutor(max_workers=JOBS) as pool:
         results = list(pool.map(one, wanted))

@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
         if (a == "--help" || a == "-h") {
             std::fprintf(stderr,
                          "usage: knotwork-solverbot [--resources DIR] [--stages A-B | N] [--json] [--max-states N] "
-                         "[--in-game [--greedy-runs N]] [--stored-only] [--stage-file FILE]\n");
+                         "[--in-game [--greedy-runs N]] [--stored-only] [--no-shorten] [--shorten-replays N] "
+                         "[--shorten-stored] [--stage-file FILE]\n");
             return 0;
         } else if (a == "--resources" && hasValue) {
             options.ResourcesRoot = argv[++i];
@@ -115,6 +116,12 @@ int main(int argc, char** argv) {
             options.StoredOnly = true;
         } else if (a == "--careful-runs" && hasValue) {
             options.CarefulRuns = std::stoi(argv[++i]);
+        } else if (a == "--shorten-stored") {
+            options.ShortenStored = true;
+        } else if (a == "--no-shorten") {
+            options.Shorten = false;
+        } else if (a == "--shorten-replays" && hasValue) {
+            options.ShortenReplays = std::stoi(argv[++i]);
         } else if (a == "--kappa" && hasValue) {
             options.Measure.Params.Kappa = std::stod(argv[++i]);
         } else if (a == "--calibrated") {
