@@ -54,6 +54,7 @@ Solver::Solver(const SolverSettings& settings) : m_settings(settings) {
     check(s.NewtonTolerance, defaults.NewtonTolerance, nonNegative(s.NewtonTolerance), "NewtonTolerance",
           "a finite number >= 0");
     s.MaxNewtonPasses = std::clamp(s.MaxNewtonPasses, 1, 16);
+    s.PairBudget = std::max(s.PairBudget, 1);
     check(s.NewtonMotion, defaults.NewtonMotion, nonNegative(s.NewtonMotion), "NewtonMotion", "a finite number >= 0");
     check(s.PinOutrun, defaults.PinOutrun, nonNegative(s.PinOutrun), "PinOutrun", "a finite number >= 0");
     check(s.HiddenSlack, defaults.HiddenSlack, nonNegative(s.HiddenSlack) && s.HiddenSlack < 0.5f, "HiddenSlack",
@@ -90,8 +91,9 @@ Solver::Solver(const SolverSettings& settings) : m_settings(settings) {
     m_ropeOrder.reserve(size_t(s.MaxRopes));
     m_unionParent.assign(size_t(s.MaxRopes), 0);
     m_colliders.reserve(size_t(s.MaxColliders));
-    m_pairI.reserve(n * 24);
-    m_pairJ.reserve(n * 24);
+    m_pairReserve = n * 24;
+    m_pairI.reserve(m_pairReserve);
+    m_pairJ.reserve(m_pairReserve);
     m_nearI.reserve(n * 24);
     m_nearJ.reserve(n * 24);
     m_colPairP.reserve(n * 4);
@@ -108,6 +110,7 @@ Solver::Solver(const SolverSettings& settings) : m_settings(settings) {
     m_particleContacts.reserve(n * 8);
     m_colliderContacts.reserve(n * 2);
     m_substeps = s.MinSubsteps;
+    m_buildSkin = s.Skin;
 }
 
 Status Solver::Fail(std::string message) const {

@@ -57,7 +57,9 @@
 //   a message. A rope that
 //   still turns non-finite is marked faulted, restored to its last finite state and frozen; it
 //   never touches another rope. Nothing allocates inside Step() unless the pair list outgrows its
-//   reserve.
+//   reserve (24 pairs a particle of MaxParticles; told once). The skin list holds at most
+//   PairBudget pairs a live particle: finely spaced ropes get a narrower skin instead, down to the
+//   near list's margin, which loses no contact.
 // * Rope cursor: SetRopeLength() shortens (or restores, up to the blueprint length) a rope from
 //   one end; consumed particles collapse onto that end particle and leave collisions and reports.
 //
@@ -154,6 +156,7 @@ public:
     uint64_t ExtraNewtonPasses() const { return m_newtonPasses; }   // ropes given a further Newton step, so far
     size_t PairCount() const { return m_pairI.size(); }             // particle pairs in the list
     size_t NearPairCount() const { return m_nearI.size(); }         // of those, the ones the substeps solve
+    float PairSkin() const { return m_buildSkin; }                  // skin of the last build (PairBudget)
     uint64_t NearBuildCount() const { return m_nearBuilds; }        // near-list filterings so far
     size_t ColliderPairCount() const { return m_colPairP.size(); }  // particle-collider pairs
     std::span<const ParticleContact> ParticleContacts() const { return m_particleContacts; }
@@ -273,6 +276,7 @@ private:
     bool NeedsRebuild() const;
     bool NeedsNearRebuild() const;
     void BuildPairs();
+    void CollectPairs(float skin);  // the skin list and collider pairs from the sorted grid
     void BuildNear();
     void RefreshPairs();  // whichever of the two lists the motion since its build calls for
     void BuildReport();
@@ -334,6 +338,9 @@ private:
     // ropes whose radius covers the skin).
     std::vector<int32_t> m_nearI, m_nearJ;
     float m_nearSkin = 0.0f;
+    float m_buildSkin = 0.0f;        // the skin the skin list was built with (narrower than Skin over PairBudget)
+    size_t m_pairReserve = 0;        // pairs reserved at construction
+    bool m_toldPairReserve = false;  // the pair list outgrew them once (and was told)
     uint64_t m_nearBuilds = 0;
     std::vector<int32_t> m_colPairP, m_colPairC;
     std::vector<int32_t> m_hitPair, m_hitCol;      // pairs in contact in this substep

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 
 #include "platform/physics/SolverInternal.h"
 
@@ -36,7 +37,7 @@ inline bool MovedFarther(int begin, int end, float limit2, ConstAxisPtrs pos, Co
 bool Solver::NeedsRebuild() const {
     // Two particles that each moved less than this since the build are still listed if their
     // surfaces are within the contact margin: the report reuses the list between builds.
-    const float limit = 0.5f * (m_settings.Skin - m_settings.ContactMargin);
+    const float limit = 0.5f * (m_buildSkin - m_settings.ContactMargin);
     const float l2 = limit * limit;
     for (uint32_t slot : m_awake) {
         const RopeSlot& r = m_ropes[slot];
@@ -47,7 +48,7 @@ bool Solver::NeedsRebuild() const {
 
 bool Solver::NeedsNearRebuild() const {
     // The same argument for the near list and its margin.
-    const float limit = 0.5f * (m_nearSkin - m_settings.ContactMargin);
+    const float limit = 0.5f * (std::min(m_nearSkin, m_buildSkin) - m_settings.ContactMargin);
     const float l2 = limit * limit;
     for (uint32_t slot : m_awake) {
         const RopeSlot& r = m_ropes[slot];
@@ -73,7 +74,7 @@ void Solver::BuildNear() {
     std::memcpy(m_nearAt.x.data(), m_pos.x.data(), size_t(end) * sizeof(float));
     std::memcpy(m_nearAt.y.data(), m_pos.y.data(), size_t(end) * sizeof(float));
     std::memcpy(m_nearAt.z.data(), m_pos.z.data(), size_t(end) * sizeof(float));
-    const float skin = m_nearSkin;
+    const float skin = std::min(m_nearSkin, m_buildSkin);  // the same unless the build was narrowed below it
     const size_t n = m_pairI.size();
     for (size_t p = 0; p < n; ++p) {
         const int i = m_pairI[p], j = m_pairJ[p];
@@ -94,6 +95,7 @@ void Solver::BuildPairs() {
     m_colPairP.clear();
     m_colPairC.clear();
     const int end = m_particleEnd;
+    m_buildSkin = m_settings.Skin;
     if (m_cellStart.empty()) {
         BuildNear();
         return;
@@ -124,12 +126,45 @@ void Solver::BuildPairs() {
     }
     for (size_t c = 0; c < cells; ++c) m_cellStart[c + 1] += m_cellStart[c];
     std::copy(m_cellStart.begin(), m_cellStart.end() - 1, m_cellFill.begin());
+    size_t active = 0;
     for (int i = 0; i < end; ++i)
-        if (m_cellOf[i] >= 0) m_sorted[size_t(m_cellFill[size_t(m_cellOf[i])]++)] = i;
+        if (m_cellOf[i] >= 0) {
+            m_sorted[size_t(m_cellFill[size_t(m_cellOf[i])]++)] = i;
+            ++active;
+        }
 
+    // Finely spaced ropes list many partners a particle within the full skin: over the budget
+    // the build is repeated with half the skin, never below the near list's margin, so the near
+    // list (what the substeps and the report use) is as complete as ever; the narrower list only
+    // asks for its rebuild sooner (NeedsRebuild).
+    const size_t budget = size_t(m_settings.PairBudget) * active;
+    const float narrowest = std::min(m_settings.Skin, m_nearSkin);
+    float skin = m_settings.Skin;
+    for (;;) {
+        CollectPairs(skin);
+        if (m_pairI.size() <= budget || skin <= narrowest) break;
+        skin = std::max(narrowest, 0.5f * skin);
+    }
+    m_buildSkin = skin;
+    if (m_pairI.size() > m_pairReserve && !m_toldPairReserve) {
+        m_toldPairReserve = true;
+        std::ostringstream m;
+        m << "pair list: " << m_pairI.size() << " pairs within " << skin << " of " << active
+          << " particles outgrew the reserve of " << m_pairReserve
+          << " (ropes spaced too finely for their radius); it grows inside the step";
+        Fail(m.str());
+    }
+    BuildNear();
+}
+
+void Solver::CollectPairs(float skin) {
+    m_pairI.clear();
+    m_pairJ.clear();
+    m_colPairP.clear();
+    m_colPairC.clear();
+    const int end = m_particleEnd, W = m_gridW, H = m_gridH;
     // Stable counting sort: each cell lists its particles in index order. Pairs come out
     // ordered by (i, j) whatever the grid looks like.
-    const float skin = m_settings.Skin;
     for (int i = 0; i < end; ++i) {
         const int ci = m_cellOf[i];
         if (ci < 0) continue;
@@ -188,7 +223,6 @@ void Solver::BuildPairs() {
             }
         }
     }
-    BuildNear();
 }
 
 void Solver::BuildReport() {

@@ -102,6 +102,11 @@ struct SolverSettings {
     float Damping = 0.5f;         // per second
     float ContactMargin = 0.02f;  // report band on surface distance
     float Skin = 0.1f;            // pair-list margin; covers one step of handle motion
+    // Pairs the skin list may hold per live particle. Finely spaced ropes (elements far shorter
+    // than Skin) list dozens of partners a particle within the skin; a build that would hold more
+    // narrows its skin (halving it, down to the near list's margin: ContactMargin plus two radii
+    // of the thinnest rope) and is rebuilt correspondingly sooner. No contact is lost either way.
+    int PairBudget = 8;
     float RopeStaticFriction = 0.3f;
     float RopeDynamicFriction = 0.3f;
     float CompressionCompliance = 0.0f;  // > 0 lets elements give in compression (tension stays hard)

@@ -77,6 +77,48 @@ TEST(ContactReport, EqualsBruteForceOnRandomScenes) {
     EXPECT_GT(totalContacts, 1000);  // the scenes really do touch
 }
 
+TEST(ContactReport, APairListNarrowedForFineRopesLosesNoContact) {
+    // Ropes with elements far shorter than the skin: with a budget of one pair a particle the
+    // skin list is built narrower (and more often), yet every step comes out bit for bit as with
+    // a budget that never binds, and the report still equals the brute-force scan.
+    size_t contacts = 0;
+    auto run = [&contacts](int budget, size_t& mostPairs, float& narrowest) {
+        SolverSettings settings;
+        settings.PairBudget = budget;
+        Solver s(settings);
+        AddGround(s);
+        std::vector<TestRope> ropes;
+        for (int k = 0; k < 4; ++k) {
+            const float o = -0.3f + 0.2f * float(k);
+            const bool alongX = k % 2 == 0;
+            const glm::vec3 a = alongX ? glm::vec3(-1, 0.4f, o) : glm::vec3(o, 0.5f, -1);
+            const glm::vec3 b = alongX ? glm::vec3(1, 0.4f, o) : glm::vec3(o, 0.5f, 1);
+            ropes.push_back(AddPinnedRope(s, a, b, 2.3f, 240, 0.02f, k + 1));
+        }
+        mostPairs = 0;
+        narrowest = settings.Skin;
+        for (int step = 1; step <= 90; ++step) {
+            s.SetPinTarget(ropes[1].B, glm::vec3(0.1f + 0.5f * float(step) / 90.0f, 0.5f, 1.0f));
+            s.Step();
+            mostPairs = std::max(mostPairs, s.PairCount());
+            narrowest = std::min(narrowest, s.PairSkin());
+            const std::vector<ParticleContact> expected = BruteForceContacts(s);
+            EXPECT_EQ(s.ParticleContacts().size(), expected.size()) << "step " << step;
+            contacts += expected.size();
+        }
+        return s.StateHash();
+    };
+    size_t wide = 0, narrow = 0;
+    float wideSkin = 0.0f, narrowSkin = 0.0f;
+    const uint64_t unbounded = run(1000, wide, wideSkin);
+    const uint64_t bounded = run(1, narrow, narrowSkin);
+    EXPECT_EQ(bounded, unbounded);
+    EXPECT_EQ(wideSkin, SolverSettings{}.Skin);
+    EXPECT_LT(narrowSkin, wideSkin);
+    EXPECT_LT(narrow, wide);
+    EXPECT_GT(contacts, 1000u);  // the ropes do lie on each other
+}
+
 TEST(ContactReport, StepWithoutContactsGivesEmptyReport) {
     Solver s;
     TestRope a = AddPinnedRope(s, {-1, 1, 0}, {1, 1, 0}, 2.0f, 40, 0.03f, 1);
