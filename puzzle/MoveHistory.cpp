@@ -70,7 +70,10 @@ void MoveHistory::Update() {
         m_matched = matched;
         Forget();
     }
-    if (!m_pending && gp->GameState == GameState::Gaming) {
+    // Never while a rope is being matched: a lift begun just before a waiting pair came free is
+    // still rising when the match ends the history, and a state saved then would bring the
+    // matched rope's ends back with the move.
+    if (!m_pending && gp->GameState == GameState::Gaming && !gp->IsMatching) {
         RopeHandle* cur = gp->CurrentRopeHandle.Get();
         if (cur && cur->IsMovingUp && PlayAidSettings::Current().Undo) {
             m_pending = Take();

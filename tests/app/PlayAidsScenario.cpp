@@ -21,7 +21,10 @@
 #include "puzzle/Rope.h"
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
+#include "tests/app/PlayBinary.h"
+#include "tests/app/TestStages.h"
 #include "tests/support/HeadlessSession.h"
+#include "tools/playtest/BoardFault.h"
 #include "ui/GameScreen.h"
 #include "ui/UIManager.h"
 
@@ -115,6 +118,41 @@ TEST(Undo, WhileAHandleIsUpPutsItDownWithTheMoveBefore) {
     EXPECT_EQ(Take(s.StageNow()), start);
     // The game goes on from there as usual.
     EXPECT_TRUE(s.Move(2, 0).Moves.back().Landed);
+}
+
+// Red lies straight between rods 0 and 1; blue's end on rod 2 stands just in front of red, and
+// blue runs from there across red to rod 3, so lifting that end lifts blue off red at once.
+TEST(Undo, AMoveWhoseLiftOverlapsAMatchCannotBeTakenBack) {
+    // A pair that was waiting comes free while the player's next handle still rises (found by
+    // random play: a tap on another rod in the very frames a waiting pair is let go). Here red's
+    // pair is put on rod 0 and checked at each frame of blue's rise, standing for that pair.
+    // Blue then goes to rod 1. The match ended the history, so blue's move, begun before it,
+    // cannot be taken back: undoing it would put red's ends back on rod 0 after red was gone.
+    for (int frame = 0; frame < 6; ++frame) {
+        KwTest::StageResources res({{3, KwTest::kTwoPairs}});
+        KwTest::HeadlessSession s(3, res.Path());
+        App::ScriptCommand tap;
+        tap.Op = App::ScriptOp::TapRod;
+        auto tapRod = [&](int rod) {
+            tap.A = rod;
+            s.Game->Execute(tap);
+        };
+        ::Stage& stage = *GamePlay::Instance->Stage;
+        tapRod(2);  // blue's end rises
+        s.Game->RunFrames(frame);
+        ASSERT_TRUE(GamePlay::Instance->CurrentRopeHandle && GamePlay::Instance->CurrentRopeHandle->IsMoving());
+        stage.Rods[0]->Add(stage.Rods[1]->Pop());
+        stage.Rods[0]->CheckMatch();
+        s.Game->RunFrames(20);
+        tapRod(1);
+        s.Game->RunFrames(120);
+        ASSERT_TRUE(stage.Ropes[0]->IsMatched) << "frame " << frame;
+        ASSERT_EQ(stage.Rods[1]->HandleCount(), 1) << "frame " << frame << ": blue is not on rod 1";
+        EXPECT_EQ(MoveHistory::Instance->Undo(), "there is no move to take back") << "frame " << frame;
+        s.Game->RunFrames(2);
+        EXPECT_FALSE(stage.Rods[0]->HasHandle()) << "frame " << frame << ": red's ends are back on rod 0";
+        EXPECT_EQ(PlayTest::BoardFault(*GamePlay::Instance), "") << "frame " << frame;
+    }
 }
 
 // Plays hints until the level is won (or a hint is missing, or far too many moves).
