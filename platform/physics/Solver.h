@@ -339,6 +339,7 @@ private:
     std::vector<int32_t> m_nearI, m_nearJ;
     float m_nearSkin = 0.0f;
     float m_buildSkin = 0.0f;        // the skin the skin list was built with (narrower than Skin over PairBudget)
+    float m_nextSkin = 1e30f;        // where the next build's skin starts (clamped to Skin)
     size_t m_pairReserve = 0;        // pairs reserved at construction
     bool m_toldPairReserve = false;  // the pair list outgrew them once (and was told)
     uint64_t m_nearBuilds = 0;

@@ -139,13 +139,16 @@ void Solver::BuildPairs() {
     // asks for its rebuild sooner (NeedsRebuild).
     const size_t budget = size_t(m_settings.PairBudget) * active;
     const float narrowest = std::min(m_settings.Skin, m_nearSkin);
-    float skin = m_settings.Skin;
+    // Start from the skin the last build ended with (ropes seldom change their spacing), widened
+    // when that build used under a quarter of the budget.
+    float skin = std::clamp(m_nextSkin, narrowest, m_settings.Skin);
     for (;;) {
         CollectPairs(skin);
         if (m_pairI.size() <= budget || skin <= narrowest) break;
         skin = std::max(narrowest, 0.5f * skin);
     }
     m_buildSkin = skin;
+    m_nextSkin = 4 * m_pairI.size() <= budget ? std::min(m_settings.Skin, 2.0f * skin) : skin;
     if (m_pairI.size() > m_pairReserve && !m_toldPairReserve) {
         m_toldPairReserve = true;
         std::ostringstream m;
