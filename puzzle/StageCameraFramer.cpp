@@ -63,13 +63,14 @@ void StageCameraFramer::FrameNow() {
     m_cardsBottom = ui ? ui->CardsBottomPx() : -1.0f;
     Settings.CardsBottomPx = m_cardsBottom;
     m_board = BoardOf(st, Settings);
+    m_table = TableOf(st, Settings);
     Frame(*cam, st, Settings);
     PublishBoard();
 }
 
 void StageCameraFramer::PublishBoard() {
-    const glm::vec3 centre(0.5f * (m_board.x + m_board.z), 0.0f, 0.5f * (m_board.y + m_board.w));
-    const glm::vec3 size(m_board.z - m_board.x, 1.0f, m_board.w - m_board.y);
+    const glm::vec3 centre(0.5f * (m_table.x + m_table.z), 0.0f, 0.5f * (m_table.y + m_table.w));
+    const glm::vec3 size(m_table.z - m_table.x, 1.0f, m_table.w - m_table.y);
     for (auto& ref : GetWorld().FindComponents<Engine::MeshRenderer>()) {
         Engine::MeshRenderer* mr = ref.Get();
         if (!mr || mr->Mesh != "board" || !mr->Object().ActiveInHierarchy()) continue;
@@ -117,6 +118,34 @@ glm::vec4 StageCameraFramer::BoardOf(const Stage* stage, const Framing& framing)
     bLo = glm::max(bLo, rodLo - glm::vec2(framing.RopeReach));
     bHi = glm::min(bHi, rodHi + glm::vec2(framing.RopeReach));
     return {bLo.x, bLo.y, bHi.x, bHi.y};
+}
+
+glm::vec4 StageCameraFramer::TableOf(const Stage* stage, const Framing& framing) {
+    glm::vec4 table = BoardOf(stage, framing);
+    if (!stage) return table;
+    // A rope goes wherever the player takes its ends, not only where it starts: with its ends on
+    // any two rods it lies in the ellipse round them, and each point of that ellipse is within
+    // half the rope's length of one of the two. So the longest rope, doubled back onto an outer
+    // rod, lies up to half its length past the rods' box, whichever rods it starts on.
+    glm::vec2 lo{0.0f}, hi{0.0f};
+    bool any = false;
+    for (auto& r : stage->Rods) {
+        if (!r) continue;
+        const glm::vec3 p = r->GetTransform().Position();
+        lo = any ? glm::min(lo, glm::vec2(p.x, p.z)) : glm::vec2(p.x, p.z);
+        hi = any ? glm::max(hi, glm::vec2(p.x, p.z)) : glm::vec2(p.x, p.z);
+        any = true;
+    }
+    float reach = 0.0f;
+    for (auto& rope : stage->Ropes) {
+        if (!rope) continue;
+        auto sim = rope->SimulatedRope();
+        const float length = sim && sim->IsLoaded() ? sim->RestLength() : 0.0f;
+        if (length > 0.0f && std::isfinite(length)) reach = std::max(reach, 0.5f * length + sim->Radius);
+    }
+    if (!any) return table;
+    return {std::min(table.x, lo.x - reach), std::min(table.y, lo.y - reach), std::max(table.z, hi.x + reach),
+            std::max(table.w, hi.y + reach)};
 }
 
 void StageCameraFramer::Frame(Engine::Camera& camera, const Stage* stage, const Framing& framing) {

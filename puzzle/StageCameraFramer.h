@@ -10,8 +10,8 @@
 // where the ropes happen to lie: a flailing rope must not make the table
 // jump. It is framed again only when the screen changes shape, or once when
 // the ropes' lengths first become known (a stage's ropes load a frame or two
-// after its rods). The board the camera was framed on is given to the theme's
-// "board" mesh, which the renderer draws as the table.
+// after its rods). The theme's "board" mesh, which the renderer draws as the
+// table, is given the board grown to wherever the ropes can lie (TableOf).
 #include <glm/glm.hpp>
 
 #include "platform/Engine.h"
@@ -43,7 +43,13 @@ public:
     // rods it starts on (an ellipse round those two rods), by at most
     // RopeReach more.
     static glm::vec4 BoardOf(const Stage* stage, const Framing& framing);
+    // The table drawn under the stage: the board, grown to wherever a rope can
+    // lie once the player has moved its ends (within half the longest rope's
+    // length of any rod). It runs on under the HUD and the banner where the
+    // board the camera frames does not reach.
+    static glm::vec4 TableOf(const Stage* stage, const Framing& framing);
     const glm::vec4& Board() const { return m_board; }
+    const glm::vec4& Table() const { return m_table; }
 
 protected:
     void Update() override;
@@ -54,5 +60,6 @@ private:
     bool m_lengthsKnown = false;
     float m_cardsBottom = -1.0f;
     glm::vec4 m_board{-3.0f, -3.0f, 3.0f, 3.0f};
+    glm::vec4 m_table{-3.0f, -3.0f, 3.0f, 3.0f};
     void PublishBoard();
 };

@@ -4,6 +4,10 @@
 // shrinking rope never moves the camera or the table.
 #include "tests/puzzle/PuzzleFixture.h"
 
+#include <algorithm>
+
+#include "platform/RopePhysics.h"
+#include "puzzle/Rope.h"
 #include "puzzle/StageCameraFramer.h"
 
 using PuzzleTest::Scene;
@@ -97,6 +101,40 @@ TEST(FramingScenario, NeitherASwingingRopeNorAMatchMovesTheCameraOrTheTable) {
     ASSERT_TRUE(s.RopeAt(0).IsMatched);
     EXPECT_EQ(s.Camera->GetTransform().Position(), cam) << "the match moved the camera";
     EXPECT_EQ(framer->Board(), board) << "the match shrank the table";
+}
+
+TEST(FramingScenario, ARopeDoubledBackOntoAnOuterRodStaysOnTheTable) {
+    // Moves that bring both ends of a rope onto a rod at the edge of the stage: the rope lies
+    // out from that rod as a loop, wherever its ends started. Level 24's ropes start between
+    // neighbouring rods of its ring, and its doubled ropes once lay half a unit past the table
+    // (drawn then no larger than the board the camera frames).
+    const struct { int Level, From, To; } cases[] = {{24, 4, 2}, {24, 2, 4}, {24, 3, 1}, {3, 2, 3}};
+    for (const auto& c : cases) {
+        Scene s({}, c.Level);
+        ASSERT_TRUE(s.Game->Stage) << "level " << c.Level;
+        s.Seconds(0.3);  // the ropes load: their lengths join the board
+        const glm::vec4 board = StageCameraFramer::TableOf(s.Game->Stage.Get(), {});
+        // The camera still frames the board, which the table only ever contains.
+        const glm::vec4 framed = StageCameraFramer::BoardOf(s.Game->Stage.Get(), {});
+        EXPECT_TRUE(board.x <= framed.x && board.y <= framed.y && board.z >= framed.z && board.w >= framed.w);
+        s.Tap(s.RodPoint(c.From));
+        s.Seconds(0.15);
+        s.Tap(s.RodPoint(c.To));
+        // Every frame until the rope has come to rest (or been pulled into its rod): each
+        // particle on the table, a rope's thickness allowed at its edge.
+        float worst = 0.0f;
+        for (int f = 0; f < 240; ++f) {
+            s.Step();
+            for (auto& rope : s.Game->Stage->Ropes) {
+                auto sim = rope->SimulatedRope();
+                if (rope->IsMatched || !sim || !sim->IsLoaded()) continue;
+                for (const glm::vec3& p : sim->Positions())
+                    worst = std::max({worst, board.x - p.x, p.x - board.z, board.y - p.z, p.z - board.w});
+            }
+        }
+        EXPECT_LE(worst, 0.1f) << "level " << c.Level << ", move " << c.From << ">" << c.To
+                               << ": a rope lay this far past the table";
+    }
 }
 
 }  // namespace

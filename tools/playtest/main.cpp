@@ -12,7 +12,7 @@
 // length as a window does (1/60 s mostly, hitches up to the clamp).
 //
 // After every frame: the board rules (each unmatched rope's ends on rods, no handle on two
-// stacks, no non-finite rope, ...), and no rope particle off the board the camera frames
+// stacks, no non-finite rope, ...), and no rope particle off the table drawn under the stage
 // (beyond a tolerance) or thrown up high. After each move, once things settle: no handle left in
 // the air. At the end: won exactly when every rope is matched. Every "faulted" log line counts.
 // With --scripts DIR each run's input is written as a headless script (1/60 s frames) a failure
@@ -56,7 +56,7 @@ namespace fs = std::filesystem;
 
 bool g_steps = false;  // --steps: the stacks after every move
 
-// How far past the framed board a rope may lie before it counts as thrown off it (world units):
+// How far past the table a rope may lie before it counts as thrown off it (world units):
 // a rope lying along the board's edge bulges a little over it.
 constexpr float OffBoardTolerance = 0.5f;
 // Higher than this above the ground a rope has been thrown up (a lifted handle rides about 2).
@@ -209,7 +209,7 @@ private:
         const StageCameraFramer* framer = nullptr;
         for (auto& ref : m_session.World().FindComponents<StageCameraFramer>())
             if (ref) framer = ref.Get();
-        const glm::vec4 board = framer ? framer->Board() : StageCameraFramer::BoardOf(gp->Stage.Get(), {});
+        const glm::vec4 board = framer ? framer->Table() : StageCameraFramer::TableOf(gp->Stage.Get(), {});
         for (const auto& rope : gp->Stage->Ropes) {
             if (!rope || rope->IsMatched || !rope->Object().ActiveInHierarchy()) continue;
             auto sim = rope->SimulatedRope();
