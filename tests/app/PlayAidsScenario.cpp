@@ -63,7 +63,7 @@ TEST(Undo, PutsStacksHandlesAndRopesBackExactly) {
     // Three moves off the recorded line of a stage with six ropes (none of them matches), then
     // all three taken back one by one: each undo shows exactly the picture before its move.
     Session s(13);
-    const std::vector<std::pair<int, int>> moves{{0, 1}, {2, 0}, {1, 4}};
+    const std::vector<std::pair<int, int>> moves{{1, 0}, {2, 1}, {8, 6}};
     std::vector<Picture> before;
     for (auto [from, to] : moves) {
         before.push_back(Take(s.StageNow()));
@@ -85,10 +85,10 @@ TEST(Undo, ARedoneMoveSimulatesLikeTheFirstTime) {
     // The solver state after undo is the saved one bit for bit, so the same move from it gives
     // the same ropes as the first time.
     Session s(13);
-    s.Move(0, 1);
+    s.Move(1, 0);
     const Picture afterFirst = Take(s.StageNow());
     ASSERT_EQ(MoveHistory::Instance->Undo(), "");
-    s.Move(0, 1);
+    s.Move(1, 0);
     EXPECT_EQ(Take(s.StageNow()), afterFirst);
 }
 
@@ -103,7 +103,7 @@ TEST(Undo, AMatchCannotBeTakenBack) {
 }
 
 TEST(Undo, WhileAHandleIsUpPutsItDownWithTheMoveBefore) {
-    // Level 21: rods 0, 1 and 2 each hold one handle of three different ropes.
+    // Level 21: rods 0 and 1 hold two handles each, rod 2 the other end of the rope on top of 1.
     Session s(21);
     const Picture start = Take(s.StageNow());
     s.Move(0, 1);
@@ -209,7 +209,7 @@ TEST_P(HintsWin, AfterMovesOffTheLine) {
 // Levels across the bands, tangled ones among them: off the line (strides 2 and 3 among them) two
 // pairs can come to lie on each other, which the plan-view model takes for free: the hints must see
 // that in the physics.
-INSTANTIATE_TEST_SUITE_P(Stages, HintsWin, ::testing::Values(5, 12, 24, 28, 29, 30, 31, 41, 46, 50));
+INSTANTIATE_TEST_SUITE_P(Stages, HintsWin, ::testing::Values(5, 12, 23, 24, 27, 30, 32, 41, 48, 50));
 
 TEST(Hint, ScriptCommandShowsTheMoveInTheTrace) {
     Session s(13);

@@ -498,6 +498,18 @@ def pick_band(pool, target, want_tangled):
     return band
 
 
+def pick_last_band(pool, breather=0.3):
+    """The ten hardest candidates, tangled ones counted as easier by a bonus as large as keeps the
+    band's mean at most 10 % once its easiest stage gives way to a breather of `breather`."""
+    band = []
+    for bonus in (0.3, 0.25, 0.2, 0.15, 0.1, 0.05, 0.0):
+        band = sorted(pool, key=lambda c: (c["win"] - bonus * tangled(c), c["moves"]))[:10]
+        wins = sorted(c["win"] for c in band)
+        if (sum(wins[:9]) + breather) / 10 <= 0.10:
+            return band
+    return band
+
+
 def select(build):
     plans = json.load(open(os.path.join(content_dir(build), "plans.json")))
     measured = json.load(open(os.path.join(content_dir(build), "measured.json")))
@@ -523,6 +535,8 @@ def select(build):
             continue
         if layout_of(plans[key]).startswith("old"):
             continue  # the earliest content's stacking puzzles are retired: the bands take new ones
+        if key in os.environ.get("KW_EXCLUDE", "").replace(",", " ").split():
+            continue  # left out by hand (say why where the content is described)
         if not loader_accepts(r["stage"]):
             print("%s: its solution lifts a waiting pair, which the stage loader refuses" % key)
             continue
@@ -545,16 +559,18 @@ def select(build):
     pool = list(cands)
     picks = [None] * 4
     for b, target in ((3, None), (2, TARGETS[2]), (1, TARGETS[1]), (0, TARGETS[0])):
-        picks[b] = pick_band(pool, target, TANGLED_PER_BAND if b >= 1 else 0)
+        picks[b] = pick_last_band(pool) if target is None else pick_band(pool, target,
+                                                                        TANGLED_PER_BAND if b >= 1 else 0)
         pool = [c for c in pool if c not in picks[b]]
         picks[b].sort(key=lambda c: (-c["win"], c["moves"]))
     # Breathers: slot 5 of bands 21-50 takes a stage from the middle of the band before, which
     # takes that band's easiest stage instead; the swap keeps both bands' tangles where they can.
     for b in range(1, 4):
         prev, cur = picks[b - 1], picks[b]
-        mid = prev[6]
+        # The last band's breather is the hardest of the band before, so 41-50 stays hard.
+        mid = prev[6] if b < 3 else prev[-1]
         easiest = cur[0]
-        if tangled(easiest) and not tangled(mid):
+        if tangled(easiest) and not tangled(mid) and b < 3:
             plain = [c for c in cur if not tangled(c)]
             if plain and sum(1 for c in cur if tangled(c)) <= TANGLED_PER_BAND:
                 easiest = plain[0]
