@@ -9,6 +9,10 @@
 #include <set>
 #include <tuple>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -169,6 +173,7 @@ struct Renderer::Impl {
     static constexpr int kBoxVariants = 2 * (int(UiIcon::Disc) + 1);
     ShaderProgram BoxVariant[kBoxVariants];
     int8_t BoxVariantState[kBoxVariants] = {};  // 0 not built yet, 1 built, -1 failed
+    int8_t BoxGeneralState = 0;                 // the same for BoxProg
     const ShaderProgram& BoxProgram(int variant);
     ShaderProgram Rope[3];
     MeshLibrary Meshes;
@@ -186,16 +191,32 @@ struct Renderer::Impl {
     GLuint GroundVao = 0, GroundVbo = 0, GroundIbo = 0;
     GLuint DetailTex[ThemeCount] = {};
     glm::ivec2 Viewport{1080, 1920};
-    // Offscreen targets: the scene, drawn at its scale, and the backdrop it
-    // starts from each frame.
+    // Offscreen targets. At full size the scene is drawn straight onto the
+    // window, which has a depth buffer of its own: at 1080x1920 a screenful
+    // of colour is 8 MB, and a target of its own plus the copy onto the
+    // window cost that memory and a copy each frame. A scene scaled down is
+    // drawn into Scene (exactly its size) and stretched on; Scene is given
+    // back at full size. Backdrop keeps the board, its edge and the sky
+    // (colour and depth) for the rows the scene shows, made as tall as the
+    // tallest band yet: a change of scale allocates nothing there.
     struct Target {
         GLuint Fbo = 0, Color = 0, Depth = 0;
         glm::ivec2 Size{0, 0};
         bool Fresh = false;  // just (re)made: its pixels are undefined
-        bool Bind(glm::ivec2 size);
+        // depthFormat 0: colour only.
+        bool Bind(glm::ivec2 size, GLenum depthFormat);
+        // Gives the memory back; whether there was any.
+        bool Release();
     };
     Target Scene, Backdrop;
     uint64_t BackdropKey = 0;  // what the backdrop target holds (0: nothing)
+    bool WindowDepth = false;  // the window's framebuffer has a depth buffer
+    GLenum DepthFormat = 0;    // of the window's, and so of the targets'
+    GLbitfield DepthCopyBits = GL_DEPTH_BUFFER_BIT;  // the whole of it, stencil too if any
+    // Frames until the memory of a target given up is handed back to the
+    // system (0: nothing to do); the driver frees it once the frames that
+    // drew with it are done.
+    int TrimIn = 0;
     float Scale = 1.0f;  // of this frame's scene
 
     // Frame data
@@ -255,7 +276,6 @@ bool Renderer::Impl::Build(std::string& error) {
         !Sky.Build("sky", SkyVs, SkyFs, {}, error) ||
         !Particle3D.Build("particles", ParticleVs, ParticleFs, {}, error) ||
         !Particle2D.Build("confetti", ParticleVs, ParticleFs, {"SCREEN_SPACE"}, error) ||
-        !BoxProg.Build("ui", UiBoxVs, UiBoxFs, {"SHADOW"}, error) ||
         !FlatProg.Build("ui", UiBoxVs, UiBoxFs, {"FLAT"}, error) || !Text.Build("text", TextVs, TextFs, {}, error) ||
         !Rope[0].Build("rope", RopeVs, RopeFs, {"PATTERN_BANDS"}, error) ||
         !Rope[1].Build("rope", RopeVs, RopeFs, {"PATTERN_DOTS"}, error) ||
@@ -364,6 +384,35 @@ bool Renderer::Impl::Build(std::string& error) {
     glBindVertexArray(0);
 
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+
+    // Without a depth buffer on the window (a driver that refused one) the
+    // scene is always drawn offscreen and copied on. The kept backdrop's and
+    // a scaled scene's depth take the window's format: a copy between
+    // buffers of one format is a memory copy, between others it is refused.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    auto windowBuffer = [](GLenum which, GLenum what) {
+        GLint type = GL_NONE, v = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, which, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        if (glGetError() != GL_NO_ERROR || type == GL_NONE) return 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, which, what, &v);
+        return glGetError() == GL_NO_ERROR ? int(v) : 0;
+    };
+    const int depthBits = windowBuffer(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE);
+    const int stencilBits = windowBuffer(GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE);
+    const int depthType = windowBuffer(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE);
+    if (depthBits == 24 && stencilBits == 8)
+        DepthFormat = GL_DEPTH24_STENCIL8;
+    else if (depthBits == 24 && stencilBits == 0)
+        DepthFormat = GL_DEPTH_COMPONENT24;
+    else if (depthBits == 32 && stencilBits == 0 && depthType == GL_FLOAT)
+        DepthFormat = GL_DEPTH_COMPONENT32F;
+#if !defined(__EMSCRIPTEN__)
+    else if (depthBits == 32 && stencilBits == 0)
+        DepthFormat = GL_DEPTH_COMPONENT32;
+#endif
+    WindowDepth = DepthFormat != 0;
+    if (!WindowDepth) DepthFormat = GL_DEPTH_COMPONENT24;
+    DepthCopyBits = GL_DEPTH_BUFFER_BIT | (DepthFormat == GL_DEPTH24_STENCIL8 ? GL_STENCIL_BUFFER_BIT : 0);
     return true;
 }
 
@@ -780,16 +829,17 @@ void Renderer::Render() {
     m_impl->RenderConfetti();
 }
 
-// Binds the target, (re)made at this size; false when the driver refuses
-// one (the scene is then drawn straight onto the window).
-bool Renderer::Impl::Target::Bind(glm::ivec2 want) {
+// Binds the target, (re)made at this size (with a depth buffer if asked);
+// false when the driver refuses one (the scene is then drawn straight onto
+// the window).
+bool Renderer::Impl::Target::Bind(glm::ivec2 want, GLenum depth) {
     if (Size.x < 0) return false;  // refused before
     if (Size != want) {
         if (!Fbo) {
             glGenFramebuffers(1, &Fbo);
             glGenTextures(1, &Color);
-            glGenRenderbuffers(1, &Depth);
         }
+        if (depth && !Depth) glGenRenderbuffers(1, &Depth);
         // Exactly the scene's size, so the stretch's filter clamps at the
         // scene's own edge instead of reading beyond it.
         glBindTexture(GL_TEXTURE_2D, Color);
@@ -797,19 +847,24 @@ bool Renderer::Impl::Target::Bind(glm::ivec2 want) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, want.x, want.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
 #else
         // Unsized and given as BGRA, so a software renderer stores it in the
-        // window's own byte order and the copy onto the window can be a
-        // plain memory copy.
+        // window's own byte order and the copies to and from the window can
+        // be plain memory copies. (Asked for without alpha, like the window,
+        // it is copied pixel by pixel: 5 ms more a frame on two cores.)
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, want.x, want.y, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
 #endif
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindRenderbuffer(GL_RENDERBUFFER, Depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, want.x, want.y);
         glBindFramebuffer(GL_FRAMEBUFFER, Fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Color, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, Depth);
+        if (depth) {
+            glBindRenderbuffer(GL_RENDERBUFFER, Depth);
+            glRenderbufferStorage(GL_RENDERBUFFER, depth, want.x, want.y);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER,
+                                      depth == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                      GL_RENDERBUFFER, Depth);
+        }
         Size = want;
         Fresh = true;
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
@@ -822,8 +877,24 @@ bool Renderer::Impl::Target::Bind(glm::ivec2 want) {
     return true;
 }
 
+// Gives the target's memory back (it is made again on the next Bind).
+bool Renderer::Impl::Target::Release() {
+    if (Size.x <= 0) return false;
+    glDeleteFramebuffers(1, &Fbo);
+    glDeleteTextures(1, &Color);
+    if (Depth) glDeleteRenderbuffers(1, &Depth);
+    Fbo = Color = Depth = 0;
+    Size = glm::ivec2(0);
+    return true;
+}
+
 void Renderer::Impl::RenderScene(const RenderOptions& opt) {
     const ThemePalette& th = Theme(ThemeIndex);
+#if defined(__GLIBC__)
+    // A screenful given up stays in the allocator's free lists, counted as
+    // the game's memory, until it is handed back.
+    if (TrimIn > 0 && --TrimIn == 0) malloc_trim(0);
+#endif
     // Rows the scene shows (the opaque HUD and banner cover the rest).
     int y0 = 0, y1 = Viewport.y;
     if (opt.SceneBand.y > opt.SceneBand.x) {
@@ -849,15 +920,26 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
         glDisable(GL_SCISSOR_TEST);
     }
     glm::ivec2 size = glm::max(glm::ivec2(glm::round(glm::vec2(Viewport) * Scale)), glm::ivec2(1));
-    const bool offscreen = Scene.Bind(size);
+    // At full size straight onto the window; scaled down into its own target.
+    const bool direct = WindowDepth && size == Viewport;
+    bool offscreen = false;
+    if (direct) {
+        // Back at full size: the scaled target's memory is not kept.
+        if (Scene.Release()) TrimIn = 3;
+    } else {
+        const bool had = Scene.Size.x > 0;
+        offscreen = Scene.Bind(size, DepthFormat);
+        if (Scene.Fresh && had) TrimIn = 3;  // the one of the last scale
+        Scene.Fresh = false;
+    }
     if (!offscreen) size = Viewport;
     const bool scaled = offscreen && size != Viewport;
     const float k = scaled ? Scale : 1.0f;
     Stats.SceneScale = k;
     // The target holds the scene upside down, top row first as the window's
-    // own buffer is stored: the same-size copy onto the window then needs no
-    // flip, which a software renderer does as one memory copy instead of a
-    // pass that samples every pixel.
+    // own buffer is stored: the copies between it, the backdrop and the
+    // window then need no flip, which a software renderer does as memory
+    // copies instead of passes that sample every pixel.
     SceneViewProj = offscreen ? glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, -1.0f, 1.0f)) * ViewProj : ViewProj;
     glFrontFace(offscreen ? GL_CW : GL_CCW);
     int sy0 = int(std::floor(float(y0) * k)), sy1 = std::min(size.y, int(std::ceil(float(y1) * k)));
@@ -865,6 +947,8 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
     // A row more on each side than the band shows: the stretch's filter
     // reads that far.
     const int dy0 = scaled ? std::max(0, sy0 - 1) : sy0, dy1 = scaled ? std::min(size.y, sy1 + 1) : sy1;
+    const GLuint target = offscreen ? Scene.Fbo : 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, size.x, size.y);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
@@ -891,10 +975,11 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
     };
 
     // The backdrop: the board, its edge and the sky. It changes only with
-    // the camera, the theme, the table or the size, so offscreen it is drawn
-    // once into a target of its own and each frame starts from a copy of it
-    // (colour and depth), which a software renderer does as two memory
-    // copies instead of shading a screenful of pixels.
+    // the camera, the theme, the table or the size, so it is drawn once, kept
+    // in a target of its own, and each frame starts from a copy of it
+    // (colour and depth), which a software renderer does as memory copies
+    // instead of shading a screenful of pixels. (Drawing its depth again each
+    // frame instead of keeping it measured 5-8 ms slower on two cores.)
     auto drawBackdrop = [&] {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
@@ -960,58 +1045,59 @@ void Renderer::Impl::RenderScene(const RenderOptions& opt) {
         glDepthMask(GL_TRUE);
         glEnable(GL_CULL_FACE);
     };
-    if (offscreen) {
-        uint64_t key = 1469598103934665603ull;
-        key = FnvValue(key, SceneViewProj);
-        key = FnvValue(key, ThemeIndex);
-        key = FnvValue(key, HasBoard);
-        key = FnvValue(key, BoardRect);
-        key = FnvValue(key, size);
-        key = FnvValue(key, glm::ivec2(dy0, dy1));
-        const bool have = Backdrop.Bind(size);
-        if (Backdrop.Fresh) BackdropKey = 0;
-        Backdrop.Fresh = false;
-        if (have && key != BackdropKey) {
-            // Cleared whole: a cleared part needs a pass over its pixels.
-            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            if (dy0 > 0 || dy1 < size.y) {
-                glEnable(GL_SCISSOR_TEST);
-                glScissor(0, dy0, size.x, std::max(0, dy1 - dy0));
-            }
-            drawBackdrop();
-            glDisable(GL_SCISSOR_TEST);
-            BackdropKey = key;
-        }
-        if (have) {
-            // No scissor: a copy of the same size and format, unclipped, is
-            // a memory copy.
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, Backdrop.Fbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, Scene.Fbo);
-            glBlitFramebuffer(0, dy0, size.x, dy1, 0, dy0, size.x, dy1, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
-                              GL_NEAREST);
-        }
-        glBindFramebuffer(GL_FRAMEBUFFER, Scene.Fbo);
-        if (!have) {
-            glClear(GL_DEPTH_BUFFER_BIT);
-            if (dy0 > 0 || dy1 < size.y) {
-                glEnable(GL_SCISSOR_TEST);
-                glScissor(0, dy0, size.x, std::max(0, dy1 - dy0));
-            }
-            drawBackdrop();
-        }
-    } else {
-        if (dy0 > 0 || dy1 < size.y) {
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(0, dy0, size.x, std::max(0, dy1 - dy0));
-        }
-        glClear(GL_DEPTH_BUFFER_BIT);
-        drawBackdrop();
-    }
-    if (dy0 > 0 || dy1 < size.y) {
+    const bool band = dy0 > 0 || dy1 < size.y;
+    auto scissorBand = [&] {
+        if (!band) return;
         glEnable(GL_SCISSOR_TEST);
         glScissor(0, dy0, size.x, std::max(0, dy1 - dy0));
+    };
+    // The kept backdrop holds the band's rows only (as many as the tallest
+    // band yet, the window's width; a scaled scene uses its lower left part).
+    // From the window they are turned over, as its own buffer is stored top
+    // row first: every copy keeps the rows in memory order.
+    const int rows = std::max(1, dy1 - dy0);
+    const glm::ivec2 keptSize(Viewport.x, std::max(rows, Backdrop.Size.x == Viewport.x ? Backdrop.Size.y : 0));
+    const bool hadBackdrop = Backdrop.Size.x > 0;
+    const bool keep = (direct || offscreen) && Backdrop.Bind(keptSize, DepthFormat);
+    if (Backdrop.Fresh) {
+        BackdropKey = 0;
+        if (hadBackdrop) TrimIn = 3;  // the smaller one it replaced
     }
+    Backdrop.Fresh = false;
+    const int by0 = direct ? rows : 0, by1 = direct ? 0 : rows;
+    uint64_t key = 1469598103934665603ull;
+    key = FnvValue(key, SceneViewProj);
+    key = FnvValue(key, ThemeIndex);
+    key = FnvValue(key, HasBoard);
+    key = FnvValue(key, BoardRect);
+    key = FnvValue(key, size);
+    key = FnvValue(key, glm::ivec3(dy0, dy1, direct ? 1 : 0));
+    glViewport(0, 0, size.x, size.y);
+    glDisable(GL_SCISSOR_TEST);
+    if (keep && key == BackdropKey) {
+        // No scissor: a copy of the same size and format, unclipped, is a
+        // memory copy.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, Backdrop.Fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+        glBlitFramebuffer(0, by0, size.x, by1, 0, dy0, size.x, dy1, GL_COLOR_BUFFER_BIT | DepthCopyBits, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        scissorBand();
+        glClear(GL_DEPTH_BUFFER_BIT);
+        drawBackdrop();
+        if (keep) {
+            glDisable(GL_SCISSOR_TEST);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, Backdrop.Fbo);
+            glBlitFramebuffer(0, dy0, size.x, dy1, 0, by0, size.x, by1, GL_COLOR_BUFFER_BIT | DepthCopyBits,
+                              GL_NEAREST);
+            glBindFramebuffer(GL_FRAMEBUFFER, target);
+            BackdropKey = key;
+        }
+    }
+    glDisable(GL_SCISSOR_TEST);
+    scissorBand();
     glEnable(GL_DEPTH_TEST);
 
     // Meshes (opaque, front to back).
@@ -1160,7 +1246,18 @@ void Renderer::Impl::RenderConfetti() {
 }
 
 const ShaderProgram& Renderer::Impl::BoxProgram(int variant) {
-    if (variant < 0 || variant >= kBoxVariants) return BoxProg;
+    // The general program, every icon in one, only stands in for a variant
+    // that did not build, so it is built only then: each program a software
+    // renderer builds stays in memory.
+    auto general = [this]() -> const ShaderProgram& {
+        if (BoxGeneralState == 0) {
+            std::string error;
+            BoxGeneralState = BoxProg.Build("ui", Shaders::UiBoxVs, Shaders::UiBoxFs, {"SHADOW"}, error) ? 1 : -1;
+            if (BoxGeneralState < 0) std::fprintf(stderr, "[warning] %s\n", error.c_str());
+        }
+        return BoxProg;
+    };
+    if (variant < 0 || variant >= kBoxVariants) return general();
     if (BoxVariantState[variant] == 0) {
         std::vector<std::string> defines{"ICON " + std::to_string(variant / 2)};
         if (variant % 2) defines.push_back("SHADOW");
@@ -1171,7 +1268,7 @@ const ShaderProgram& Renderer::Impl::BoxProgram(int variant) {
         // The general program draws the same, only slower.
         if (BoxVariantState[variant] < 0) std::fprintf(stderr, "[warning] %s\n", error.c_str());
     }
-    return BoxVariantState[variant] > 0 ? BoxVariant[variant] : BoxProg;
+    return BoxVariantState[variant] > 0 ? BoxVariant[variant] : general();
 }
 
 void Renderer::Impl::RenderUi() {
@@ -1249,15 +1346,17 @@ void Renderer::Impl::RenderUi() {
 
 bool Renderer::ReadPixels(std::vector<uint8_t>& rgba, glm::ivec2& size) {
     size = m_impl->Viewport;
-    std::vector<uint8_t> raw(size_t(size.x) * size_t(size.y) * 4);
+    // Read into the caller's buffer and turn the rows over in place: a
+    // screenful is 8 MB at 1080x1920, so no second copy of it is made.
+    rgba.resize(size_t(size.x) * size_t(size.y) * 4);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     if (glGetError() != GL_NO_ERROR) return false;
-    rgba.resize(raw.size());
     const size_t row = size_t(size.x) * 4;
-    for (int y = 0; y < size.y; ++y)
-        std::memcpy(rgba.data() + size_t(y) * row, raw.data() + size_t(size.y - 1 - y) * row, row);
+    for (int y = 0, z = size.y - 1; y < z; ++y, --z)
+        std::swap_ranges(rgba.begin() + ptrdiff_t(size_t(y) * row), rgba.begin() + ptrdiff_t(size_t(y + 1) * row),
+                         rgba.begin() + ptrdiff_t(size_t(z) * row));
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the window is opaque
     return true;
 }
