@@ -3,7 +3,12 @@
 # llvmpipe, on the heaviest shipped stage (most ropes, then most rods): the
 # stored solution is played through the real knotwork-desktop and every frame
 # is drawn and timed. Targets: median frame < 16 ms, first drawn frame
-# < 500 ms after start, resident memory < 150 MB.
+# < 500 ms after start, resident memory < 150 MB. Of the resident memory at
+# 1080x1920 about 95 MB is Mesa's (LLVM's code, the built shaders, the
+# context) and 16 MB the window's colour and depth; the game keeps 13 MB of
+# backdrop. A run whose scene scale drops below 1 for a while (a busy box)
+# ends some 14 MB higher: the scaled target is given back, but what Mesa
+# built for drawing it is not.
 #   bench/desktop/game.sh [build dir] [runs]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
