@@ -80,8 +80,10 @@ void StageCameraFramer::PublishBoard() {
     }
 }
 
-glm::vec4 StageCameraFramer::BoardOf(const Stage* stage, const Framing& framing) {
-    glm::vec2 lo{0.0f}, hi{0.0f};
+namespace {
+
+// The rods' box in plan view (x, z); false, and lo = hi = 0, with no rod.
+bool RodBox(const Stage* stage, glm::vec2& lo, glm::vec2& hi) {
     bool any = false;
     if (stage)
         for (auto& r : stage->Rods) {
@@ -91,6 +93,14 @@ glm::vec4 StageCameraFramer::BoardOf(const Stage* stage, const Framing& framing)
             hi = any ? glm::max(hi, glm::vec2(p.x, p.z)) : glm::vec2(p.x, p.z);
             any = true;
         }
+    return any;
+}
+
+}  // namespace
+
+glm::vec4 StageCameraFramer::BoardOf(const Stage* stage, const Framing& framing) {
+    glm::vec2 lo{0.0f}, hi{0.0f};
+    RodBox(stage, lo, hi);
     const glm::vec2 rodLo = lo - glm::vec2(framing.Margin), rodHi = hi + glm::vec2(framing.Margin);
     glm::vec2 bLo = rodLo, bHi = rodHi;
     if (stage)
@@ -128,14 +138,7 @@ glm::vec4 StageCameraFramer::TableOf(const Stage* stage, const Framing& framing)
     // half the rope's length of one of the two. So the longest rope, doubled back onto an outer
     // rod, lies up to half its length past the rods' box, whichever rods it starts on.
     glm::vec2 lo{0.0f}, hi{0.0f};
-    bool any = false;
-    for (auto& r : stage->Rods) {
-        if (!r) continue;
-        const glm::vec3 p = r->GetTransform().Position();
-        lo = any ? glm::min(lo, glm::vec2(p.x, p.z)) : glm::vec2(p.x, p.z);
-        hi = any ? glm::max(hi, glm::vec2(p.x, p.z)) : glm::vec2(p.x, p.z);
-        any = true;
-    }
+    const bool any = RodBox(stage, lo, hi);
     float reach = 0.0f;
     for (auto& rope : stage->Ropes) {
         if (!rope) continue;
