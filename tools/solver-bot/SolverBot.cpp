@@ -316,25 +316,23 @@ std::vector<std::string> SolverBot::ShortenWin(const std::string& resourcesRoot,
                                                const std::function<bool(const std::vector<std::string>&)>& accepts,
                                                int maxReplays) {
     int replays = 0;
-    auto play = [&](const std::vector<std::string>& texts, App::AutoplayReport& r) {
+    // Whether the moves win at `pace` with no faulted rope (the report in `r`).
+    auto replay = [&](const std::vector<std::string>& texts, const App::AutoplayPace& pace, App::AutoplayReport& r) {
         std::vector<App::AutoplayMove> moves;
         std::string error;
         if (!App::Autoplay::ParseMoves(texts, moves, error)) return false;
         ++replays;
-        r = ReplayInGame(resourcesRoot, 1, level, moves);
+        r = ReplayInGame(resourcesRoot, 1, level, moves, pace);
         return r.Won && r.FaultedRopes == 0;
     };
+    auto play = [&](const std::vector<std::string>& texts, App::AutoplayReport& r) { return replay(texts, {}, r); };
     // A win at the bot's pace that also holds at the quickest proof pace: there every pair must
     // have gone within a second, before the next move lands on it or pairs a rope across it, and
     // that is where most wins of a wandering player are lost.
     const App::AutoplayPace quick = App::AutoplayPace::ProofPaces().front();
     auto holdsQuick = [&](const std::vector<std::string>& texts) {
-        std::vector<App::AutoplayMove> moves;
-        std::string error;
-        if (!App::Autoplay::ParseMoves(texts, moves, error)) return false;
-        ++replays;
-        const App::AutoplayReport q = ReplayInGame(resourcesRoot, 1, level, moves, quick);
-        return q.Won && !q.WonEarly && q.FaultedRopes == 0;
+        App::AutoplayReport q;
+        return replay(texts, quick, q) && !q.WonEarly;
     };
     App::AutoplayReport r;
     if (!play(won, r)) return won;
@@ -410,6 +408,7 @@ StageProof SolverBot::Prove(int number) {
         p.Problem = error;
         return p;
     }
+    m_startStacks = plan.Stacks;
     auto t0 = std::chrono::steady_clock::now();
     p.Figures = LevelTools::StageMeasures::Measure(plan, m_options.Measure);
     p.SolveSeconds = Since(t0);
@@ -508,18 +507,6 @@ void SolverBot::ProveInGame(StageProof& p, const std::vector<std::string>& store
     p.Greedy = MeasureGreedy(root, p.Stage, m_options.GreedyRuns, static_cast<int>(3 * basis));
     for (const auto& run : p.Greedy.ShortestRuns) add(run);
     // The shortest wins cut down in the game, each kept beside the win it came from.
-    std::vector<std::vector<int>> startStacks(m_desc.Rods.size());
-    {
-        std::vector<std::vector<std::pair<int, int>>> slots(m_desc.Rods.size());
-        for (const auto& rope : m_desc.Ropes)
-            for (const auto& end : rope.Ends)
-                if (end.Rod >= 0 && end.Rod < static_cast<int>(slots.size()))
-                    slots[static_cast<size_t>(end.Rod)].push_back({end.Slot, rope.Index});
-        for (size_t i = 0; i < slots.size(); ++i) {
-            std::sort(slots[i].begin(), slots[i].end());
-            for (const auto& [slot, index] : slots[i]) startStacks[i].push_back(index);
-        }
-    }
     auto loaderAccepts = [this](const std::vector<std::string>& moves) {
         Knotwork::StageDesc d = m_desc;
         d.Solution = moves;
@@ -533,7 +520,7 @@ void SolverBot::ProveInGame(StageProof& p, const std::vector<std::string>& store
                          [](const auto& a, const auto& b) { return a.size() < b.size(); });
         if (longer.size() > count) longer.resize(count);
         for (const auto& c : longer) {
-            auto cut = ShortenWin(root, p.Stage, c, startStacks, loaderAccepts, m_options.ShortenReplays);
+            auto cut = ShortenWin(root, p.Stage, c, m_startStacks, loaderAccepts, m_options.ShortenReplays);
             if (cut.size() < c.size()) {
                 p.Shortened.push_back(std::to_string(c.size()) + " -> " + std::to_string(cut.size()));
                 add(cut);

@@ -167,6 +167,7 @@ private:
                                 const std::function<void(App::GameSession&)>& body);
     void ProveInGame(StageProof& p, const std::vector<std::string>& stored);
     Knotwork::StageDesc m_desc;  // the stage being proven, for the loader's check of a candidate
+    std::vector<std::vector<int>> m_startStacks;  // its stacks as laid: RopeIndex per rod, bottom first
     BotOptions m_options;
     ReplayFunction m_replay;
 };
