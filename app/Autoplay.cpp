@@ -6,6 +6,7 @@
 #include "app/GameSession.h"
 #include "platform/Log.h"
 #include "platform/RopePhysics.h"
+#include "platform/rope/RopeActor.h"
 #include "player/Game.h"
 #include "player/User.h"
 #include "puzzle/GamePlay.h"
@@ -204,9 +205,21 @@ AutoplayReport Autoplay::PlayChosen(GameSession& session, const MoveChooser& nex
     };
     auto wonNow = [&] { return GamePlay::Instance && Won(*GamePlay::Instance, profileLevel); };
     bool stretched = false;
+    float moveStretch = 0.0f;  // the longest element over its rest after a frame of this move
+    int moveStretchRope = 0;
     auto step = [&] {
         if (auto h = current(); h && h->IsUp && h->Rope && h->Rope->IsMovedToMaxLength()) stretched = true;
         session.Step();
+        if (auto g = GamePlay::Instance; g && g->Stage)
+            for (const auto& rope : g->Stage->Ropes) {
+                const auto sim = rope ? rope->SimulatedRope() : Engine::Ref<Engine::RopeActor>{};
+                if (!sim) continue;
+                const float e = sim->MaxElementStretch();
+                if (e > moveStretch) {
+                    moveStretch = e;
+                    moveStretchRope = rope->RopeIndex;
+                }
+            }
     };
     auto stepSeconds = [&](double seconds) {
         for (int f = 0; f < Frames(seconds) && !wonNow(); ++f) step();
@@ -256,10 +269,19 @@ AutoplayReport Autoplay::PlayChosen(GameSession& session, const MoveChooser& nex
         AutoplayMoveReport mr;
         mr.Move = *chosen;
         stretched = false;
+        moveStretch = 0.0f;
+        moveStretchRope = 0;
         const std::uint64_t moveStart = world.FrameCount();
         auto finish = [&] {
             mr.Frames = static_cast<int>(world.FrameCount() - moveStart);
             mr.Stretched = stretched;
+            mr.MaxStretch = moveStretch;
+            mr.MaxStretchRope = moveStretchRope;
+            if (moveStretch > report.MaxStretch) {
+                report.MaxStretch = moveStretch;
+                report.MaxStretchMove = static_cast<int>(m + 1);
+                report.MaxStretchRope = moveStretchRope;
+            }
             if (auto g = GamePlay::Instance) Observe(*g, mr);
             Fnv(hash, mr.Frames);
             for (const auto& st : mr.Stacks) {
@@ -400,6 +422,12 @@ AutoplayReport Autoplay::PlayChosen(GameSession& session, const MoveChooser& nex
                 (last.Colliding.empty() ? "" : ", ropes " + Ints(last.Colliding) + " touching others");
         }
     }
+    // Frames after the last move (the success routine) count toward it.
+    if (moveStretch > report.MaxStretch) {
+        report.MaxStretch = moveStretch;
+        report.MaxStretchMove = static_cast<int>(report.Moves.size());
+        report.MaxStretchRope = moveStretchRope;
+    }
     report.Frames = static_cast<int>(world.FrameCount() - startFrame);
     report.FaultedRopes = faults.Count;
     if (faults.Count > 0 && report.Problem.empty())
@@ -449,7 +477,9 @@ nlohmann::json Autoplay::ToJson(const AutoplayReport& r) {
                          {"waiting", m.WaitingRods},
                          {"colliding", m.Colliding},
                          {"timedOut", m.TimedOut},
-                         {"stretched", m.Stretched}});
+                         {"stretched", m.Stretched},
+                         {"maxStretch", m.MaxStretch},
+                         {"maxStretchRope", m.MaxStretchRope}});
     char hash[24];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(r.TraceHash));
     return {{"autoplay",
@@ -462,6 +492,7 @@ nlohmann::json Autoplay::ToJson(const AutoplayReport& r) {
               {"problem", r.Problem},
               {"pace", r.Pace},
               {"faultedRopes", r.FaultedRopes},
+              {"maxStretch", r.MaxStretch},
               {"moves", moves}}}};
 }
 

@@ -52,6 +52,10 @@ struct AutoplayMoveReport {
     std::vector<int> Colliding;            // unmatched ropes touching another
     bool TimedOut = false;                 // not quiet within the cap
     bool Stretched = false;                // the rope reached its full length while the handle was up
+    // The longest rope element after any frame of the move, over its rest, less 1 (what the
+    // player sees of a rope pulled longer than it is), and the RopeIndex of that rope.
+    float MaxStretch = 0.0f;
+    int MaxStretchRope = 0;
 };
 
 struct AutoplayReport {
@@ -65,6 +69,9 @@ struct AutoplayReport {
     std::string Problem;   // why it was not won, when it was not
     int FaultedRopes = 0;  // ropes the solver froze as faulted (non-finite) during the run
     std::string Pace;      // AutoplayPace::Name() of the run
+    float MaxStretch = 0.0f;  // the moves' MaxStretch at its largest
+    int MaxStretchMove = 0;   // 1-based move it happened in, 0 if no element was ever longer than rest
+    int MaxStretchRope = 0;   // and the RopeIndex of the rope
 };
 
 class Autoplay {

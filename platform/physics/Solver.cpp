@@ -197,6 +197,20 @@ float Solver::RestLength(ActorId rope) const {
     return r ? ChainSum(*r, true) : 0.0f;
 }
 
+float Solver::MaxElementStretch(ActorId rope) const {
+    const RopeSlot* r = FindRope(rope);
+    if (!r) return 0.0f;
+    float worst = 0.0f;
+    for (int s = r->First; s < r->First + r->Count - 1; ++s) {
+        // A cursor's shrinking element has a rest far below its blueprint's: no measure of stretch.
+        if (m_rest[s] != m_rest0[s] || m_rest[s] <= 0.0f) continue;
+        const int a = m_ea[s], b = m_eb[s];
+        const float dx = m_pos.x[b] - m_pos.x[a], dy = m_pos.y[b] - m_pos.y[a], dz = m_pos.z[b] - m_pos.z[a];
+        worst = std::max(worst, std::sqrt(dx * dx + dy * dy + dz * dz) / m_rest[s] - 1.0f);
+    }
+    return worst;
+}
+
 float Solver::BlueprintLength(ActorId rope) const {
     const RopeSlot* r = FindRope(rope);
     return r ? r->BlueprintLength : 0.0f;

@@ -138,6 +138,9 @@ public:
     bool IsAsleep(ActorId rope) const;
     bool IsFaulted(ActorId rope) const;
     bool IsTouching(ActorId rope) const;  // in the last report: another rope, or a non-plane collider
+    // How much longer than rest the longest element is now (length / rest - 1; 0 when none is
+    // longer), over the rope's elements the cursor has not shortened. What the player sees.
+    float MaxElementStretch(ActorId rope) const;
 
     // --- colliders --------------------------------------------------------------------------
     Result<ColliderId> AddCollider(const ColliderDesc& desc);

@@ -173,6 +173,8 @@ float RopeActor::CurrentLength() const { return IsLoaded() ? m_loadedIn->Sim()->
 
 float RopeActor::RestLength() const { return IsLoaded() ? m_loadedIn->Sim()->RestLength(m_id) : 0.0f; }
 
+float RopeActor::MaxElementStretch() const { return IsLoaded() ? m_loadedIn->Sim()->MaxElementStretch(m_id) : 0.0f; }
+
 void RopeActor::SetCollisionGroup(int group) {
     CollisionGroup = group;
     if (m_blueprint)

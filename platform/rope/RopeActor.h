@@ -42,6 +42,8 @@ public:
     float CurrentLength() const;
     // Rest length the solver keeps for the rope (after cursor changes); 0 when not loaded.
     float RestLength() const;
+    // Longest element's length over its rest, less 1 (Solver::MaxElementStretch); 0 when not loaded.
+    float MaxElementStretch() const;
     void SetCollisionGroup(int group);
     int32_t ParticlePhase(int particle) const;  // rope-local; 0 when not loaded
     std::vector<glm::vec3> Positions() const;   // rope-local order

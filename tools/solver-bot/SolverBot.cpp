@@ -139,6 +139,12 @@ PaceProof SolverBot::ProveAtPaces(const std::string& resourcesRoot, int level,
         const App::AutoplayReport r = ReplayInGame(resourcesRoot, 1, level, moves, pace);
         out.FaultedRopes += r.FaultedRopes;
         for (const auto& m : r.Moves) out.Stretched += m.Stretched ? 1 : 0;
+        if (r.MaxStretch > out.MaxStretch && r.MaxStretchMove > 0) {
+            out.MaxStretch = r.MaxStretch;
+            const auto& m = r.Moves[static_cast<size_t>(r.MaxStretchMove - 1)];
+            out.MaxStretchAt = pace.Name() + ", move " + std::to_string(r.MaxStretchMove) + " (" + m.Move.Text() +
+                               "), rope " + std::to_string(r.MaxStretchRope);
+        }
         if (!r.Won || (faultsFail && r.FaultedRopes > 0)) {
             out.AllWon = false;
             out.Lost.push_back(pace.Name() + ": " + (r.Problem.empty() ? "not won" : r.Problem));
@@ -632,6 +638,8 @@ nlohmann::json SolverBot::ToJson(const StageProof& p) {
             {"faultedRopes", p.Paces.FaultedRopes + p.Greedy.FaultedRopes + p.Replay.FaultedRopes},
             {"pacesWon", p.Paces.AllWon},
             {"pacesLost", p.Paces.Lost},
+            {"pacesMaxStretch", p.Paces.MaxStretch},
+            {"pacesMaxStretchAt", p.Paces.MaxStretchAt},
             {"tried", p.Tried},
             {"shortened", p.Shortened},
             {"gameSeconds", p.GameSeconds},

@@ -56,6 +56,10 @@ struct PaceProof {
     int Stretched = 0;                  // moves that stretched a rope, over all paces
     std::vector<std::string> Lost;      // "pace: problem" per pace not won
     std::vector<std::string> WonEarly;  // paces won before the last move
+    // The longest rope element after any frame over its rest, less 1, at its largest over the
+    // paces, and where: "pace, move N, rope R" (empty when no element was ever longer than rest).
+    float MaxStretch = 0.0f;
+    std::string MaxStretchAt;
 };
 
 struct StageProof {

@@ -6,6 +6,9 @@
 // --stage-file FILE measures one stage file from outside the shipped stages (a stage file, or a
 // daily stage as the data folder stores it): it is played as stage 20 of a scratch copy of the
 // resources, the slot tools/solver-bot/build-stages.py measures band stages in.
+// --stored-paces plays each stage's stored solution at every proof pace, nothing else, and tells
+// per stage the paces lost, the faulted ropes and how far the longest rope element was pulled
+// past its rest (and where).
 // Exit status: 0 when every stage asked for is replay-won or replay-won-diverged, 1 otherwise,
 // 2 for a bad command line.
 #include <cstdio>
@@ -18,6 +21,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
+#include "platform/Resources.h"
+#include "puzzle/StageTemplate.h"
 #include "tools/solver-bot/SolverBot.h"
 
 namespace {
@@ -72,6 +77,45 @@ std::string ReadStageFile(const std::string& path, nlohmann::json& stage) {
     return {};
 }
 
+// The stored solution of every stage in [first, last] at every proof pace; 0 when all won.
+int StoredPaces(const std::string& root, int first, int last, bool json) {
+    Engine::Resources::SetRoot(root);
+    int bad = 0;
+    float worst = 0.0f;
+    for (int n = first; n <= last; ++n) {
+        Knotwork::StageDesc desc;
+        std::string error;
+        std::vector<App::AutoplayMove> moves;
+        if (!Knotwork::StageTemplate::Load(Knotwork::StageTemplate::ResourcePathOf(n - 1), desc, error) ||
+            !App::Autoplay::ParseMoves(desc.Solution, moves, error)) {
+            std::printf("stage %02d: %s\n", n, error.c_str());
+            ++bad;
+            continue;
+        }
+        const Content::PaceProof p = Content::SolverBot::ProveAtPaces(root, n, moves);
+        if (!p.AllWon) ++bad;
+        worst = std::max(worst, p.MaxStretch);
+        if (json) {
+            std::printf("%s\n", nlohmann::json({{"stage", n},
+                                                {"won", p.AllWon},
+                                                {"lost", p.Lost},
+                                                {"faultedRopes", p.FaultedRopes},
+                                                {"maxStretch", p.MaxStretch},
+                                                {"maxStretchAt", p.MaxStretchAt}})
+                                    .dump()
+                                    .c_str());
+        } else {
+            std::printf("stage %02d: %s, %d faulted, max stretch %.2f %%%s%s%s\n", n,
+                        p.AllWon ? "won at every pace" : "LOST", p.FaultedRopes, 100.0 * p.MaxStretch,
+                        p.MaxStretchAt.empty() ? "" : " (", p.MaxStretchAt.c_str(), p.MaxStretchAt.empty() ? "" : ")");
+            for (const auto& l : p.Lost) std::printf("    lost %s\n", l.c_str());
+        }
+        std::fflush(stdout);
+    }
+    if (!json) std::printf("max stretch over stages %d-%d: %.2f %%\n", first, last, 100.0 * worst);
+    return bad == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +125,7 @@ int main(int argc, char** argv) {
     options.Measure.MaxExpansions = 2'000'000;
     int first = 1, last = 50;
     bool json = false;
+    bool storedPaces = false;
     std::string stageFile;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -89,7 +134,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "usage: knotwork-solverbot [--resources DIR] [--stages A-B | N] [--json] [--max-states N] "
                          "[--in-game [--greedy-runs N]] [--stored-only] [--no-shorten] [--shorten-replays N] "
-                         "[--shorten-stored] [--stage-file FILE]\n");
+                         "[--shorten-stored] [--stage-file FILE] [--stored-paces]\n");
             return 0;
         } else if (a == "--resources" && hasValue) {
             options.ResourcesRoot = argv[++i];
@@ -112,6 +157,8 @@ int main(int argc, char** argv) {
             options.InGame = true;
         } else if (a == "--greedy-runs" && hasValue) {
             options.GreedyRuns = std::stoi(argv[++i]);
+        } else if (a == "--stored-paces") {
+            storedPaces = true;
         } else if (a == "--stored-only") {
             options.StoredOnly = true;
         } else if (a == "--careful-runs" && hasValue) {
@@ -152,6 +199,7 @@ int main(int argc, char** argv) {
         first = last = OutsideSlot;
     }
     Engine::Log::SetEchoToStderr(false);
+    if (storedPaces) return StoredPaces(options.ResourcesRoot, first, last, json);
     Content::SolverBot bot(options);
     int bad = 0;
     for (int n = first; n <= last; ++n) {

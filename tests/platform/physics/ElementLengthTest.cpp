@@ -240,3 +240,44 @@ INSTANTIATE_TEST_SUITE_P(Speeds, PulledAcross, ::testing::Values(2.0f, 5.0f, 10.
 
 }  // namespace
 }  // namespace RopeSimTest
+
+namespace RopeSimTest {
+namespace {
+
+// The solver's own figure of the longest element is what a caller reads off the positions: near
+// 0 for a slack rope, the pins' excess for a rope pulled past its rest length, 0 for a stale id.
+TEST(MaxElementStretch, ReadsTheLongestElementOffThePositions) {
+    struct Case {
+        const char* Name;
+        float PinDistanceOverRest;  // where the pins end up
+        float AtLeast, AtMost;      // the figure after a second
+    };
+    // Pulled past rest, the elements share at least the pins' excess (how unevenly is the length
+    // pass's business, not this figure's).
+    const Case cases[] = {
+        {"slack", 0.8f, 0.0f, 0.001f},
+        {"pulled 20 % past rest", 1.2f, 0.19f, 1e30f},
+    };
+    for (const Case& c : cases) {
+        Solver s(ReferenceSettings());
+        AddGround(s);
+        const float rest = 1.5f;
+        const TestRope r = AddPinnedRope(s, {-0.6f, 0.5f, 0.0f}, {0.6f, 0.5f, 0.0f}, rest, 32, 0.03f, 1);
+        const float half = 0.5f * c.PinDistanceOverRest * rest;
+        for (int step = 1; step <= 60; ++step) {
+            const float k = std::min(1.0f, float(step) / 30.0f);
+            ASSERT_TRUE(s.SetPinTarget(r.A, {-(0.6f + (half - 0.6f) * k), 0.5f, 0.0f}));
+            ASSERT_TRUE(s.SetPinTarget(r.B, {0.6f + (half - 0.6f) * k, 0.5f, 0.0f}));
+            s.Step();
+        }
+        const float figure = s.MaxElementStretch(r.Actor);
+        EXPECT_NEAR(figure, std::max(0.0f, MaxElementStretch(s, {r.Actor})), 1e-5f) << c.Name;
+        EXPECT_GE(figure, c.AtLeast) << c.Name;
+        EXPECT_LE(figure, c.AtMost) << c.Name;
+        ASSERT_TRUE(s.RemoveRope(r.Actor));
+        EXPECT_EQ(s.MaxElementStretch(r.Actor), 0.0f) << c.Name << ": a removed rope";
+    }
+}
+
+}  // namespace
+}  // namespace RopeSimTest
