@@ -51,10 +51,6 @@ constexpr long long RecipeCount = static_cast<long long>(sizeof Recipes / sizeof
 // plan that needs more is no daily.
 constexpr std::size_t SearchBudget = 5000;
 
-double Since(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
 // A scratch folder for one proof game's logs, gone when this is.
 struct ScratchDir {
     fs::path Path;
@@ -220,34 +216,37 @@ AutoplayReport DailyStage::PlayInGame(const std::string& stageFile, const DailyD
     return report;
 }
 
-std::string DailyStage::Prove(json& file, const DailyDate& date) {
-    std::string text = file.dump();
-    for (const AutoplayPace& pace : ProofPaces()) {
-        const AutoplayReport r = PlayInGame(text, date, pace);
-        if (!r.Won) return pace.Name() + ": " + (r.Problem.empty() ? "not won" : r.Problem);
-        if (r.FaultedRopes > 0) return pace.Name() + ": " + std::to_string(r.FaultedRopes) + " faulted ropes";
-        for (const auto& m : r.Moves)
-            if (m.Stretched) return pace.Name() + ": move " + m.Move.Text() + " stretched its rope";
-        if (pace.Quiet() && r.WonEarly) {
-            // The game matched more than the model counted on: ship what it was seen to win.
-            json cut = json::array();
-            for (const auto& m : r.Moves) cut.push_back(m.Move.Text());
-            file["solution"] = cut;
-            text = file.dump();
-        }
+std::string DailyStage::ProveAt(json& file, const DailyDate& date, const AutoplayPace& pace) {
+    const AutoplayReport r = PlayInGame(file.dump(), date, pace);
+    if (!r.Won) return pace.Name() + ": " + (r.Problem.empty() ? "not won" : r.Problem);
+    if (r.FaultedRopes > 0) return pace.Name() + ": " + std::to_string(r.FaultedRopes) + " faulted ropes";
+    for (const auto& m : r.Moves)
+        if (m.Stretched) return pace.Name() + ": move " + m.Move.Text() + " stretched its rope";
+    if (pace.Quiet() && r.WonEarly) {
+        // The game matched more than the model counted on: ship what it was seen to win.
+        json cut = json::array();
+        for (const auto& m : r.Moves) cut.push_back(m.Move.Text());
+        file["solution"] = cut;
     }
     return {};
 }
 
-DailyStage::Made DailyStage::Make(const DailyDate& date, const ProveFunction& prove, double budgetSeconds,
-                                  int candidates) {
-    const auto start = std::chrono::steady_clock::now();
+std::string DailyStage::Prove(json& file, const DailyDate& date) {
+    for (const AutoplayPace& pace : ProofPaces())
+        if (std::string problem = ProveAt(file, date, pace); !problem.empty()) return problem;
+    return {};
+}
+
+double DailyStage::SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+DailyStage::Made DailyStage::Make(const DailyDate& date, const ProveFunction& prove, int candidates,
+                                  const Clock& clock) {
+    const Clock now = clock ? clock : Clock(SteadySeconds);
+    const double start = now();
     Made out;
     for (int k = 0; k < candidates; ++k) {
-        if (Since(start) > budgetSeconds) {
-            out.Problems.push_back("out of time after " + std::to_string(k) + " candidates");
-            break;
-        }
         std::string problem;
         std::optional<json> file = MakeCandidate(date, k, problem);
         if (file) problem = prove ? prove(*file, date) : Prove(*file, date);
@@ -258,7 +257,7 @@ DailyStage::Made DailyStage::Make(const DailyDate& date, const ProveFunction& pr
         }
         out.Problems.push_back("candidate " + std::to_string(k) + ": " + problem);
     }
-    out.Seconds = Since(start);
+    out.Seconds = now() - start;
     return out;
 }
 
@@ -344,63 +343,136 @@ DailyStage::Outcome DailyStage::Prepare(const DailyDate& date, const fs::path& d
 }
 
 DailyStage::Outcome DailyStage::Prepare(const DailyDate& date, const fs::path& dataDir, const PrepareOptions& options) {
-    const auto start = std::chrono::steady_clock::now();
-    Outcome out;
-    out.StageDate = date;
-    std::string problem;
-    if (!dataDir.empty()) {
-        if (auto stored = LoadStored(dataDir, date, problem)) {
-            out.FileText = *stored;
-            out.FromStore = true;
-            out.Note = "the daily stage of " + date.Text() + " (stored)";
-            out.Seconds = Since(start);
-            return out;
+    DailyMaker maker(date, dataDir, options);
+    while (!maker.Step()) {
+    }
+    return maker.Result();
+}
+
+DailyMaker::DailyMaker(const DailyDate& date, fs::path dataDir, DailyStage::PrepareOptions options)
+    : m_date(date), m_dataDir(std::move(dataDir)), m_options(std::move(options)), m_paces(DailyStage::ProofPaces()) {
+    if (!m_options.Clock) m_options.Clock = DailyStage::SteadySeconds;
+    m_start = Now();
+    m_out.StageDate = date;
+}
+
+double DailyMaker::Now() const { return m_options.Clock(); }
+
+int DailyMaker::ProofGames() const { return m_options.Prove ? 1 : static_cast<int>(m_paces.size()); }
+
+std::string DailyMaker::ProgressText() const {
+    switch (m_phase) {
+        case Phase::Store: return "reading the stored stage";
+        case Phase::Candidate:
+            return "candidate " + std::to_string(m_candidate + 1) + " of " + std::to_string(Candidates()) +
+                   ", laying it out";
+        case Phase::Proof:
+            return "candidate " + std::to_string(m_candidate + 1) + " of " + std::to_string(Candidates()) +
+                   ", proof game " + std::to_string(m_pace + 1) + " of " + std::to_string(ProofGames());
+        case Phase::Fallback: return "looking for an earlier stored stage";
+        case Phase::Done: return m_out.Ok() ? "ready" : "no stage";
+    }
+    return {};
+}
+
+bool DailyMaker::Step() {
+    if (m_phase == Phase::Done) return true;
+    ++m_pieces;
+    switch (m_phase) {
+        case Phase::Store: {
+            m_phase = Phase::Candidate;
+            if (m_dataDir.empty()) break;
+            std::string problem;
+            if (auto stored = DailyStage::LoadStored(m_dataDir, m_date, problem)) {
+                m_out.FileText = *stored;
+                m_out.FromStore = true;
+                m_out.Note = "the daily stage of " + m_date.Text() + " (stored)";
+                m_phase = Phase::Done;
+            } else if (!problem.empty()) {
+                Engine::Log::Warning("Daily stage: " + problem);
+            }
+            break;
         }
-        if (!problem.empty()) Engine::Log::Warning("Daily stage: " + problem);
+        case Phase::Candidate: {
+            if (m_candidate >= m_options.Candidates) {
+                m_phase = Phase::Fallback;
+                break;
+            }
+            std::string problem;
+            m_file = DailyStage::MakeCandidate(m_date, m_candidate, problem);
+            m_pace = 0;
+            if (!m_file) {
+                Fail(problem);
+            } else {
+                m_phase = Phase::Proof;
+            }
+            break;
+        }
+        case Phase::Proof: {
+            std::string problem = m_options.Prove ? m_options.Prove(*m_file, m_date)
+                                                  : DailyStage::ProveAt(*m_file, m_date, m_paces[m_pace]);
+            ++m_pace;
+            if (!problem.empty())
+                Fail(problem);
+            else if (m_pace >= ProofGames())
+                Finish(*m_file);
+            break;
+        }
+        case Phase::Fallback: FallBack(); break;
+        case Phase::Done: break;
     }
-    const Made made = Make(date, options.Prove, options.BudgetSeconds, options.Candidates);
-    if (made.File) {
-        out.FileText = made.File->dump();
-        out.Note = "the daily stage of " + date.Text() + " (made and proven, candidate " +
-                   std::to_string(made.Candidate) + ")";
-        if (!dataDir.empty())
-            if (std::string e = Store(dataDir, date, *made.File); !e.empty())
-                Engine::Log::Warning("Daily stage: not stored: " + e);
-        out.Seconds = Since(start);
-        return out;
-    }
-    // The last candidate's reason, and running out of time if that is what ended the search.
-    std::string why = made.Problems.empty() ? std::string("no candidate") : made.Problems.back();
-    if (made.Problems.size() >= 2 && why.rfind("out of time", 0) == 0)
-        why += "; " + made.Problems[made.Problems.size() - 2];
+    if (m_phase == Phase::Done) m_out.Seconds = Now() - m_start;
+    return m_phase == Phase::Done;
+}
+
+void DailyMaker::Fail(const std::string& problem) {
+    m_problems.push_back("candidate " + std::to_string(m_candidate) + ": " + problem);
+    m_file.reset();
+    ++m_candidate;
+    m_pace = 0;
+    m_phase = m_candidate < m_options.Candidates ? Phase::Candidate : Phase::Fallback;
+}
+
+void DailyMaker::Finish(const json& file) {
+    m_out.FileText = file.dump();
+    m_out.Note =
+        "the daily stage of " + m_date.Text() + " (made and proven, candidate " + std::to_string(m_candidate) + ")";
+    if (!m_dataDir.empty())
+        if (std::string e = DailyStage::Store(m_dataDir, m_date, file); !e.empty())
+            Engine::Log::Warning("Daily stage: not stored: " + e);
+    m_file.reset();
+    m_phase = Phase::Done;
+}
+
+void DailyMaker::FallBack() {
+    m_phase = Phase::Done;
+    const std::string why = m_problems.empty() ? std::string("no candidate") : m_problems.back();
     // The newest stored stage of an earlier date stands in (normally the day before's).
-    if (!dataDir.empty()) {
+    if (!m_dataDir.empty()) {
         std::vector<DailyDate> earlier;
         std::error_code ec;
-        for (const auto& e : fs::directory_iterator(dataDir / "daily", ec)) {
+        for (const auto& e : fs::directory_iterator(m_dataDir / "daily", ec)) {
             DailyDate d;
-            if (IsDateFile(e.path(), d) && d.DayNumber() < date.DayNumber()) earlier.push_back(d);
+            if (IsDateFile(e.path(), d) && d.DayNumber() < m_date.DayNumber()) earlier.push_back(d);
         }
         std::sort(earlier.begin(), earlier.end(),
                   [](const DailyDate& a, const DailyDate& b) { return a.DayNumber() > b.DayNumber(); });
         for (const DailyDate& d : earlier) {
-            if (auto stored = LoadStored(dataDir, d, problem)) {
-                out.FileText = *stored;
-                out.StageDate = d;
-                out.FromStore = true;
-                out.Fallback = true;
-                out.Note = "the daily stage of " + date.Text() + " could not be made (" + why + "); playing " +
-                           d.Text() + "'s instead";
-                out.Seconds = Since(start);
-                return out;
+            std::string problem;
+            if (auto stored = DailyStage::LoadStored(m_dataDir, d, problem)) {
+                m_out.FileText = *stored;
+                m_out.StageDate = d;
+                m_out.FromStore = true;
+                m_out.Fallback = true;
+                m_out.Note = "the daily stage of " + m_date.Text() + " could not be made (" + why + "); playing " +
+                             d.Text() + "'s instead";
+                return;
             }
             if (!problem.empty()) Engine::Log::Warning("Daily stage: " + problem);
         }
     }
-    out.Error = "the daily stage of " + date.Text() + " could not be made (" + why +
-                ") and no earlier daily stage is stored to play instead";
-    out.Seconds = Since(start);
-    return out;
+    m_out.Error = "the daily stage of " + m_date.Text() + " could not be made (" + why +
+                  ") and no earlier daily stage is stored to play instead";
 }
 
 }  // namespace App

@@ -10,10 +10,16 @@
 // quiet replay that wins before its last move cuts the solution there, so the solution shipped is
 // the one the game was seen to win.
 //
+// Nothing in the making looks at the time: the candidates are tried in order, MaxCandidates of
+// them, however long that takes, so a slow phone, a busy machine and the browser build all come
+// to the same candidate. The work is cut into pieces (reading the store, making one candidate,
+// one proof game) that DailyMaker does one at a time, so the game can show that it is preparing
+// and draw a frame between pieces instead of freezing while a date is made.
+//
 // The data folder keeps each proven stage (daily/YYYY-MM-DD.json, written atomically, the newest
-// few kept). A stored stage of the date is played as it is; when the making fails or runs out of
-// time, the newest stored stage of an earlier date (normally the previous day's) stands in, and
-// the outcome says so. A stored file that cannot be read is set aside as .bad and reported.
+// few kept). A stored stage of the date is played as it is; when every candidate fails, the
+// newest stored stage of an earlier date (normally the previous day's) stands in, and the outcome
+// says so. A stored file that cannot be read is set aside as .bad and reported.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -32,11 +38,9 @@ public:
     // Where the game holds the daily stage while it is played (StageTemplate::SetMemoryStage).
     static constexpr const char* ResourcePath = "Daily/Stage";
     static constexpr const char* StoreFormat = "knotwork-daily/1";
-    // Candidates tried for a date before it falls back; the same on every machine.
+    // Candidates tried for a date before it falls back; the same on every machine, and the only
+    // bound on the making (one candidate takes about half a second on a desktop core).
     static constexpr int MaxCandidates = 10;
-    // Wall time after which no further candidate is started and the date falls back (one
-    // candidate takes about half a second).
-    static constexpr double BudgetSeconds = 1.3;
     // Stored stages kept in the data folder (the newest dates).
     static constexpr int StoredDays = 3;
     // A solution shorter than this is no puzzle for the middle of the game: five-move dailies were
@@ -58,6 +62,13 @@ public:
     // else why not.
     using ProveFunction = std::function<std::string(nlohmann::json& file, const DailyDate& date)>;
     static std::string Prove(nlohmann::json& file, const DailyDate& date);
+    // The proof's game at one pace: empty when won cleanly, else why not. A quiet pace that wins
+    // early cuts the file's solution to the moves the game won with.
+    static std::string ProveAt(nlohmann::json& file, const DailyDate& date, const AutoplayPace& pace);
+
+    // Seconds from any fixed moment; only the figures reported read it, never the making.
+    using Clock = std::function<double()>;
+    static double SteadySeconds();
 
     struct Made {
         std::optional<nlohmann::json> File;  // the proven stage file
@@ -65,15 +76,15 @@ public:
         std::vector<std::string> Problems;  // per candidate that failed, "candidate k: why"
         double Seconds = 0.0;
     };
-    // Tries the date's candidates in order until one is proven, MaxCandidates are spent or
-    // `budgetSeconds` have passed. `prove` replaces the proof (tests inject failures).
-    static Made Make(const DailyDate& date, const ProveFunction& prove = {}, double budgetSeconds = BudgetSeconds,
-                     int candidates = MaxCandidates);
+    // Tries the date's candidates in order until one is proven or `candidates` are spent.
+    // `prove` replaces the proof (tests inject failures).
+    static Made Make(const DailyDate& date, const ProveFunction& prove = {}, int candidates = MaxCandidates,
+                     const Clock& clock = {});
 
     struct PrepareOptions {
         ProveFunction Prove;
-        double BudgetSeconds = DailyStage::BudgetSeconds;
         int Candidates = MaxCandidates;
+        DailyStage::Clock Clock;  // empty: SteadySeconds
     };
     struct Outcome {
         std::string Error;     // non-empty: nothing to play
@@ -98,6 +109,53 @@ public:
                                                  std::string& problem);
     // Writes a date's stage atomically (a temporary file renamed over); empty, or why it failed.
     static std::string Store(const std::filesystem::path& dataDir, const DailyDate& date, const nlohmann::json& file);
+};
+
+// A date's stage made a piece at a time, for a game that must keep drawing frames meanwhile:
+// Step() does the next piece (reading the store, making one candidate, one proof game, the
+// fall-back) and says whether the outcome is in. Stepped to the end it gives exactly what
+// DailyStage::Prepare gives, however many frames or seconds lay between the pieces.
+class DailyMaker {
+public:
+    DailyMaker(const DailyDate& date, std::filesystem::path dataDir, DailyStage::PrepareOptions options = {});
+
+    // One piece of work; true once the outcome is in (further calls do nothing).
+    bool Step();
+    bool Done() const { return m_phase == Phase::Done; }
+    const DailyStage::Outcome& Result() const { return m_out; }
+
+    const DailyDate& Date() const { return m_date; }
+    // Where the making is, for the player: the candidate being made or proven (0 while the store
+    // is read), the proof games it has played and the games a proof takes.
+    int Candidate() const { return m_candidate; }
+    int Candidates() const { return m_options.Candidates; }
+    int ProofGame() const { return m_pace; }
+    int ProofGames() const;
+    // What the next piece does: "candidate 2 of 10, proof game 3 of 4", "reading the stored
+    // stage", ...
+    std::string ProgressText() const;
+    // Pieces done so far.
+    int Pieces() const { return m_pieces; }
+
+private:
+    enum class Phase { Store, Candidate, Proof, Fallback, Done };
+    void Fail(const std::string& problem);
+    void Finish(const nlohmann::json& file);
+    void FallBack();
+    double Now() const;
+
+    DailyDate m_date;
+    std::filesystem::path m_dataDir;
+    DailyStage::PrepareOptions m_options;
+    std::vector<AutoplayPace> m_paces;
+    Phase m_phase = Phase::Store;
+    int m_candidate = 0;
+    int m_pace = 0;
+    int m_pieces = 0;
+    std::optional<nlohmann::json> m_file;  // the candidate being proven
+    std::vector<std::string> m_problems;
+    double m_start = 0.0;
+    DailyStage::Outcome m_out;
 };
 
 }  // namespace App

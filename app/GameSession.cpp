@@ -1,7 +1,9 @@
 #include "app/GameSession.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "app/AppComponents.h"
 #include "app/DailyStage.h"
@@ -96,8 +98,10 @@ GameSession::GameSession(const Options& opts, const Platform& where) : m_opts(op
 GameSession::~GameSession() { Teardown(); }
 
 void GameSession::Teardown() {
+    m_daily.reset();
     m_recorder.reset();
     m_world.reset();
+    m_services = {};
     // What the teardown stored is on the disk before anything else installs a store.
     Engine::Preferences::Flush();
     UninstallLocalServices();
@@ -112,8 +116,8 @@ void GameSession::Teardown() {
 std::optional<GameSession::StartError> GameSession::Start() {
     if (m_started) return StartError{"the session has already started", ExitFailure};
     m_started = true;
-    std::string dailyNote;
-    bool dailyFellBack = false;
+    std::string dailyNote = std::exchange(m_dailyNote, {});
+    bool dailyFellBack = std::exchange(m_dailyFellBack, false);
     if (m_opts.Daily && m_opts.DailyStageFile.empty()) {
         // Made (or read from the data folder) before the game's world exists: the proof plays
         // the stage in games of its own.
@@ -173,6 +177,10 @@ std::optional<GameSession::StartError> GameSession::Start() {
 }
 
 void GameSession::Step(double seconds) {
+    if (m_daily) {
+        StepPreparing(seconds);
+        return;
+    }
     m_world->Step(seconds);
     if (GamePlay* gp = GamePlay::Instance.Get(); gp && gp->TakeDailyRequest()) {
         OpenTodaysDaily();
@@ -205,18 +213,62 @@ void GameSession::OpenTodaysDaily() {
     m_opts.Daily = today.Text();
     m_opts.DailyStageFile.clear();
     m_started = false;
-    if (auto err = Start()) {
-        // Nothing to play today: back to the game as it was, with the reason on its log.
-        Teardown();
-        m_opts.Daily.reset();
-        m_opts.DailyStageFile.clear();
-        m_started = false;
-        if (auto again = Start()) {
-            std::fprintf(stderr, "knotwork: %s\n", again->Message.c_str());
-            m_quit = true;
+    // The proof's games install their own world, services and profile while they play, so
+    // nothing of the player's game may stay up meanwhile: the preparing screen is a world of
+    // its own with nothing but its canvas.
+    m_world = std::make_unique<Engine::World>();
+    Engine::RegisterEngineComponents();
+    Engine::RegisterUIComponents();
+    if (auto screen = Engine::Templates::Instantiate(*m_world, PreparingResource); !screen)
+        Engine::Log::Warning("the daily stage's preparing screen could not be loaded: " + screen.Error);
+    m_daily = std::make_unique<DailyMaker>(today, m_where.DataDir);
+    Engine::Log::Info("Daily stage: preparing " + today.Text());
+    ShowPreparing();
+}
+
+void GameSession::ShowPreparing() {
+    if (!m_daily || !m_world) return;
+    auto set = [&](const char* name, const std::string& text) {
+        if (Engine::ObjectRef o = m_world->Find(name))
+            if (auto t = o->GetComponent<Engine::UIText>()) t->Text = text;
+    };
+    set("PreparingDate", "DAILY " + m_daily->Date().Text());
+    std::string progress = m_daily->ProgressText();
+    if (!progress.empty()) progress[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(progress[0])));
+    set("PreparingProgress", progress);
+}
+
+void GameSession::StepPreparing(double seconds) {
+    m_world->Step(seconds);
+    // One piece a frame: the screen is drawn again between pieces, and a script's frames count
+    // the same pieces on every machine.
+    if (!m_daily->Step()) {
+        ShowPreparing();
+        return;
+    }
+    const DailyStage::Outcome daily = m_daily->Result();
+    Teardown();
+    m_started = false;
+    if (daily.Ok()) {
+        m_opts.DailyStageFile = daily.FileText;
+        m_dailyNote = daily.Note;
+        m_dailyFellBack = daily.Fallback;
+        if (auto err = Start()) {
+            Engine::Log::Error("Daily stage: " + err->Message);
+        } else {
             return;
         }
-        Engine::Log::Error("Daily stage: " + err->Message);
+        Teardown();
+        m_started = false;
+    } else {
+        Engine::Log::Error("Daily stage: " + daily.Error);
+    }
+    // Nothing to play today: back to the game as it was, with the reason on its log.
+    m_opts.Daily.reset();
+    m_opts.DailyStageFile.clear();
+    if (auto again = Start()) {
+        std::fprintf(stderr, "knotwork: %s\n", again->Message.c_str());
+        m_quit = true;
     }
 }
 
@@ -553,6 +605,18 @@ nlohmann::json GameSession::TraceLine() {
     const auto& t = m_world->Time();
     line["frame"] = t.FrameCount;
     line["time"] = std::round(t.UnscaledTime * 1e6) / 1e6;
+    if (m_daily) {
+        // No level and no profile while the daily stage is made: what the screen says.
+        line["state"] = "Preparing";
+        line["daily"] = {{"date", m_daily->Date().Text()},
+                         {"candidate", m_daily->Candidate()},
+                         {"pieces", m_daily->Pieces()},
+                         {"progress", m_daily->ProgressText()}};
+        line["ui"] = UiSummary(*m_world, Engine::UI::Snapshot(*m_world));
+        line["sounds"] = nlohmann::json::array();
+        m_heardForTrace.clear();
+        return line;
+    }
     User& user = GGame::Game::User();
     line["profileLevel"] = user.LevelNum();
     line["score"] = user.Score.Value();
@@ -620,6 +684,7 @@ nlohmann::json GameSession::TraceLine() {
 std::string GameSession::Summary() const {
     auto gp = GamePlay::Instance;
     std::string s = "frames " + std::to_string(m_world->FrameCount());
+    if (m_daily) return s + ", preparing the daily stage of " + m_daily->Date().Text();
     if (gp) {
         s += ", state " + std::string(GameStateName(gp->GameState)) + ", level " + std::to_string(gp->CurrentLevel);
         int matched = 0, total = 0;

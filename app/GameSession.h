@@ -20,11 +20,14 @@ class Stage;
 namespace App {
 
 class TraceRecorder;
+class DailyMaker;
 
 class GameSession {
 public:
     static constexpr double FrameSeconds = 1.0 / 60.0;
     static constexpr const char* SceneResource = "Scenes/Game";
+    // What the player sees while the daily stage is made (OpenTodaysDaily).
+    static constexpr const char* PreparingResource = "UI/DailyPreparing";
 
     GameSession(const Options& opts, const Platform& where);
     ~GameSession();
@@ -41,8 +44,14 @@ public:
 
     // One frame of the given real time (the headless build always hands
     // FrameSeconds). A frame in which the hall's daily button was pressed ends with the
-    // session started over on today's daily stage (see OpenTodaysDaily).
+    // session preparing today's daily stage (see OpenTodaysDaily); while it prepares, each
+    // frame does one piece of the making, and the frame that finishes it starts the game over
+    // on the stage.
     void Step(double seconds = FrameSeconds);
+    // Today's daily stage is being made: the world is the preparing screen's alone (no level,
+    // no profile, no services), and the trace's state reads "Preparing".
+    bool Preparing() const { return m_daily != nullptr; }
+    const DailyMaker* DailyMaking() const { return m_daily.get(); }
     void RunFrames(int frames);
 
     // Runs one script command. Returns an empty text, or what went wrong
@@ -127,10 +136,14 @@ public:
 private:
     // Ends the world and everything installed for it (the destructor's work, also a restart's).
     void Teardown();
-    // The hall's daily button: the game starts over on today's daily stage, made and proven
-    // while no world runs (the proof plays it in games of its own); when none can be had, the
-    // game starts over as it was and its log says why. World() is a new world afterwards.
+    // The hall's daily button: the game's world ends and today's daily stage is made a piece a
+    // frame behind the preparing screen (the proof plays it in games of their own, which no
+    // other game world may run beside); then the game starts over on it, or, when none can be
+    // had, as it was, and its log says why. World() is a new world afterwards.
     void OpenTodaysDaily();
+    // The preparing screen's frame: one piece of the making, and the start once it is done.
+    void StepPreparing(double seconds);
+    void ShowPreparing();
     std::string Pointer(int phase, glm::vec2 pos);
     void PlayKey(Key key);
     // The hint command: asks for a hint as the HUD button does; the next trace line shows it.
@@ -152,6 +165,9 @@ private:
     nlohmann::json m_hint;                 // the last hint asked for, until a trace line takes it
     bool m_quit = false;
     bool m_started = false;
+    std::unique_ptr<DailyMaker> m_daily;  // while today's daily stage is being made
+    std::string m_dailyNote;              // the log line for the daily stage the next Start plays
+    bool m_dailyFellBack = false;
 };
 
 }  // namespace App

@@ -1,7 +1,8 @@
 // bench_daily: how long making and proving the daily stage takes, date by date.
 //   taskset -c 3 build/default/bench/daily/bench_daily [--from YYYY-MM-DD] [--days N]
-// One line per date (seconds, the candidate proven or why none was, the solution's length), then
-// the median and the largest time. A date that falls back counts as a failure; so does a
+// One line per date (seconds, the candidate proven or why none was, the solution's length, the
+// longest single piece of the making: what one frame of the preparing screen waits at most),
+// then the median and the largest time. A date that falls back counts as a failure; so does a
 // faulted rope in its proof (the proof refuses those).
 #include <algorithm>
 #include <chrono>
@@ -36,26 +37,37 @@ int main(int argc, char** argv) {
     Engine::Resources::SetRoot(KW_SHIPPED_RESOURCES);
     Engine::Log::SetEchoToStderr(false);
     std::vector<double> seconds;
+    double longestPiece = 0.0;
     int failed = 0;
     for (int d = 0; d < days; ++d) {
         const App::DailyDate date = App::DailyDate::FromDayNumber(first->DayNumber() + d);
-        const App::DailyStage::Made made = App::DailyStage::Make(date);
+        // Made the way the game makes it, a piece a frame, with no store.
+        App::DailyMaker maker(date, {});
+        double piece = 0.0;
+        for (bool done = false; !done;) {
+            const auto t = std::chrono::steady_clock::now();
+            done = maker.Step();
+            piece = std::max(piece, std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+        }
+        longestPiece = std::max(longestPiece, piece);
+        const App::DailyStage::Outcome& made = maker.Result();
         seconds.push_back(made.Seconds);
-        if (made.File) {
-            std::printf("%s  %.3f s  candidate %d, %zu moves\n", date.Text().c_str(), made.Seconds, made.Candidate,
-                        made.File->value("solution", nlohmann::json::array()).size());
+        if (made.Ok()) {
+            const auto file = nlohmann::json::parse(made.FileText);
+            std::printf("%s  %.3f s  candidate %d, %zu moves, longest piece %.3f s\n", date.Text().c_str(),
+                        made.Seconds, maker.Candidate(), file.value("solution", nlohmann::json::array()).size(), piece);
         } else {
             ++failed;
-            std::printf("%s  %.3f s  FAILED\n", date.Text().c_str(), made.Seconds);
+            std::printf("%s  %.3f s  FAILED: %s\n", date.Text().c_str(), made.Seconds, made.Error.c_str());
         }
-        for (const auto& p : made.Problems) std::printf("    %s\n", p.c_str());
         std::fflush(stdout);
     }
     std::vector<double> sorted = seconds;
     std::sort(sorted.begin(), sorted.end());
     const size_t n = sorted.size();
     const double median = n % 2 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
-    std::printf("dates %zu, proven %zu, failed %d; making and proving: median %.3f s, max %.3f s\n", n, n - failed,
-                failed, median, sorted.back());
+    std::printf(
+        "dates %zu, proven %zu, failed %d; making and proving: median %.3f s, max %.3f s; longest piece %.3f s\n", n,
+        n - failed, failed, median, sorted.back(), longestPiece);
     return failed == 0 ? 0 : 1;
 }

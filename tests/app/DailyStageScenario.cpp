@@ -58,6 +58,12 @@ struct Fixture : ::testing::Test {
     o.Prove = [](json&, const DailyDate&) { return std::string(); };
     return o;
 }
+// A clock an hour slower at every reading: a machine so slow that any time limit would pass
+// between two candidates.
+[[maybe_unused]] DailyStage::Clock SlowClock() {
+    auto t = std::make_shared<double>(0.0);
+    return [t] { return *t += 3600.0; };
+}
 [[maybe_unused]] DailyStage::PrepareOptions Refuse() {
     DailyStage::PrepareOptions o;
     o.Prove = [](json&, const DailyDate&) { return std::string("refused by the test"); };
@@ -85,18 +91,30 @@ TEST_F(DailyStageMaking, TheSameDateGivesTheSameBytesAndOtherDatesOtherStages) {
     for (size_t i = 0; i < plans.size(); ++i)
         for (size_t j = i + 1; j < plans.size(); ++j) EXPECT_NE(plans[i], plans[j]) << i << " and " << j;
 
-    // Made and proven twice, a date's stage is the same bytes, and so is what the store keeps.
+    // Made and proven twice, once on a clock that crawls, a date's stage is the same bytes, and so
+    // is what the store keeps when the game makes it a piece a frame.
     const DailyDate day = dates[0];
-    const DailyStage::Made one = DailyStage::Make(day, {}, 60.0);
-    const DailyStage::Made two = DailyStage::Make(day, {}, 60.0);
+    const DailyStage::Made one = DailyStage::Make(day);
+    const DailyStage::Made two = DailyStage::Make(day, {}, DailyStage::MaxCandidates, SlowClock());
     ASSERT_TRUE(one.File) << (one.Problems.empty() ? "" : one.Problems.back());
-    ASSERT_TRUE(two.File);
+    ASSERT_TRUE(two.File) << (two.Problems.empty() ? "" : two.Problems.back());
     EXPECT_EQ(one.File->dump(), two.File->dump());
     EXPECT_EQ(one.Candidate, two.Candidate);
+    EXPECT_GE(two.Seconds, 3600.0) << "the slow clock was read";
     KwTest::TempDir data;
     DailyStage::PrepareOptions slow;
-    slow.BudgetSeconds = 60.0;
-    const auto made = DailyStage::Prepare(day, data.Path(), slow);
+    slow.Clock = SlowClock();
+    App::DailyMaker maker(day, data.Path(), slow);
+    int pieces = 0;
+    while (!maker.Step()) {
+        ++pieces;
+        EXPECT_FALSE(fs::exists(DailyStage::StoredPath(data.Path(), day))) << "stored only once proven";
+        ASSERT_LT(pieces, 1 + DailyStage::MaxCandidates * (1 + maker.ProofGames()));
+    }
+    // The store is read, then each candidate up to the proven one is laid out and played.
+    EXPECT_GE(pieces, 1 + maker.ProofGames());
+    EXPECT_EQ(maker.Candidate(), one.Candidate);
+    const auto& made = maker.Result();
     ASSERT_TRUE(made.Ok()) << made.Error;
     EXPECT_FALSE(made.FromStore);
     EXPECT_EQ(made.FileText, one.File->dump());
@@ -132,13 +150,64 @@ TEST_F(DailyStageStore, ADayThatCannotBeMadeFallsBackToTheDayBefore) {
     // A later day is no fall-back for an earlier one.
     const auto earlier = DailyStage::Prepare(yesterday.Previous(), data.Path(), Refuse());
     EXPECT_FALSE(earlier.Ok());
+}
 
-    // Running out of time is a failure like any other.
-    DailyStage::PrepareOptions noTime = Accept();
-    noTime.BudgetSeconds = -1.0;
-    const auto late = DailyStage::Prepare(today, data.Path(), noTime);
-    EXPECT_TRUE(late.Fallback);
-    EXPECT_NE(late.Note.find("out of time"), std::string::npos) << late.Note;
+// However slow the machine, a date comes to the same candidate: a date whose first candidates
+// fail is made from its fourth on a crawling clock as on a quick one, and stepped a piece at a time
+// as at once; the fall-back is only for a date whose every candidate fails.
+TEST_F(DailyStageStore, TheCandidateDependsOnTheDateAloneNotOnTheClock) {
+    const DailyDate today = Date("2026-12-25");
+    auto refuseFirst = [](int n) {
+        DailyStage::PrepareOptions o;
+        auto calls = std::make_shared<int>(0);
+        o.Prove = [calls, n](json&, const DailyDate&) {
+            return (*calls)++ < n ? std::string("refused by the test") : std::string();
+        };
+        return o;
+    };
+    std::string quickText;
+    for (const bool slow : {false, true})
+        for (const bool stepped : {false, true}) {
+            SCOPED_TRACE(std::string(slow ? "slow clock" : "quick clock") + (stepped ? ", a piece at a time" : ""));
+            KwTest::TempDir data;
+            DailyStage::PrepareOptions o = refuseFirst(3);
+            if (slow) o.Clock = SlowClock();
+            DailyStage::Outcome out;
+            if (stepped) {
+                App::DailyMaker maker(today, data.Path(), o);
+                while (!maker.Step()) {
+                }
+                EXPECT_EQ(maker.Candidate(), 3);
+                out = maker.Result();
+            } else {
+                out = DailyStage::Prepare(today, data.Path(), o);
+            }
+            ASSERT_TRUE(out.Ok()) << out.Error;
+            EXPECT_FALSE(out.Fallback) << out.Note;
+            EXPECT_NE(out.Note.find("candidate 3"), std::string::npos) << out.Note;
+            if (quickText.empty()) quickText = out.FileText;
+            EXPECT_EQ(out.FileText, quickText);
+        }
+
+    // Every candidate refused, however quick the clock: the day before's stored stage stands in.
+    KwTest::TempDir data;
+    ASSERT_TRUE(DailyStage::Prepare(today.Previous(), data.Path(), Accept()).Ok());
+    DailyStage::PrepareOptions none = refuseFirst(DailyStage::MaxCandidates);
+    const auto fallback = DailyStage::Prepare(today, data.Path(), none);
+    EXPECT_TRUE(fallback.Fallback);
+    EXPECT_NE(fallback.Note.find("candidate 9: refused by the test"), std::string::npos) << fallback.Note;
+}
+
+// The daily's proof plays a few of the paces the level table's stages are proven at (and the
+// bot's own), so a pace dropped from that list does not linger here.
+TEST(DailyStagePaces, AreTheBotsOwnAndAFewOfTheLevelProofsPaces) {
+    const auto mine = DailyStage::ProofPaces();
+    ASSERT_FALSE(mine.empty());
+    EXPECT_EQ(mine.front().Name(), App::AutoplayPace{}.Name());
+    std::vector<std::string> all;
+    for (const auto& p : App::AutoplayPace::ProofPaces()) all.push_back(p.Name());
+    for (size_t i = 1; i < mine.size(); ++i)
+        EXPECT_NE(std::find(all.begin(), all.end(), mine[i].Name()), all.end()) << mine[i].Name();
 }
 
 TEST_F(DailyStageStore, ADamagedStoredFileIsSetAsideAndTheDayMadeAgain) {
@@ -203,7 +272,7 @@ using DailyStagePlay = Fixture;
 // and the level records stay as they were, and the level after it is the stored one.
 TEST_F(DailyStagePlay, AWinStoresItsKeyAndKeepsTheStoredLevel) {
     const DailyDate day = Date("2026-12-25");
-    const auto made = DailyStage::Make(day, {}, 60.0);
+    const auto made = DailyStage::Make(day);
     ASSERT_TRUE(made.File);
     KwTest::TempDir data;
     auto store = std::make_shared<Engine::MemoryPreferences>();
@@ -235,6 +304,69 @@ TEST_F(DailyStagePlay, AWinStoresItsKeyAndKeepsTheStoredLevel) {
     EXPECT_EQ(GamePlay::Instance->CurrentLevel, 12);
     EXPECT_EQ(GamePlay::Instance->StageResourcePath(), "Stages/Stage_012");
     EXPECT_TRUE(GamePlay::Instance->DailyDate().empty());
+}
+
+// The hall's button in the game: while today's stage is made the screen says so (and no level or
+// board is up for a tap to reach), a damaged stored file of the date is set aside and the day made
+// again, and the player's profile is the same before and after; the stage comes up at the end.
+TEST_F(DailyStagePlay, TheButtonShowsThePreparingScreenAndLeavesTheProfileAlone) {
+    KwTest::TempDir data;
+    auto store = std::make_shared<Engine::MemoryPreferences>();
+    Engine::Preferences::Install(store);
+    App::Options opts;
+    opts.Headless = true;
+    opts.Seed = 7;  // the clock reads 2026-08-01
+    opts.Level = 12;
+    const DailyDate day = Date("2026-08-01");
+    const fs::path stored = DailyStage::StoredPath(data.Path(), day);
+    fs::create_directories(stored.parent_path());
+    std::ofstream(stored, std::ios::binary) << "{\"format\": \"knotwork-daily/1\", \"date\": \"2026-08-01\", \"st";
+    App::GameSession session(opts, App::Platform{KW_RESOURCES_DIR, data.Path(), false});
+    ASSERT_FALSE(session.Start());
+    session.RunFrames(10);
+    const Engine::PreferenceEntries before = store->Entries();
+    ASSERT_FALSE(before.Ints.empty()) << "the profile holds the level reached";
+
+    ASSERT_TRUE(GamePlay::Instance);
+    GamePlay::Instance->RequestDaily();
+    session.Step();
+    ASSERT_TRUE(session.Preparing());
+    const json line = session.TraceLine();
+    EXPECT_EQ(line["state"], "Preparing");
+    EXPECT_EQ(line["daily"]["date"], "2026-08-01");
+    std::vector<std::string> shown;
+    for (const auto& x : line["ui"]["texts"]) shown.push_back(x["text"]);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "DAILY 2026-08-01"), shown.end()) << line.dump();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Preparing the daily stage"), shown.end()) << line.dump();
+    EXPECT_FALSE(GamePlay::Instance) << "no level runs beside the proof's games";
+    App::ScriptCommand tap;
+    tap.Op = App::ScriptOp::TapRod;
+    tap.A = 0;
+    EXPECT_NE(session.Execute(tap), "") << "no board to tap while preparing";
+
+    // A piece a frame, the progress moving on, until the game starts over on the stage.
+    int frames = 0, lastPieces = -1;
+    std::vector<std::string> progress;
+    while (session.Preparing() && frames < 200) {
+        const int pieces = session.DailyMaking()->Pieces();
+        EXPECT_GT(pieces, lastPieces);
+        lastPieces = pieces;
+        progress.push_back(session.DailyMaking()->ProgressText());
+        session.Step();
+        ++frames;
+    }
+    ASSERT_FALSE(session.Preparing()) << "still preparing after " << frames << " frames";
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_EQ(progress[0], "reading the stored stage");
+    EXPECT_EQ(progress[1], "candidate 1 of 10, laying it out") << "the damaged file was no stage";
+    EXPECT_TRUE(fs::exists(stored.string() + ".bad")) << "the damaged file is set aside";
+    std::string why;
+    EXPECT_TRUE(DailyStage::LoadStored(data.Path(), day, why)) << why;
+    session.RunFrames(30);
+    ASSERT_TRUE(GamePlay::Instance && GamePlay::Instance->Stage);
+    EXPECT_EQ(GamePlay::Instance->DailyDate(), "2026-08-01");
+    EXPECT_EQ(GGame::Game::User().LevelNum(), 12);
+    EXPECT_EQ(store->Entries(), before) << "the making and the daily's start leave the profile as it was";
 }
 
 // The real program: bad dates, the switch, --autoplay, and the hall's button.
@@ -323,7 +455,7 @@ TEST_F(DailyStageBinary, AutoplayWinsTheDateAndTheHallButtonOpensToday) {
 
     // The hall's button, in a run whose clock follows its seed (seed 7: 2026-08-01).
     const std::string hall =
-        "frames 5\nkey l\nframes 2\nclick LevelPanel\nframes 2\ndump\nclick DailyButton\n"
+        "frames 5\nkey l\nframes 2\nclick LevelPanel\nframes 2\ndump\nclick DailyButton\ndump\n"
         "frames 40\ndump\n";
     auto texts = [](const json& line) {
         std::vector<std::string> t;
@@ -336,10 +468,14 @@ TEST_F(DailyStageBinary, AutoplayWinsTheDateAndTheHallButtonOpensToday) {
     KwTest::TempDir fresh;
     const KwTest::PlayResult on = KwTest::Play(hall, fresh.Path());
     ASSERT_EQ(on.Status, 0) << on.Err;
-    ASSERT_EQ(on.Lines.size(), 2u);
+    ASSERT_EQ(on.Lines.size(), 3u);
     EXPECT_TRUE(has(texts(on.Lines[0]), "Daily")) << on.Lines[0]["ui"].dump();
-    EXPECT_TRUE(has(texts(on.Lines[1]), "DAILY 2026-08-01")) << on.Lines[1]["ui"].dump();
-    EXPECT_EQ(on.Lines[1]["level"], on.Lines[0]["level"]);
+    // The click's frame ends on the preparing screen; the stage is up well within the frames after.
+    EXPECT_EQ(on.Lines[1]["state"], "Preparing") << on.Lines[1].dump();
+    EXPECT_TRUE(has(texts(on.Lines[1]), "Preparing the daily stage")) << on.Lines[1]["ui"].dump();
+    EXPECT_EQ(on.Lines[2]["state"], "Gaming") << on.Lines[2].dump();
+    EXPECT_TRUE(has(texts(on.Lines[2]), "DAILY 2026-08-01")) << on.Lines[2]["ui"].dump();
+    EXPECT_EQ(on.Lines[2]["level"], on.Lines[0]["level"]);
     EXPECT_TRUE(fs::exists(DailyStage::StoredPath(fresh.Path(), Date("2026-08-01"))));
     // The same script gives the same trace.
     KwTest::TempDir fresh2;
@@ -361,7 +497,7 @@ TEST_F(DailyStageMaking, EveryDateOfAMonthIsProvenAndItsSolutionWins) {
     int made = 0;
     std::vector<std::string> missed;
     for (int i = 0; i < KW_DAILY_DATES; ++i, d = DailyDate::FromDayNumber(d.DayNumber() + 1)) {
-        const DailyStage::Made m = DailyStage::Make(d, {}, 60.0);
+        const DailyStage::Made m = DailyStage::Make(d);
         if (!m.File) {
             missed.push_back(d.Text() + ": " + (m.Problems.empty() ? "" : m.Problems.back()));
             continue;
