@@ -151,6 +151,43 @@ TEST(Solver, ProvenUnsolvableAndGivingUpAreTold) {
     EXPECT_EQ(StageMeasures::Measure(Example("E3-mid-park"), tiny).Status, ModelStatus::Unknown);
 }
 
+TEST(Solver, AStarInSlicesEndsAsInOneRun) {
+    // However the search is cut (one expansion a slice up to all at once), it ends where one run
+    // ends: found, proven unsolvable, or out of budget, with the same line and the same count.
+    const Stage stuck = ParseStage(
+        "rods (0,0) (2.2,0) (10,0)\nropes 1:R:3 2:B:3 3:Y:3\n"
+        "stacks [1,2,3] [1,2,3] []");
+    struct Case {
+        const char* What;
+        Stage Of;
+        std::size_t Budget;
+        AStarSearch::Status Outcome;
+    };
+    const Case cases[] = {
+        {"E4 found", Example("E4-tight-four-rods"), 1'000'000, AStarSearch::Status::Found},
+        {"stuck, exhausted", stuck, 1000, AStarSearch::Status::Exhausted},
+        {"E3 out of budget", Example("E3-mid-park"), 3, AStarSearch::Status::GaveUp},
+    };
+    for (const Case& c : cases) {
+        const StageRules rules(c.Of, ModelParams{});
+        const AStarSearch::Result whole = AStarSearch::Run(rules, c.Budget);
+        ASSERT_EQ(whole.Outcome, c.Outcome) << c.What;
+        for (std::size_t slice : {std::size_t{1}, std::size_t{7}, std::size_t{1'000'000'000}}) {
+            AStarSearch::Stepper search(rules, rules.Start(), c.Budget);
+            int slices = 1;
+            while (!search.Step(slice)) ++slices;
+            EXPECT_TRUE(search.Done()) << c.What;
+            EXPECT_TRUE(search.Step(slice)) << c.What << ": a finished search stays finished";
+            const AStarSearch::Result& r = search.Outcome();
+            EXPECT_EQ(r.Outcome, whole.Outcome) << c.What << ", " << slice << " a slice";
+            EXPECT_EQ(Report::SolutionText(r.Solution), Report::SolutionText(whole.Solution)) << c.What;
+            EXPECT_EQ(r.Expansions, whole.Expansions) << c.What << ", " << slice << " a slice";
+            EXPECT_EQ(r.StatesSeen, whole.StatesSeen) << c.What << ", " << slice << " a slice";
+            if (slice == 1) EXPECT_GE(static_cast<std::size_t>(slices), whole.Expansions) << c.What;
+        }
+    }
+}
+
 TEST(Solver, ReportNeverCallsAStageSolvable) {
     MeasureOptions tiny;
     tiny.MaxStates = 10;

@@ -1,6 +1,7 @@
 #include "tools/leveltools/AStarSearch.h"
 
 #include <algorithm>
+#include <limits>
 #include <queue>
 
 #include "tools/leveltools/KeyIndex.h"
@@ -30,80 +31,105 @@ struct OpenLater {
 
 }  // namespace
 
+// Everything the search keeps between slices.
+struct AStarSearch::Stepper::Open {
+    KeyIndex Index;
+    std::vector<std::uint32_t> G;
+    std::vector<std::uint32_t> Parent;
+    std::vector<Move> Via;
+    std::vector<std::uint8_t> Closed;
+    std::priority_queue<OpenEntry, std::vector<OpenEntry>, OpenLater> Queue;
+    std::uint64_t Order = 0;
+    std::vector<Move> Moves;
+};
+
 AStarSearch::Result AStarSearch::Run(const StageRules& rules, std::size_t maxExpansions) {
     return Run(rules, rules.Start(), maxExpansions);
 }
 
 AStarSearch::Result AStarSearch::Run(const StageRules& rules, const BoardState& start, std::size_t maxExpansions) {
-    Result result;
-    KeyIndex index;
-    std::vector<std::uint32_t> g;
-    std::vector<std::uint32_t> parent;
-    std::vector<Move> via;
-    std::vector<std::uint8_t> closed;
-    std::priority_queue<OpenEntry, std::vector<OpenEntry>, OpenLater> open;
-    std::uint64_t order = 0;
+    Stepper search(rules, start, maxExpansions);
+    search.Step(std::numeric_limits<std::size_t>::max());
+    return search.Outcome();
+}
 
+AStarSearch::Stepper::Stepper(const StageRules& rules, const BoardState& start, std::size_t maxExpansions)
+    : m_rules(rules), m_maxExpansions(maxExpansions), m_open(std::make_unique<Open>()) {
+    Open& o = *m_open;
     bool inserted = false;
-    index.Insert(rules.CanonicalKey(start), inserted);
-    g.push_back(0);
-    parent.push_back(KeyIndex::None);
-    via.push_back({});
-    closed.push_back(0);
-    open.push({static_cast<std::uint32_t>(rules.Heuristic(start)), static_cast<std::uint32_t>(rules.Heuristic(start)),
-               order++, 0});
+    o.Index.Insert(rules.CanonicalKey(start), inserted);
+    o.G.push_back(0);
+    o.Parent.push_back(KeyIndex::None);
+    o.Via.push_back({});
+    o.Closed.push_back(0);
+    o.Queue.push({static_cast<std::uint32_t>(rules.Heuristic(start)),
+                  static_cast<std::uint32_t>(rules.Heuristic(start)), o.Order++, 0});
+}
 
-    std::vector<Move> moves;
-    while (!open.empty()) {
-        const OpenEntry top = open.top();
-        open.pop();
-        if (closed[top.Id] || top.F != g[top.Id] + top.H) {
+AStarSearch::Stepper::~Stepper() = default;
+
+bool AStarSearch::Stepper::Step(std::size_t expansions) {
+    if (m_done) {
+        return true;
+    }
+    Open& o = *m_open;
+    Result& result = m_result;
+    const auto finish = [&](Status outcome) {
+        result.Outcome = outcome;
+        result.StatesSeen = o.Index.Size();
+        m_done = true;
+        m_open.reset();
+        return true;
+    };
+    bool inserted = false;
+    for (std::size_t done = 0; done < expansions;) {
+        if (o.Queue.empty()) {
+            return finish(Status::Exhausted);
+        }
+        const OpenEntry top = o.Queue.top();
+        o.Queue.pop();
+        if (o.Closed[top.Id] || top.F != o.G[top.Id] + top.H) {
             continue;
         }
-        const BoardState state = StageRules::Unpack(index.Key(top.Id));
+        const BoardState state = StageRules::Unpack(o.Index.Key(top.Id));
         if (state.Solved()) {
-            for (std::uint32_t u = top.Id; parent[u] != KeyIndex::None; u = parent[u]) {
-                result.Solution.push_back(via[u]);
+            for (std::uint32_t u = top.Id; o.Parent[u] != KeyIndex::None; u = o.Parent[u]) {
+                result.Solution.push_back(o.Via[u]);
             }
             std::reverse(result.Solution.begin(), result.Solution.end());
-            result.Outcome = Status::Found;
-            result.StatesSeen = index.Size();
-            return result;
+            return finish(Status::Found);
         }
-        if (result.Expansions >= maxExpansions) {
-            result.Outcome = Status::GaveUp;
-            result.StatesSeen = index.Size();
-            return result;
+        if (result.Expansions >= m_maxExpansions) {
+            return finish(Status::GaveUp);
         }
-        closed[top.Id] = 1;
+        o.Closed[top.Id] = 1;
         ++result.Expansions;
-        rules.LegalMoves(state, moves);
-        for (const Move& move : moves) {
+        ++done;
+        m_rules.LegalMoves(state, o.Moves);
+        for (const Move& move : o.Moves) {
             BoardState next = state;
-            rules.Apply(next, move);
-            const std::uint32_t id = index.Insert(rules.CanonicalKey(next), inserted);
-            const std::uint32_t cost = g[top.Id] + 1;
+            m_rules.Apply(next, move);
+            const std::uint32_t id = o.Index.Insert(m_rules.CanonicalKey(next), inserted);
+            const std::uint32_t cost = o.G[top.Id] + 1;
             if (inserted) {
-                g.push_back(cost);
-                parent.push_back(top.Id);
-                via.push_back(move);
-                closed.push_back(0);
-            } else if (cost < g[id]) {
+                o.G.push_back(cost);
+                o.Parent.push_back(top.Id);
+                o.Via.push_back(move);
+                o.Closed.push_back(0);
+            } else if (cost < o.G[id]) {
                 // Only an inconsistent bound reopens a node; kept for safety.
-                g[id] = cost;
-                parent[id] = top.Id;
-                via[id] = move;
-                closed[id] = 0;
+                o.G[id] = cost;
+                o.Parent[id] = top.Id;
+                o.Via[id] = move;
+                o.Closed[id] = 0;
             } else {
                 continue;
             }
-            const auto h = static_cast<std::uint32_t>(rules.Heuristic(next));
-            open.push({cost + h, h, order++, id});
+            const auto h = static_cast<std::uint32_t>(m_rules.Heuristic(next));
+            o.Queue.push({cost + h, h, o.Order++, id});
         }
     }
-    result.Outcome = Status::Exhausted;
-    result.StatesSeen = index.Size();
-    return result;
+    return false;
 }
 
 }  // namespace LevelTools
