@@ -688,8 +688,9 @@ FrameLoop DesktopLoop(const Options opts, const DesktopOptions desk, const Platf
         window->PumpEvents(input, idle ? 0.25 : 0.0);
         if (quit) break;
 
-        // A person's game works hints out on a worker; a script's (and a batch run's) waits for
-        // them inside its frame, so its trace is the headless game's.
+        // A person's game works hints out beside its frames (on a worker, or in the browser in
+        // slices within them); a script's (and a batch run's) waits for them inside its frame, so
+        // its trace is the headless game's.
         if (HintAdvisor* hints = HintAdvisor::Instance.Get()) hints->SetInBackground(scriptDone && !batch);
         bool lastOfRun = false;
         if (!scriptDone) {

@@ -1,6 +1,7 @@
 #include "puzzle/HintAdvisor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "puzzle/Rod.h"
 #include "puzzle/Rope.h"
 #include "puzzle/RopeHandle.h"
+#include "puzzle/SlicedWork.h"
 #include "puzzle/Stage.h"
 #include "puzzle/StageTemplate.h"
 #include "tools/leveltools/AStarSearch.h"
@@ -22,6 +24,12 @@
 namespace {
 
 using LevelTools::BoardState;
+
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreads = false;  // a page without threads: background hints go in slices
+#else
+constexpr bool kThreads = true;
+#endif
 
 // The stacks on screen in the model's coding (rope index + 1, bottom first); false when a stack
 // holds something the plan does not know.
@@ -132,20 +140,49 @@ struct HintAdvisor::Search {
     // on a copy of the ropes (HintTrial) and only a line that wins there gives the hint. Where
     // the ropes refuse a match the model counted on, what held the rope is pinned as touching
     // and the line is planned again; where the ropes do better than the model (an extra match)
-    // the rest is planned from where they are.
+    // the rest is planned from where they are. The work pauses after each slice (a few A*
+    // expansions, one solver step); Result and Why hold the answer once it has run to its end.
+    SlicedWork Work();
+    // All of it at once (a synchronous press, the worker thread), unless cancelled.
     void Run();
+    // One frame's share of it; true once the answer is in.
+    bool Advance(const SliceBudget& budget);
+
+private:
+    SlicedWork m_work;
 };
 
 void HintAdvisor::Search::Run() {
+    for (SlicedWork work = Work(); work.Resume();)
+        if (Cancel.load(std::memory_order_relaxed)) {
+            Why = "the stage changed while the hint was worked out";
+            return;
+        }
+}
+
+bool HintAdvisor::Search::Advance(const SliceBudget& budget) {
+    using Clock = std::chrono::steady_clock;
+    if (!m_work.Valid()) m_work = Work();
+    const auto until = Clock::now() + std::chrono::duration<double, std::milli>(budget.Milliseconds);
+    for (int slices = 1;; ++slices) {
+        if (!m_work.Resume()) return true;
+        if (budget.Slices > 0 ? slices >= budget.Slices : Clock::now() >= until) return false;
+    }
+}
+
+SlicedWork HintAdvisor::Search::Work() {
+    using LevelTools::AStarSearch;
+    using Pause = SlicedWork::Pause;
     LevelTools::StageRules& rules = *Rules;
     std::string failure = "no winning line from here";
-    const auto cancelled = [this] { return Cancel.load(std::memory_order_relaxed); };
-    for (int attempt = 0; attempt < MaxPlans && !cancelled(); ++attempt) {
-        const auto result = LevelTools::AStarSearch::Run(rules, Live, MaxExpansions);
-        if (result.Outcome != LevelTools::AStarSearch::Status::Found || result.Solution.empty()) {
+    for (int attempt = 0; attempt < MaxPlans; ++attempt) {
+        AStarSearch::Stepper planning(rules, Live, MaxExpansions);
+        while (!planning.Step(ExpansionsPerSlice)) co_yield Pause{};
+        const AStarSearch::Result result = planning.Outcome();
+        if (result.Outcome != AStarSearch::Status::Found || result.Solution.empty()) {
             if (attempt == 0)
-                failure = result.Outcome == LevelTools::AStarSearch::Status::GaveUp ? "the search ran out of budget"
-                                                                                    : "no winning line from here";
+                failure = result.Outcome == AStarSearch::Status::GaveUp ? "the search ran out of budget"
+                                                                        : "no winning line from here";
             break;
         }
         HintTrial trial;
@@ -155,24 +192,24 @@ void HintAdvisor::Search::Run() {
         BoardState expected = Live;
         int played = 0, replans = 0;
         bool learned = false;
-        while (next < line.size() && !trial.Solved() && !trial.Faulted() && !cancelled()) {
+        while (next < line.size() && !trial.Solved() && !trial.Faulted()) {
             rules.Apply(expected, line[next]);
-            trial.Play(line[next]);
+            for (SlicedWork move = trial.PlaySteps(line[next]); move.Resume();) co_yield Pause{};
             ++next;
             ++played;
             if (trial.Solved() || trial.Faulted() || SameBoard(trial.Board(), expected)) continue;
             learned = PinRefusedMatches(rules, trial, expected);
             if (learned || ++replans > MaxReplans) break;
-            const auto rest = LevelTools::AStarSearch::Run(rules, trial.Board(), MaxExpansions);
-            if (rest.Outcome != LevelTools::AStarSearch::Status::Found) break;
-            line = rest.Solution;
+            AStarSearch::Stepper replanning(rules, trial.Board(), MaxExpansions);
+            while (!replanning.Step(ExpansionsPerSlice)) co_yield Pause{};
+            if (replanning.Outcome().Outcome != AStarSearch::Status::Found) break;
+            line = replanning.Outcome().Solution;
             next = 0;
             expected = trial.Board();
         }
-        if (cancelled()) break;
         if (trial.Faulted()) {
             Why = "the look-ahead in the rope physics faulted";
-            return;
+            co_return;
         }
         if (trial.Solved()) {
             Hint hint;
@@ -180,12 +217,12 @@ void HintAdvisor::Search::Run() {
             hint.To = result.Solution.front().To;
             hint.MovesLeft = played;
             Result = hint;
-            return;
+            co_return;
         }
         failure = "no planned line from here wins in the rope physics";
         if (!learned) break;
     }
-    Why = cancelled() ? "the stage changed while the hint was worked out" : failure;
+    Why = failure;
 }
 
 void HintAdvisor::Awake() {
@@ -303,6 +340,11 @@ std::optional<HintAdvisor::Hint> HintAdvisor::Prepare(std::string& why, std::uni
     return std::nullopt;
 }
 
+std::optional<HintAdvisor::SliceBudget> HintAdvisor::Sliced() const {
+    if (!kThreads && !m_sliced) return SliceBudget{};
+    return m_sliced;
+}
+
 std::optional<HintAdvisor::Hint> HintAdvisor::Find(std::string& why) const {
     std::unique_ptr<Search> search;
     if (auto hint = Prepare(why, search)) return hint;
@@ -342,15 +384,11 @@ HintAdvisor::Moment HintAdvisor::Now() const {
 }
 
 std::string HintAdvisor::RequestHint() {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    // A web build without threads has no worker to hand the search to.
-    return ShowHint();
-#else
     if (!m_inBackground) return ShowHint();
     if (!PlayAidSettings::Current().Hint) return PlayAidSettings::SwitchedOff("hint");
     if (m_pending) return "a hint is being worked out";
-    // A dropped search still winding down (it stops at its next check) is waited for here, so
-    // that no two workers ever run.
+    // A dropped search still winding down on a worker (it stops at its next slice) is waited for
+    // here, so that no two workers ever run.
     if (m_worker.joinable()) m_worker.join();
     m_lastMiss.clear();
     std::string why;
@@ -362,12 +400,16 @@ std::string HintAdvisor::RequestHint() {
     if (!search) return m_lastMiss = why;
     m_pending = std::move(search);
     m_pendingAt = Now();
-    m_worker = std::thread([work = m_pending] {
-        work->Run();
-        work->Done.store(true, std::memory_order_release);
-    });
-    return {};
+    m_pendingSliced = Sliced().has_value();
+    // Sliced, the first slice runs in the next frame's update.
+#if !(defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__))
+    if (!m_pendingSliced)
+        m_worker = std::thread([work = m_pending] {
+            work->Run();
+            work->Done.store(true, std::memory_order_release);
+        });
 #endif
+    return {};
 }
 
 void HintAdvisor::DropPending() {
@@ -387,8 +429,12 @@ void HintAdvisor::PollPending() {
         DropPending();
         return;
     }
-    if (!m_pending->Done.load(std::memory_order_acquire)) return;
-    m_worker.join();
+    if (m_pendingSliced) {
+        if (!m_pending->Advance(Sliced().value_or(SliceBudget{}))) return;
+    } else {
+        if (!m_pending->Done.load(std::memory_order_acquire)) return;
+        m_worker.join();
+    }
     const std::shared_ptr<Search> done = std::move(m_pending);
     if (done->Result)
         Show(*done->Result);

@@ -19,12 +19,14 @@
 //
 // A hint shows for ShowSeconds (an arrow from rod to rod, fading) or until a handle moves.
 //
-// Off the recorded line a hint can take seconds on a big stage. In a person's game in the window
+// Off the recorded line a hint can take seconds on a big stage. In a person's game
 // (SetInBackground) the press takes a copy of everything the search needs (the plan, the model's
-// state, the rope solver, rod places and rope ends) and a worker thread plans and checks from that
-// copy alone while the game runs on; the Hint button dims until it is done. The answer shows only
-// if the stage is as it was at the press: a lifted handle, a move, an undo, a reset, another level
-// or leaving the level drops it. One request at a time. Scripts, tests and the autoplay ask
+// state, the rope solver, rod places and rope ends) and the search plans and checks from that copy
+// alone while the game runs on: on a worker thread in the window, in slices within the frames where
+// there are no threads (the browser page: each frame gives it a share of its time), and the Hint
+// button dims until it is done. Either way the answer is the synchronous one. It shows only if the
+// stage is as it was at the press: a lifted handle, a move, an undo, a reset, another level or
+// leaving the level drops it. One request at a time. Scripts, tests and the autoplay ask
 // synchronously (ShowHint, Find), so their traces do not depend on a thread's pace.
 #include <atomic>
 #include <cstddef>
@@ -48,6 +50,17 @@ public:
     // physics refused), and re-plans within one check after the ropes did better than planned.
     static constexpr int MaxPlans = 24;
     static constexpr int MaxReplans = 4;
+    // The search pauses for a slice after this many A* expansions, and after every solver step of
+    // its look-ahead (each well under a millisecond on the heaviest stage).
+    static constexpr std::size_t ExpansionsPerSlice = 32;
+
+    // A frame's share of a search worked out in slices: this much of the wall clock, or (when
+    // Slices is above 0) that many slices whatever they take, so that a test sees the same frames
+    // every run.
+    struct SliceBudget {
+        double Milliseconds = 8.0;
+        int Slices = 0;
+    };
 
     struct Hint {
         int From = -1;  // rod indices in the stage's rod list
@@ -67,6 +80,11 @@ public:
     // The window's own play on (a person's game) or off (a script, a test).
     void SetInBackground(bool on) { m_inBackground = on; }
     bool InBackground() const { return m_inBackground; }
+    // In the background, the search in slices within the frames, each frame giving it `budget`, in
+    // place of a worker thread (nothing: a worker). A build without threads always slices, by
+    // default at SliceBudget{}. A request already under way keeps the way it started.
+    void SetSliced(std::optional<SliceBudget> budget) { m_sliced = budget; }
+    std::optional<SliceBudget> Sliced() const;
     // A request is being worked out (the button shows it).
     bool Working() const { return m_pending != nullptr; }
     // Why the last background request showed nothing (empty when it showed a hint, or none ended).
@@ -107,7 +125,9 @@ private:
     bool m_sawLift = false;
     int m_count = 0;
     bool m_inBackground = false;
+    std::optional<SliceBudget> m_sliced;
     std::shared_ptr<Search> m_pending;
+    bool m_pendingSliced = false;
     std::thread m_worker;
     Moment m_pendingAt;
     std::string m_lastMiss;

@@ -169,16 +169,26 @@ void HintTrial::StepOnce() {
     MatchFreePairs();
 }
 
-void HintTrial::Tween(int rope, int end, glm::vec3 to, double seconds) {
-    Hand& hand = m_hands[static_cast<size_t>(rope)][static_cast<size_t>(end)];
-    const glm::vec3 from = hand.At;
-    const int frames = std::max(1, static_cast<int>(std::ceil(seconds / m_dt - 1e-9)));
-    for (int f = 1; f <= frames && !m_faulted; ++f) {
-        const float t = static_cast<float>(std::min(1.0, f * m_dt / seconds));
-        hand.At = from + (to - from) * Engine::Evaluate(Engine::Ease::OutQuad, t);
-        StepOnce();
+HintTrial::Motion HintTrial::Tween(int rope, int end, glm::vec3 to, double seconds) {
+    Motion m;
+    m.Of = &m_hands[static_cast<size_t>(rope)][static_cast<size_t>(end)];
+    m.From = m.Of->At;
+    m.To = to;
+    m.Seconds = seconds;
+    m.Frames = std::max(1, static_cast<int>(std::ceil(seconds / m_dt - 1e-9)));
+    return m;
+}
+
+bool HintTrial::Advance(Motion& m) {
+    if (m.Frame > m.Frames || m_faulted) {
+        m.Of->At = m.To;
+        return false;
     }
-    hand.At = to;
+    const float t = static_cast<float>(std::min(1.0, m.Frame * m_dt / m.Seconds));
+    m.Of->At = m.From + (m.To - m.From) * Engine::Evaluate(Engine::Ease::OutQuad, t);
+    StepOnce();
+    ++m.Frame;
+    return true;
 }
 
 bool HintTrial::Quiet() const {
@@ -187,19 +197,24 @@ bool HintTrial::Quiet() const {
     return true;
 }
 
-void HintTrial::Play(LevelTools::Move move) {
+void HintTrial::Play(LevelTools::Move move) { PlaySteps(move).Finish(); }
+
+SlicedWork HintTrial::PlaySteps(LevelTools::Move move) {
+    using Pause = SlicedWork::Pause;
     const int s = move.From, t = move.To;
     if (m_faulted || s >= static_cast<int>(m_rods.size()) || t >= static_cast<int>(m_rods.size()) ||
         m_board.Count[s] == 0)
-        return;
+        co_return;
     const int k = m_board.Count[s] - 1;
     const int rope = m_board.Slot[s][k] - 1;
     const int end = m_endAt[s][k];
     // Lifting ends the wait of its rod.
     m_board.Waiting = static_cast<std::uint16_t>(m_board.Waiting & ~(1u << s));
     const RodPlace& from = m_rods[static_cast<size_t>(s)];
-    Tween(rope, end, {from.Base.x, from.TopY, from.Base.z}, LiftSeconds);
+    for (Motion lift = Tween(rope, end, {from.Base.x, from.TopY, from.Base.z}, LiftSeconds); Advance(lift);)
+        co_yield Pause{};
     StepOnce();  // the drop tap comes once the handle is up
+    co_yield Pause{};
     m_board.Count[s] = static_cast<std::uint8_t>(k);
     m_board.Slot[s][k] = 0;
     // A third handle on a waiting pair ends that wait for good.
@@ -209,8 +224,12 @@ void HintTrial::Play(LevelTools::Move move) {
     m_endAt[t][slot] = static_cast<std::uint8_t>(end);
     m_board.Count[t] = static_cast<std::uint8_t>(slot + 1);
     const RodPlace& to = m_rods[static_cast<size_t>(t)];
-    if (s != t) Tween(rope, end, to.Approach, FlightSeconds);
-    Tween(rope, end, to.Slots[std::min(static_cast<size_t>(slot), to.Slots.size() - 1)], DropSeconds);
+    if (s != t)
+        for (Motion flight = Tween(rope, end, to.Approach, FlightSeconds); Advance(flight);) co_yield Pause{};
+    for (Motion drop =
+             Tween(rope, end, to.Slots[std::min(static_cast<size_t>(slot), to.Slots.size() - 1)], DropSeconds);
+         Advance(drop);)
+        co_yield Pause{};
     int e0 = -1, e1 = -1;
     m_board.Ends(rope, e0, e1);
     if (e0 == e1) {
@@ -229,5 +248,6 @@ void HintTrial::Play(LevelTools::Move move) {
         StepOnce();
         sinceMatch = m_matchedThisStep ? 0 : sinceMatch + 1;
         if (f >= minSteps && sinceMatch >= minSteps && Quiet()) break;
+        co_yield Pause{};
     }
 }

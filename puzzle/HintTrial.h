@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/RopePhysics.h"
+#include "puzzle/SlicedWork.h"
 #include "tools/leveltools/BoardState.h"
 #include "tools/leveltools/Stage.h"
 
@@ -64,6 +65,9 @@ public:
 
     // Plays one move (the top handle of From onto To) and lets the ropes settle.
     void Play(LevelTools::Move move);
+    // The same, pausing after every solver step (Play runs it to its end). The trial must outlive it
+    // and play nothing else meanwhile.
+    SlicedWork PlaySteps(LevelTools::Move move);
 
     // The stacks, waiting pairs and fold sources as the physics left them.
     const LevelTools::BoardState& Board() const { return m_board; }
@@ -76,7 +80,17 @@ public:
     int Steps() const { return m_steps; }
 
 private:
-    void Tween(int rope, int end, glm::vec3 to, double seconds);
+    // A handle's eased motion to a point, one solver step a frame.
+    struct Motion {
+        Hand* Of = nullptr;
+        glm::vec3 From{0.0f}, To{0.0f};
+        double Seconds = 0.0;
+        int Frames = 0;
+        int Frame = 1;
+    };
+    Motion Tween(int rope, int end, glm::vec3 to, double seconds);
+    // The motion's next frame and its step; false (the handle put at its end) once it is over.
+    bool Advance(Motion& motion);
     void StepOnce();
     void MapParticles();
     void RefreshContacts();

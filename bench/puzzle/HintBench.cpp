@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "app/Autoplay.h"
@@ -45,8 +46,8 @@ std::optional<HintAdvisor::Hint> FirstHint(benchmark::State& state, BenchSession
     return first;
 }
 
-void HintBench(benchmark::State& state, bool offTheLine) {
-    const Heaviest& h = HeaviestStage();
+void HintBench(benchmark::State& state, bool offTheLine, int level = 0) {
+    const Heaviest& h = level > 0 ? Heaviest{level, "level " + std::to_string(level), 0} : HeaviestStage();
     BenchSession run(h.Level, 60);
     const auto first = FirstHint(state, run);
     if (!first) return;
@@ -67,8 +68,11 @@ void HintBench(benchmark::State& state, bool offTheLine) {
 
 // The longest frame from the press of the Hint button off the recorded line until the hint shows:
 // the press and the search inside one frame (synchronous), or the press taking its copy and the
-// game stepping on while a worker searches (in the background, as in a person's game).
-void HintFrameBench(benchmark::State& state, bool inBackground) {
+// game stepping on while a worker searches, or while each frame gives the search its share of
+// time (in the background, as in a person's game in the window and in the browser).
+enum class HintWay { Synchronous, Worker, Slices };
+
+void HintFrameBench(benchmark::State& state, HintWay way) {
     const Heaviest& h = HeaviestStage();
     BenchSession run(h.Level, 60);
     const auto first = FirstHint(state, run);
@@ -76,7 +80,8 @@ void HintFrameBench(benchmark::State& state, bool inBackground) {
     App::GameSession& session = run.Session();
     LeaveTheRecordedLine(session, *first);
     HintAdvisor& hints = *HintAdvisor::Instance;
-    hints.SetInBackground(inBackground);
+    hints.SetInBackground(way != HintWay::Synchronous);
+    hints.SetSliced(way == HintWay::Slices ? std::optional(HintAdvisor::SliceBudget{}) : std::nullopt);
     using Clock = std::chrono::steady_clock;
     double longest = 0.0, frames = 0.0;
     for (auto _ : state) {
@@ -110,13 +115,27 @@ void HintFrameBench(benchmark::State& state, bool inBackground) {
     state.SetLabel(h.Stage);
 }
 
-void BM_HintLongestFrame(benchmark::State& state) { HintFrameBench(state, state.range(0) != 0); }
-BENCHMARK(BM_HintLongestFrame)->ArgName("inBackground")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_HintLongestFrame(benchmark::State& state) { HintFrameBench(state, static_cast<HintWay>(state.range(0))); }
+// way: 0 synchronous, 1 on a worker, 2 in slices (the browser's way, SliceBudget's default share).
+BENCHMARK(BM_HintLongestFrame)->ArgName("way")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_HintOffTheRecordedLine(benchmark::State& state) { HintBench(state, true); }
 void BM_HintOnTheRecordedLine(benchmark::State& state) { HintBench(state, false); }
 BENCHMARK(BM_HintOffTheRecordedLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HintOnTheRecordedLine)->Unit(benchmark::kMillisecond);
+
+// The levels whose hint off the line (after the same first move as above) took longest when
+// measured over all fifty: where a frame would freeze longest if the search ran inside one.
+void BM_HintOffTheLineLevel(benchmark::State& state) { HintBench(state, true, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_HintOffTheLineLevel)
+    ->ArgName("level")
+    ->Arg(19)
+    ->Arg(26)
+    ->Arg(28)
+    ->Arg(31)
+    ->Arg(42)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -256,32 +257,78 @@ int FramesUntilAnswered(Session& s) {
     return frames;
 }
 
+// The two ways a person's game works a hint out beside its frames: a worker thread (the window),
+// and slices within the frames (the browser page), here a fixed count of slices a frame so that the
+// frames it takes are the same every run.
+struct Background {
+    const char* Name;
+    std::optional<HintAdvisor::SliceBudget> Sliced;
+};
+const Background kBackgrounds[] = {
+    {"on a worker", std::nullopt},
+    {"in slices", HintAdvisor::SliceBudget{0.0, 40}},
+};
+
+void GoBackground(const Background& way) {
+    HintAdvisor::Instance->SetInBackground(true);
+    HintAdvisor::Instance->SetSliced(way.Sliced);
+}
+
 TEST(HintInTheBackground, ArrivesAfterSomeFramesAsTheSynchronousOne) {
-    for (int level : {12, 29}) {
-        Session s(level);
-        StepOffTheLine(s);
-        std::string why;
-        const auto expected = HintAdvisor::Instance->Find(why);
-        ASSERT_TRUE(expected) << "level " << level << ": " << why;
-        HintAdvisor::Instance->SetInBackground(true);
-        const uint64_t before = GamePlay::Instance->GetWorld().FrameCount();
-        ASSERT_EQ(HintAdvisor::Instance->RequestHint(), "");
-        EXPECT_FALSE(HintAdvisor::Instance->Shown()) << "level " << level << ": shown inside the press";
-        EXPECT_EQ(HintAdvisor::Instance->RequestHint(), "a hint is being worked out") << "one request at a time";
-        s.Game->RunFrames(1);
-        UIManager* ui = UIManager::Instance.Get();
-        ASSERT_TRUE(ui && ui->GameScreen);
-        if (HintAdvisor::Instance->Working()) {
-            EXPECT_TRUE(ui->GameScreen->IsHintDimmed());
+    for (const Background& way : kBackgrounds)
+        for (int level : {12, 29}) {
+            const std::string what = std::string(way.Name) + ", level " + std::to_string(level);
+            Session s(level);
+            StepOffTheLine(s);
+            std::string why;
+            const auto expected = HintAdvisor::Instance->Find(why);
+            ASSERT_TRUE(expected) << what << ": " << why;
+            GoBackground(way);
+            const uint64_t before = GamePlay::Instance->GetWorld().FrameCount();
+            ASSERT_EQ(HintAdvisor::Instance->RequestHint(), "") << what;
+            EXPECT_FALSE(HintAdvisor::Instance->Shown()) << what << ": shown inside the press";
+            EXPECT_EQ(HintAdvisor::Instance->RequestHint(), "a hint is being worked out") << "one request at a time";
+            s.Game->RunFrames(1);
+            UIManager* ui = UIManager::Instance.Get();
+            ASSERT_TRUE(ui && ui->GameScreen);
+            if (HintAdvisor::Instance->Working() || way.Sliced) {
+                EXPECT_TRUE(ui->GameScreen->IsHintDimmed()) << what;
+            }
+            const int frames = 1 + FramesUntilAnswered(s);
+            EXPECT_FALSE(ui->GameScreen->IsHintDimmed()) << what;
+            ASSERT_TRUE(HintAdvisor::Instance->Shown()) << what << ": " << HintAdvisor::Instance->LastMiss();
+            EXPECT_EQ(HintAdvisor::Instance->Shown()->Text(), expected->Text()) << what;
+            EXPECT_EQ(HintAdvisor::Instance->Shown()->MovesLeft, expected->MovesLeft) << what;
+            EXPECT_EQ(HintAdvisor::Instance->HintsThisLevel(), 1) << what;
+            EXPECT_EQ(GamePlay::Instance->GetWorld().FrameCount() - before, static_cast<uint64_t>(frames))
+                << what << ": the game ran on while the hint was worked out";
+            // Off the line the search plans and plays far more than 40 slices' worth.
+            if (way.Sliced) EXPECT_GT(frames, 10) << what << ": the work was not spread over the frames";
         }
+}
+
+TEST(HintInTheBackground, SlicedTheSameHowEverItIsCut) {
+    // From one slice a frame (every pause a frame boundary) to a few hundred: the same answer as
+    // the synchronous search, and the smaller the slices, the more frames it takes.
+    Session s(7);
+    StepOffTheLine(s);
+    std::string why;
+    const auto expected = HintAdvisor::Instance->Find(why);
+    ASSERT_TRUE(expected) << why;
+    int lastFrames = 0;
+    for (int slices : {300, 17, 1}) {
+        GoBackground({"in slices", HintAdvisor::SliceBudget{0.0, slices}});
+        ASSERT_EQ(HintAdvisor::Instance->RequestHint(), "") << slices;
+        s.Game->RunFrames(1);
         const int frames = 1 + FramesUntilAnswered(s);
-        EXPECT_FALSE(ui->GameScreen->IsHintDimmed());
-        ASSERT_TRUE(HintAdvisor::Instance->Shown()) << "level " << level << ": " << HintAdvisor::Instance->LastMiss();
-        EXPECT_EQ(HintAdvisor::Instance->Shown()->Text(), expected->Text()) << "level " << level;
-        EXPECT_EQ(HintAdvisor::Instance->Shown()->MovesLeft, expected->MovesLeft) << "level " << level;
-        EXPECT_EQ(HintAdvisor::Instance->HintsThisLevel(), 1);
-        EXPECT_EQ(GamePlay::Instance->GetWorld().FrameCount() - before, static_cast<uint64_t>(frames))
-            << "the game ran on while the hint was worked out";
+        ASSERT_TRUE(HintAdvisor::Instance->Shown()) << slices << " a frame: " << HintAdvisor::Instance->LastMiss();
+        EXPECT_EQ(HintAdvisor::Instance->Shown()->Text(), expected->Text()) << slices << " a frame";
+        EXPECT_EQ(HintAdvisor::Instance->Shown()->MovesLeft, expected->MovesLeft) << slices << " a frame";
+        EXPECT_GT(frames, lastFrames) << slices << " a frame";
+        lastFrames = frames;
+        // Let the arrow go, so the next press starts from the same stage.
+        s.Game->RunFrames(static_cast<int>(HintAdvisor::ShowSeconds * 60) + 2);
+        ASSERT_FALSE(HintAdvisor::Instance->Shown());
     }
 }
 
@@ -305,22 +352,24 @@ TEST(HintInTheBackground, WhatThePlayerDoesMeanwhileDropsIt) {
         {"a reset", [](Session&) { UIManager::Instance->GameScreen->OnClickReset(); }},
         {"the next level", [](Session&) { GamePlay::Instance->NextLevel(); }},
     };
-    for (const Case& c : cases) {
-        Session s(29);
-        StepOffTheLine(s);
-        HintAdvisor::Instance->SetInBackground(true);
-        ASSERT_EQ(HintAdvisor::Instance->RequestHint(), "") << c.What;
-        c.Do(s);
-        FramesUntilAnswered(s);
-        s.Game->RunFrames(5);
-        EXPECT_FALSE(HintAdvisor::Instance->Shown()) << c.What;
-        EXPECT_EQ(HintAdvisor::Instance->HintsThisLevel(), 0) << c.What;
-        EXPECT_EQ(HintAdvisor::Instance->LastMiss(), "the stage changed while the hint was worked out") << c.What;
-        // The next press works it out again.
-        HintAdvisor::Instance->SetInBackground(false);
-        EXPECT_EQ(HintAdvisor::Instance->RequestHint(), "") << c.What;
-        EXPECT_TRUE(HintAdvisor::Instance->Shown()) << c.What;
-    }
+    for (const Background& way : kBackgrounds)
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.What) + " " + way.Name;
+            Session s(29);
+            StepOffTheLine(s);
+            GoBackground(way);
+            ASSERT_EQ(HintAdvisor::Instance->RequestHint(), "") << what;
+            c.Do(s);
+            FramesUntilAnswered(s);
+            s.Game->RunFrames(5);
+            EXPECT_FALSE(HintAdvisor::Instance->Shown()) << what;
+            EXPECT_EQ(HintAdvisor::Instance->HintsThisLevel(), 0) << what;
+            EXPECT_EQ(HintAdvisor::Instance->LastMiss(), "the stage changed while the hint was worked out") << what;
+            // The next press works it out again.
+            HintAdvisor::Instance->SetInBackground(false);
+            EXPECT_EQ(HintAdvisor::Instance->RequestHint(), "") << what;
+            EXPECT_TRUE(HintAdvisor::Instance->Shown()) << what;
+        }
 }
 
 TEST(PlayAidSettings, SwitchesAreReadAndBadOnesNamed) {
