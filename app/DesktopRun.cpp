@@ -672,6 +672,8 @@ FrameLoop DesktopLoop(const Options opts, const DesktopOptions desk, const Platf
     bool firstDrawn = false;
     double firstFrameMs = 0.0;
     std::vector<double> frameMs, tierMs;
+    int hintFrames = 0;
+    double hintLongestMs = 0.0;
     auto lastFrame = Clock::now();
     int exitStatus = ExitOk;
 
@@ -851,6 +853,25 @@ FrameLoop DesktopLoop(const Options opts, const DesktopOptions desk, const Platf
                     std::fprintf(stderr, "[info] quality tier %s (median frame %.1f ms)\n",
                                  Desktop::QualityTierName(renderer.Options.Tier), sorted[30]);
                 }
+            }
+        }
+        // A hint worked out beside a person's frames: when it came and the longest frame meanwhile,
+        // on stderr (the trace stays the game's own), for whoever watches the game's pace.
+        if (const HintAdvisor* hints = HintAdvisor::Instance.Get(); hints && scriptDone && !batch) {
+            const bool working = hints->Working();
+            if (working || hintFrames > 0) {
+                hintLongestMs = std::max(hintLongestMs, Ms(Clock::now() - frameStart));
+                ++hintFrames;
+            }
+            if (!working && hintFrames > 0) {
+                if (hints->LastMiss().empty() && hints->Shown())
+                    std::fprintf(stderr, "[info] hint %s shown after %d frames (longest %.1f ms)\n",
+                                 hints->Shown()->Text().c_str(), hintFrames, hintLongestMs);
+                else
+                    std::fprintf(stderr, "[info] no hint after %d frames (longest %.1f ms): %s\n", hintFrames,
+                                 hintLongestMs, hints->LastMiss().c_str());
+                hintFrames = 0;
+                hintLongestMs = 0.0;
             }
         }
         idle = scriptDone && !batch && !active;

@@ -5,7 +5,9 @@
 //   2. takes a screenshot and checks it shows a picture (not one flat colour);
 //   3. reloads the page and checks the level the script reached was kept
 //      (the player's data lives in IndexedDB);
-//   4. times the first frame and the rope solver against native.
+//   4. times the first frame and the rope solver against native;
+//   6. off a stage's recorded line, the Hint key's search runs in slices while
+//      the page keeps drawing, and shows native's synchronous answer.
 // usage: node tests/web/run.mjs ROOT NODE_MODULES_DIR
 // Exits non-zero on any failure; closes with "N passed, N failed".
 import { execFileSync } from 'node:child_process';
@@ -77,6 +79,24 @@ function solutionScript(levels) {
   return s + 'quit\n';
 }
 
+// A level played one move off its recorded line (the first move that lands
+// and is not the recorded first one), then left to settle; the script ends
+// there, so the page goes on as a player's game.
+function offTheLineScript(level) {
+  const args = ['--seed', '7', '--screen', '540x960', '--level', String(level)];
+  const start = 'frames 2\n';
+  const lines = nativeTrace(start + 'dump\n', args).trim().split('\n');
+  const first = JSON.parse(lines[lines.length - 1]);
+  const json = JSON.parse(fs.readFileSync(path.join(root, 'resources', `${first.stage}.json`), 'utf8'));
+  const rods = first.rods.map((r) => r.handles.length);
+  for (let a = 0; a < rods.length; a++)
+    for (let b = 0; b < rods.length; b++) {
+      if (a === b || rods[a] === 0 || rods[b] >= 3 || `${a}>${b}` === json.solution[0]) continue;
+      return { level, script: start + `tap-rod ${a}\nframes 10\ntap-rod ${b}\nseconds 4\ndump\n` };
+    }
+  throw new Error(`level ${level}: no move off the recorded line`);
+}
+
 function pageUrl(script, args) {
   const q = new URLSearchParams();
   for (const a of args) q.append('arg', a);
@@ -85,11 +105,11 @@ function pageUrl(script, args) {
   return `${base}index.html?${q}`;
 }
 
-function nativeTrace(script) {
+function nativeTrace(script, args = commonArgs) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'knotwork-web-native-'));
   try {
     fs.writeFileSync(path.join(dir, 'play.txt'), script);
-    return execFileSync(nativeGame, ['--headless', '--data-dir', path.join(dir, 'data'), ...commonArgs,
+    return execFileSync(nativeGame, ['--headless', '--data-dir', path.join(dir, 'data'), ...args,
                                      '--script', path.join(dir, 'play.txt'), '--trace', '-'],
                         { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
   } finally {
@@ -116,9 +136,9 @@ const browser = await puppeteer.launch({
   protocolTimeout: 120000,
 });
 
-async function waitFor(page, predicate, what, seconds) {
+async function waitFor(page, predicate, what, seconds, arg) {
   try {
-    await page.waitForFunction(predicate, { timeout: seconds * 1000, polling: 50 });
+    await page.waitForFunction(predicate, { timeout: seconds * 1000, polling: 50 }, arg);
     return true;
   } catch (e) {
     const log = await page.evaluate(() => (window.Module && Module.kwLog ? Module.kwLog.slice(-15) : [])).catch(() => []);
@@ -218,6 +238,33 @@ try {
     // (Headless Chromium lets a page's audio start without a tap; a phone's
     // browser holds it until one, which the page's resume-on-tap covers.)
     check(unlocked, 'the sound plays after the first tap', `before ${before}, after ${await audio()}`);
+  }
+
+  // 6. A hint off the recorded line: the player's page works it out over
+  // many frames (the page never waits for the whole search) and shows the
+  // move the native game finds at once from the same stage.
+  {
+    const { script, level } = offTheLineScript(12);
+    const args = ['--seed', '7', '--screen', '540x960', '--level', String(level)];
+    const nativeLines = nativeTrace(script + 'hint\ndump\n', args).trim().split('\n');
+    const nativeHint = JSON.parse(nativeLines[nativeLines.length - 1]).hint || {};
+    await page.setViewport({ width: 540, height: 960, deviceScaleFactor: 1 });
+    await page.goto(pageUrl(script, args), { waitUntil: 'load' });
+    if (await waitFor(page, () => Module.kwTrace.length > 0 && Module.kwFirstFrameMs !== undefined,
+                      'the hint page plays its script', 60)) {
+      await page.keyboard.press('h');
+      const done = /^\[info\] (no )?hint .*after \d+ frames/;
+      if (await waitFor(page, (re) => Module.kwLog.some((l) => new RegExp(re).test(l)), 'the page answers the hint key', 120,
+                        done.source)) {
+        const line = await page.evaluate((re) => Module.kwLog.find((l) => new RegExp(re).test(l)), done.source);
+        const m = /hint (\S+) shown after (\d+) frames \(longest ([\d.]+) ms\)/.exec(line) || [];
+        check(m[1] !== undefined && m[1] === nativeHint.move,
+              `the page's hint off the line is native's (${nativeHint.move}, ${nativeHint.movesLeft} moves left)`,
+              `page: ${line}`);
+        check(Number(m[2]) > 10, `the page drew on while the hint was worked out (${m[2]} frames)`, `page: ${line}`);
+        console.log(`figure hint_longest_frame_ms ${m[3]} over ${m[2]} frames (level ${level}, off the recorded line)`);
+      }
+    }
   }
 
   check(pageErrors.length === 0, 'no script errors in the page', pageErrors.join('; '));
