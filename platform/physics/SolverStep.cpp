@@ -171,6 +171,82 @@ namespace {
     return any != 0;
 }
 
+// Forward elimination (Thomas algorithm) of the chain systems of `count` ropes, rope k's rows at
+// first[k] .. first[k] + elements[k] - 1: diag becomes the eliminated super-diagonal c'_e and rhs
+// d'_e. The ropes are interleaved element by element so that their serial chains of divisions
+// overlap. A rope's first row is taken as it is (the slot before it may belong to another rope).
+constexpr int kChainBatch = 8;
+[[gnu::noinline]] void EliminateChains(int count, const int* __restrict first, const int* __restrict elements,
+                                       const float* __restrict coup, float* __restrict diag, float* __restrict rhs) {
+    int longest = 0;
+    for (int k = 0; k < count; ++k) longest = std::max(longest, elements[k]);
+    for (int e = 0; e < longest; ++e) {
+        for (int k = 0; k < count; ++k) {
+            if (e >= elements[k]) continue;
+            const int s = first[k] + e;
+            const float row = diag[s];
+            float d = row, c = rhs[s];
+            if (e > 0) {
+                const float a = coup[s];
+                d -= a * diag[s - 1];
+                c -= a * rhs[s - 1];
+            }
+            // A pivot at the rounding level of its row means the row depends on the ones before
+            // it: a straight run between two held particles, a rope folded back onto one point.
+            // Its multiplier would move nothing the others do not (only amplify rounding, or
+            // divide by zero), so it takes none and the next row starts afresh.
+            const float inv = d > kDependentPivot * row ? 1.0f / d : 0.0f;
+            diag[s] = e + 1 < elements[k] ? coup[s + 1] * inv : 0.0f;
+            rhs[s] = c * inv;
+        }
+    }
+}
+
+// Back substitution of the eliminated systems: rhs becomes each element's multiplier,
+// lambda_e = d'_e - c'_e lambda_e+1, from each rope's last element back (interleaved like the
+// elimination).
+[[gnu::noinline]] void SubstituteChains(int count, const int* __restrict first, const int* __restrict elements,
+                                        const float* __restrict diag, float* __restrict rhs) {
+    int longest = 0;
+    for (int k = 0; k < count; ++k) longest = std::max(longest, elements[k]);
+    float next[kChainBatch] = {};
+    for (int e = longest - 1; e >= 0; --e) {
+        for (int k = 0; k < count; ++k) {
+            if (e >= elements[k]) continue;
+            const int s = first[k] + e;
+            const float lambda = rhs[s] - diag[s] * next[k];
+            next[k] = lambda;
+            rhs[s] = lambda;
+        }
+    }
+}
+
+// Moves the particles of one uncut rope (element s joins s and s + 1) by the multipliers:
+// particle p takes -w_p n_p lambda_p from the element it starts, then +w_p n_p-1 lambda_p-1 from
+// the one it ends, in the order the substitution finds them (last element first), so each
+// particle sees the same operations as one element at a time gives it. Only the rope's own
+// elements touch it.
+[[gnu::noinline]] void ApplyChainLoop(int first, int count, const float* __restrict w, const float* __restrict lambda,
+                                      const float* __restrict nx, const float* __restrict ny,
+                                      const float* __restrict nz, float* __restrict x, float* __restrict y,
+                                      float* __restrict z) {
+    const int last = first + count - 1;
+    const float l0 = w[first] * lambda[first];
+    x[first] -= l0 * nx[first];
+    y[first] -= l0 * ny[first];
+    z[first] -= l0 * nz[first];
+    for (int p = first + 1; p < last; ++p) {
+        const float li = w[p] * lambda[p], lj = w[p] * lambda[p - 1];
+        x[p] = (x[p] - li * nx[p]) + lj * nx[p - 1];
+        y[p] = (y[p] - li * ny[p]) + lj * ny[p - 1];
+        z[p] = (z[p] - li * nz[p]) + lj * nz[p - 1];
+    }
+    const float l1 = w[last] * lambda[last - 1];
+    x[last] += l1 * nx[last - 1];
+    y[last] += l1 * ny[last - 1];
+    z[last] += l1 * nz[last - 1];
+}
+
 // The step passes whole axis groups; the loops above take one restrict pointer per array, which
 // is what lets the compiler vectorise them (it does not trust restrict on struct members).
 inline void ChainDirections(int first, int end, const float* f, const int32_t* ea, const int32_t* eb, ConstAxisPtrs pos,
@@ -192,6 +268,9 @@ inline void PredictRange(int begin, int end, float h, glm::vec3 g, const float* 
 inline void VelocityRange(int begin, int end, float held, float damped, const float* w, ConstAxisPtrs pos,
                           ConstAxisPtrs prev, AxisPtrs vel) {
     VelocityRangeLoop(begin, end, held, damped, w, pos.x, pos.y, pos.z, prev.x, prev.y, prev.z, vel.x, vel.y, vel.z);
+}
+inline void ApplyChain(int first, int count, const float* w, const float* lambda, ConstAxisPtrs dir, AxisPtrs pos) {
+    ApplyChainLoop(first, count, w, lambda, dir.x, dir.y, dir.z, pos.x, pos.y, pos.z);
 }
 inline void ChainRows(int first, int end, float alpha, const int32_t* ea, const int32_t* eb, const int32_t* rope,
                       const float* w, AxisPtrs dir, float* rhs, float* diag, float* coup) {
@@ -591,54 +670,43 @@ void Solver::ChainSystem(const AwakeRun& run, float alpha) {
 }
 
 void Solver::SolveChainSystems(const std::vector<uint32_t>& ropes) {
-    int maxElements = 0;
-    for (uint32_t slot : ropes) maxElements = std::max(maxElements, m_ropes[slot].Count - 1);
-    // 1. Forward elimination; m_ediag becomes the eliminated super-diagonal c'_e and m_erhs d'_e.
-    //    Each rope's chain of divisions is serial, so the ropes are interleaved element by
-    //    element to overlap them.
-    for (int e = 0; e < maxElements; ++e) {
-        for (uint32_t slot : ropes) {
-            const RopeSlot& r = m_ropes[slot];
-            const int elements = r.Count - 1;
-            if (e >= elements) continue;
-            const int s = r.First + e;
-            const float row = m_ediag[s];
-            float diag = row, rhs = m_erhs[s];
-            if (e > 0) {
-                const float a = m_ecoup[s];
-                diag -= a * m_ediag[s - 1];
-                rhs -= a * m_erhs[s - 1];
-            }
-            // A pivot at the rounding level of its row means the row depends on the ones
-            // before it: a straight run between two held particles, a rope folded back onto
-            // one point. Its multiplier would move nothing the others do not (only amplify
-            // rounding, or divide by zero), so it takes none and the next row starts afresh.
-            const float invDiag = diag > kDependentPivot * row ? 1.0f / diag : 0.0f;
-            m_ediag[s] = e + 1 < elements ? m_ecoup[s + 1] * invDiag : 0.0f;
-            m_erhs[s] = rhs * invDiag;
+    // Ropes share no particle and no row, so they are solved in batches of up to kChainBatch
+    // side by side (any grouping gives the same bits); within a batch the loops interleave the
+    // ropes element by element, as each rope's elimination and substitution is one serial chain.
+    int first[kChainBatch], elements[kChainBatch];
+    for (size_t b = 0; b < ropes.size(); b += kChainBatch) {
+        const int n = int(std::min(ropes.size() - b, size_t(kChainBatch)));
+        int count = 0;
+        for (int k = 0; k < n; ++k) {
+            const RopeSlot& r = m_ropes[ropes[b + size_t(k)]];
+            if (r.Count < 2) continue;
+            first[count] = r.First;
+            elements[count] = r.Count - 1;
+            ++count;
         }
-    }
-    // 2. Back substitution from each rope's last element, applying each multiplier to its two
-    //    particles as it is found: dx_i -= w_i n lambda, dx_j += w_j n lambda. Interleaved
-    //    across ropes like the elimination (each rope's multipliers form one serial chain);
-    //    ropes share no particle, so every particle sees its updates in the same order as a
-    //    rope-by-rope loop gives them: the same bits.
-    m_chainNext.assign(ropes.size(), 0.0f);
-    for (int e = maxElements - 1; e >= 0; --e) {
-        for (size_t k = 0; k < ropes.size(); ++k) {
-            const RopeSlot& r = m_ropes[ropes[k]];
-            if (e >= r.Count - 1) continue;
-            const int s = r.First + e;
-            const float lambda = m_erhs[s] - m_ediag[s] * m_chainNext[k];
-            m_chainNext[k] = lambda;
-            const int i = m_ea[s], j = m_eb[s];
-            const float li = m_w[i] * lambda, lj = m_w[j] * lambda;
-            m_pos.x[i] -= li * m_dir.x[s];
-            m_pos.y[i] -= li * m_dir.y[s];
-            m_pos.z[i] -= li * m_dir.z[s];
-            m_pos.x[j] += lj * m_dir.x[s];
-            m_pos.y[j] += lj * m_dir.y[s];
-            m_pos.z[j] += lj * m_dir.z[s];
+        if (count == 0) continue;
+        EliminateChains(count, first, elements, m_ecoup.data(), m_ediag.data(), m_erhs.data());
+        SubstituteChains(count, first, elements, m_ediag.data(), m_erhs.data());
+        for (size_t k = 0; k < size_t(n); ++k) {
+            const RopeSlot& r = m_ropes[ropes[b + k]];
+            if (r.Count < 2) continue;
+            if (r.CursorParticle < 0) {
+                ApplyChain(r.First, r.Count, m_w.data(), m_erhs.data(), std::as_const(m_dir).Ptr(), m_pos.Ptr());
+                continue;
+            }
+            // A cut rope's elements join the particles of its element table; each multiplier
+            // moves its two particles, from the last element back, as the substitution found them.
+            for (int s = r.First + r.Count - 2; s >= r.First; --s) {
+                const float lambda = m_erhs[s];
+                const int i = m_ea[s], j = m_eb[s];
+                const float li = m_w[i] * lambda, lj = m_w[j] * lambda;
+                m_pos.x[i] -= li * m_dir.x[s];
+                m_pos.y[i] -= li * m_dir.y[s];
+                m_pos.z[i] -= li * m_dir.z[s];
+                m_pos.x[j] += lj * m_dir.x[s];
+                m_pos.y[j] += lj * m_dir.y[s];
+                m_pos.z[j] += lj * m_dir.z[s];
+            }
         }
     }
 }
