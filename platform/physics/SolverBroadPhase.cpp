@@ -14,10 +14,10 @@ namespace {
 
 // Whether any particle of [begin, end) is farther than sqrt(limit2) from where it was at the
 // last pair build. No early exit, so that the loop vectorises.
-[[gnu::noinline]] bool MovedFartherLoop(int begin, int end, float limit2, const float* __restrict x,
-                                        const float* __restrict y, const float* __restrict z,
-                                        const float* __restrict bx, const float* __restrict by,
-                                        const float* __restrict bz) {
+[[ROPESIM_KERNEL]] bool MovedFartherLoop(int begin, int end, float limit2, const float* __restrict x,
+                                         const float* __restrict y, const float* __restrict z,
+                                         const float* __restrict bx, const float* __restrict by,
+                                         const float* __restrict bz) {
     int any = 0;
     for (int i = begin; i < end; ++i) {
         const float dx = x[i] - bx[i], dy = y[i] - by[i], dz = z[i] - bz[i];

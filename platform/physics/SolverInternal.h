@@ -14,6 +14,18 @@
 #define ROPESIM_HAVE_MXCSR 1
 #endif
 
+// The step's branch-free loops (the kernels marked ROPESIM_KERNEL) are compiled twice on x86-64
+// with GCC: for the baseline (SSE2, 4 lanes) and for AVX2 (8 lanes), picked once at load by the
+// CPU. Both use only + - * / sqrt min max and comparisons, which round the same in every vector
+// width (no FMA: -ffp-contract=off holds for both), so the state is the same bits either way;
+// the unoptimised and sanitizer builds keep the plain scalar loops.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__) && \
+    !defined(__SANITIZE_ADDRESS__) && !defined(__AVX2__)
+#define ROPESIM_KERNEL gnu::noinline, gnu::target_clones("avx2", "default")
+#else
+#define ROPESIM_KERNEL gnu::noinline
+#endif
+
 namespace RopeSim::detail {
 
 constexpr uint8_t FlagLive = 1;      // slot belongs to a rope

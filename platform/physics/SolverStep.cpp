@@ -16,11 +16,11 @@ namespace {
 // Unit direction and violation (target - length) of elements first..end-1 (one rope or a run of
 // ropes, factor f[s] of the element's rope); with no element table (uncut ropes) element s joins
 // s and s + 1 and the loop vectorises. A run's slot between two ropes is made neutral by ChainRows.
-[[gnu::noinline]] void ChainDirectionsLoop(int first, int end, const float* __restrict f, const int32_t* __restrict ea,
-                                           const int32_t* __restrict eb, const float* __restrict x,
-                                           const float* __restrict y, const float* __restrict z,
-                                           const float* __restrict rest, float* __restrict nx, float* __restrict ny,
-                                           float* __restrict nz, float* __restrict rhs) {
+[[ROPESIM_KERNEL]] void ChainDirectionsLoop(int first, int end, const float* __restrict f, const int32_t* __restrict ea,
+                                            const int32_t* __restrict eb, const float* __restrict x,
+                                            const float* __restrict y, const float* __restrict z,
+                                            const float* __restrict rest, float* __restrict nx, float* __restrict ny,
+                                            float* __restrict nz, float* __restrict rhs) {
     auto one = [&](int s, int i, int j) {
         const float dx = x[j] - x[i], dy = y[j] - y[i], dz = z[j] - z[i];
         const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -40,12 +40,12 @@ namespace {
 // Bend correction per inverse mass, k1 (x_k - x_i), of triples i = first .. first+count-1
 // (particles i and k = i + 2), written at index i; zero where the triple is straight enough,
 // touches a consumed particle or spans two ropes of a run.
-[[gnu::noinline]] void BendCorrectionsLoop(int first, int count, const float* __restrict f, float alpha, float limitCos,
-                                           const int32_t* __restrict rope, const uint8_t* __restrict flags,
-                                           const float* __restrict w, const float* __restrict x,
-                                           const float* __restrict y, const float* __restrict z,
-                                           const float* __restrict rest, float* __restrict cx, float* __restrict cy,
-                                           float* __restrict cz) {
+[[ROPESIM_KERNEL]] void BendCorrectionsLoop(int first, int count, const float* __restrict f, float alpha,
+                                            float limitCos, const int32_t* __restrict rope,
+                                            const uint8_t* __restrict flags, const float* __restrict w,
+                                            const float* __restrict x, const float* __restrict y,
+                                            const float* __restrict z, const float* __restrict rest,
+                                            float* __restrict cx, float* __restrict cy, float* __restrict cz) {
     for (int i = first; i < first + count; ++i) {
         const int k = i + 2;
         const float wsum = w[i] + w[k];
@@ -68,9 +68,9 @@ namespace {
 }
 
 // Adds triple i's correction to particle i and subtracts it from particle i + 2 (one rope).
-[[gnu::noinline]] void ApplyBendLoop(int first, int count, const float* __restrict w, const float* __restrict cx,
-                                     const float* __restrict cy, const float* __restrict cz, float* __restrict x,
-                                     float* __restrict y, float* __restrict z) {
+[[ROPESIM_KERNEL]] void ApplyBendLoop(int first, int count, const float* __restrict w, const float* __restrict cx,
+                                      const float* __restrict cy, const float* __restrict cz, float* __restrict x,
+                                      float* __restrict y, float* __restrict z) {
     for (int p = first; p < first + count; ++p) {
         x[p] += w[p] * cx[p];
         y[p] += w[p] * cy[p];
@@ -85,11 +85,11 @@ namespace {
 
 // Gravity, the speed limit and the predicted position of particles [begin, end); held
 // particles (w = 0) stay where they are. Branch-free so that it vectorises.
-[[gnu::noinline]] void PredictRangeLoop(int begin, int end, float h, glm::vec3 g, const float* __restrict w,
-                                        const float* __restrict radius, float* __restrict x, float* __restrict y,
-                                        float* __restrict z, float* __restrict px, float* __restrict py,
-                                        float* __restrict pz, float* __restrict vx, float* __restrict vy,
-                                        float* __restrict vz) {
+[[ROPESIM_KERNEL]] void PredictRangeLoop(int begin, int end, float h, glm::vec3 g, const float* __restrict w,
+                                         const float* __restrict radius, float* __restrict x, float* __restrict y,
+                                         float* __restrict z, float* __restrict px, float* __restrict py,
+                                         float* __restrict pz, float* __restrict vx, float* __restrict vy,
+                                         float* __restrict vz) {
     const float invH = 1.0f / h;
     const size_t bytes = size_t(end - begin) * sizeof(float);
     std::memcpy(px + begin, x + begin, bytes);
@@ -117,11 +117,11 @@ namespace {
 }
 
 // Velocities from the substep's displacement; damped unless the particle is held.
-[[gnu::noinline]] void VelocityRangeLoop(int begin, int end, float held, float damped, const float* __restrict w,
-                                         const float* __restrict x, const float* __restrict y,
-                                         const float* __restrict z, const float* __restrict px,
-                                         const float* __restrict py, const float* __restrict pz, float* __restrict vx,
-                                         float* __restrict vy, float* __restrict vz) {
+[[ROPESIM_KERNEL]] void VelocityRangeLoop(int begin, int end, float held, float damped, const float* __restrict w,
+                                          const float* __restrict x, const float* __restrict y,
+                                          const float* __restrict z, const float* __restrict px,
+                                          const float* __restrict py, const float* __restrict pz, float* __restrict vx,
+                                          float* __restrict vy, float* __restrict vz) {
     for (int i = begin; i < end; ++i) {
         const float k = w[i] == 0.0f ? held : damped;
         vx[i] = (x[i] - px[i]) * k;
@@ -134,11 +134,11 @@ namespace {
 // consumed, held or zero-length elements, and the coupling of each element with the one before
 // when they share a particle. With no element table (an uncut rope: element s joins s and s + 1)
 // both passes vectorise; they are branch-free either way.
-[[gnu::noinline]] void ChainRowsLoop(int first, int end, float alpha, const int32_t* __restrict ea,
-                                     const int32_t* __restrict eb, const int32_t* __restrict rope,
-                                     const float* __restrict w, float* __restrict nx, float* __restrict ny,
-                                     float* __restrict nz, float* __restrict rhs, float* __restrict diag,
-                                     float* __restrict coup) {
+[[ROPESIM_KERNEL]] void ChainRowsLoop(int first, int end, float alpha, const int32_t* __restrict ea,
+                                      const int32_t* __restrict eb, const int32_t* __restrict rope,
+                                      const float* __restrict w, float* __restrict nx, float* __restrict ny,
+                                      float* __restrict nz, float* __restrict rhs, float* __restrict diag,
+                                      float* __restrict coup) {
     auto row = [&](int s, int i, int j) {
         const float wsum = w[i] + w[j];
         const float c = rhs[s], ux = nx[s], uy = ny[s], uz = nz[s];
@@ -164,8 +164,8 @@ namespace {
 }
 // Whether any element of first..end-1 is longer than its target by more than tol times its rest
 // (rhs = target - length, from ChainDirections). No early exit, so that the loop vectorises.
-[[gnu::noinline]] bool AnyLonger(int first, int end, float tol, const float* __restrict rest,
-                                 const float* __restrict rhs) {
+[[ROPESIM_KERNEL]] bool AnyLonger(int first, int end, float tol, const float* __restrict rest,
+                                  const float* __restrict rhs) {
     int any = 0;
     for (int s = first; s < end; ++s) any |= int(-rhs[s] > tol * rest[s]);
     return any != 0;
@@ -226,10 +226,10 @@ constexpr int kChainBatch = 8;
 // the one it ends, in the order the substitution finds them (last element first), so each
 // particle sees the same operations as one element at a time gives it. Only the rope's own
 // elements touch it.
-[[gnu::noinline]] void ApplyChainLoop(int first, int count, const float* __restrict w, const float* __restrict lambda,
-                                      const float* __restrict nx, const float* __restrict ny,
-                                      const float* __restrict nz, float* __restrict x, float* __restrict y,
-                                      float* __restrict z) {
+[[ROPESIM_KERNEL]] void ApplyChainLoop(int first, int count, const float* __restrict w, const float* __restrict lambda,
+                                       const float* __restrict nx, const float* __restrict ny,
+                                       const float* __restrict nz, float* __restrict x, float* __restrict y,
+                                       float* __restrict z) {
     const int last = first + count - 1;
     const float l0 = w[first] * lambda[first];
     x[first] -= l0 * nx[first];
