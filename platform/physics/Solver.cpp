@@ -96,6 +96,7 @@ Solver::Solver(const SolverSettings& settings) : m_settings(settings) {
     m_pairJ.reserve(m_pairReserve);
     m_nearI.reserve(n * 24);
     m_nearJ.reserve(n * 24);
+    m_nearReach.reserve(n * 24);
     m_colPairP.reserve(n * 4);
     m_colPairC.reserve(n * 4);
     m_hitPair.reserve(n * 24);

@@ -340,6 +340,7 @@ private:
     // per-substep contact pass proportional to what is close (and equal to the skin list for
     // ropes whose radius covers the skin).
     std::vector<int32_t> m_nearI, m_nearJ;
+    std::vector<float> m_nearReach;  // per near pair: the two radii's sum
     float m_nearSkin = 0.0f;
     float m_buildSkin = 0.0f;        // the skin the skin list was built with (narrower than Skin over PairBudget)
     float m_nextSkin = 1e30f;        // where the next build's skin starts (clamped to Skin)
@@ -348,6 +349,7 @@ private:
     uint64_t m_nearBuilds = 0;
     std::vector<int32_t> m_colPairP, m_colPairC;
     std::vector<int32_t> m_hitPair, m_hitCol;      // pairs in contact in this substep
+    size_t m_hitPairs = 0;                         // how many of m_hitPair (kept at its largest size)
     std::vector<float> m_hitPairPen, m_hitColPen;  // and the depth each resolved
     std::vector<glm::vec3> m_hitColNormal;         // and the collider's normal there
     std::vector<uint32_t> m_awake;                 // ropes simulated in this step, by slot

@@ -70,6 +70,7 @@ void Solver::BuildNear() {
     ++m_nearBuilds;
     m_nearI.clear();
     m_nearJ.clear();
+    m_nearReach.clear();
     const int end = m_particleEnd;
     std::memcpy(m_nearAt.x.data(), m_pos.x.data(), size_t(end) * sizeof(float));
     std::memcpy(m_nearAt.y.data(), m_pos.y.data(), size_t(end) * sizeof(float));
@@ -83,6 +84,7 @@ void Solver::BuildNear() {
         if (dx * dx + dy * dy + dz * dz < reach * reach) {
             m_nearI.push_back(i);
             m_nearJ.push_back(j);
+            m_nearReach.push_back(m_radius[i] + m_radius[j]);
         }
     }
 }

@@ -247,6 +247,46 @@ constexpr int kChainBatch = 8;
     z[last] += l1 * nz[last - 1];
 }
 
+// Contacts of the near list's pairs, in its order (each pair sees the pushes of the pairs before
+// it): overlapping particles are pushed apart by their inverse masses, and each pair pushed is
+// recorded with its depth (for friction). reach[p] is the pair's radius sum. Returns the number
+// recorded.
+[[gnu::noinline]] size_t ParticleContactsLoop(size_t n, const int32_t* __restrict pairI,
+                                              const int32_t* __restrict pairJ, const float* __restrict reach,
+                                              const float* __restrict w, float* __restrict x, float* __restrict y,
+                                              float* __restrict z, int32_t* __restrict hit, float* __restrict hitPen) {
+    size_t hits = 0;
+    for (size_t p = 0; p < n; ++p) {
+        const int i = pairI[p], j = pairJ[p];
+        const float dx = x[i] - x[j], dy = y[i] - y[j], dz = z[i] - z[j];
+        const float rs = reach[p];
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        if (d2 >= rs * rs) continue;
+        const float wi = w[i], wj = w[j];
+        const float wsum = wi + wj;
+        if (wsum == 0.0f) continue;
+        const float d = std::sqrt(d2);
+        float nx = 0.0f, ny = 1.0f, nz = 0.0f;  // coincident centres: the lower index goes up
+        if (d > 0.0f) {
+            nx = dx / d;
+            ny = dy / d;
+            nz = dz / d;
+        }
+        const float pen = rs - d;
+        hit[hits] = int32_t(p);
+        hitPen[hits] = pen;
+        ++hits;
+        const float si = pen * wi / wsum, sj = pen * wj / wsum;
+        x[i] += nx * si;
+        y[i] += ny * si;
+        z[i] += nz * si;
+        x[j] -= nx * sj;
+        y[j] -= ny * sj;
+        z[j] -= nz * sj;
+    }
+    return hits;
+}
+
 // The step passes whole axis groups; the loops above take one restrict pointer per array, which
 // is what lets the compiler vectorise them (it does not trust restrict on struct members).
 inline void ChainDirections(int first, int end, const float* f, const int32_t* ea, const int32_t* eb, ConstAxisPtrs pos,
@@ -304,6 +344,7 @@ void Solver::StepOnce() {
         m_pairJ.clear();
         m_nearI.clear();
         m_nearJ.clear();
+        m_nearReach.clear();
         m_colPairP.clear();
         m_colPairC.clear();
         m_pairsValid = true;
@@ -739,37 +780,14 @@ void Solver::SolveParticleContacts(bool again) {
     // Again (after a further Newton step): the hits add to the substep's list, so friction sees
     // the whole normal correction of the substep.
     const size_t n = m_nearI.size();
-    if (!again) {
-        m_hitPair.clear();
-        m_hitPairPen.clear();
+    if (!again) m_hitPairs = 0;
+    if (m_hitPair.size() < m_hitPairs + n) {  // within the reserve: no allocation
+        m_hitPair.resize(m_hitPairs + n);
+        m_hitPairPen.resize(m_hitPairs + n);
     }
-    for (size_t p = 0; p < n; ++p) {
-        const int i = m_nearI[p], j = m_nearJ[p];
-        const float wi = m_w[i], wj = m_w[j];
-        const float wsum = wi + wj;
-        if (wsum == 0.0f) continue;
-        const float dx = m_pos.x[i] - m_pos.x[j], dy = m_pos.y[i] - m_pos.y[j], dz = m_pos.z[i] - m_pos.z[j];
-        const float rs = m_radius[i] + m_radius[j];
-        const float d2 = dx * dx + dy * dy + dz * dz;
-        if (d2 >= rs * rs) continue;
-        const float d = std::sqrt(d2);
-        float nx = 0.0f, ny = 1.0f, nz = 0.0f;  // coincident centres: the lower index goes up
-        if (d > 0.0f) {
-            nx = dx / d;
-            ny = dy / d;
-            nz = dz / d;
-        }
-        const float pen = rs - d;
-        m_hitPair.push_back(int32_t(p));
-        m_hitPairPen.push_back(pen);
-        const float si = pen * wi / wsum, sj = pen * wj / wsum;
-        m_pos.x[i] += nx * si;
-        m_pos.y[i] += ny * si;
-        m_pos.z[i] += nz * si;
-        m_pos.x[j] -= nx * sj;
-        m_pos.y[j] -= ny * sj;
-        m_pos.z[j] -= nz * sj;
-    }
+    m_hitPairs += ParticleContactsLoop(n, m_nearI.data(), m_nearJ.data(), m_nearReach.data(), m_w.data(),
+                                       m_pos.x.data(), m_pos.y.data(), m_pos.z.data(), m_hitPair.data() + m_hitPairs,
+                                       m_hitPairPen.data() + m_hitPairs);
 }
 
 void Solver::SolveColliderContacts(bool again) {
@@ -803,7 +821,7 @@ void Solver::ApplyFriction(float h) {
     // locks strain into a rope lying on something.
     const float invH = 1.0f / h;
     const float mus = m_settings.RopeStaticFriction, muk = m_settings.RopeDynamicFriction;
-    const size_t n = m_hitPair.size();
+    const size_t n = m_hitPairs;
     for (size_t h2 = 0; h2 < n; ++h2) {
         const float pen = m_hitPairPen[h2];
         const size_t p = size_t(m_hitPair[h2]);
