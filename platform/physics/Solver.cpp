@@ -107,6 +107,7 @@ Solver::Solver(const SolverSettings& settings) : m_settings(settings) {
     m_awake.reserve(size_t(s.MaxRopes));
     m_runs.reserve(size_t(s.MaxRopes));
     m_redo.reserve(size_t(s.MaxRopes));
+    m_chainScratch.assign(2 * n, 0.0f);
     m_particleContacts.reserve(n * 8);
     m_colliderContacts.reserve(n * 2);
     m_substeps = s.MinSubsteps;

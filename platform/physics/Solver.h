@@ -356,6 +356,7 @@ private:
     std::vector<AwakeRun> m_runs;                  // their particles as contiguous ranges
     std::vector<float> m_factorOf;                 // per particle of an awake rope: its HiddenFactor
     std::vector<uint32_t> m_redo;                  // ropes that take another Newton step
+    std::vector<float> m_chainScratch;             // eliminated rows of ropes solved in vector lanes
     uint64_t m_newtonPasses = 0;                   // extra Newton steps so far (rope count)
     bool m_pairsValid = false;
     uint64_t m_pairBuilds = 0;

@@ -10,6 +10,7 @@
 #include <glm/glm.hpp>
 
 #if defined(__SSE__) || defined(_M_X64)
+#include <emmintrin.h>
 #include <xmmintrin.h>
 #define ROPESIM_HAVE_MXCSR 1
 #endif
@@ -24,6 +25,14 @@
 #define ROPESIM_KERNEL gnu::noinline, gnu::target_clones("avx2", "default")
 #else
 #define ROPESIM_KERNEL gnu::noinline
+#endif
+// The chain solve of ropes of one length runs four ropes to an SSE vector in optimised x86-64
+// builds (the same operations lane by lane: the same bits); the sanitizer builds keep the
+// scalar loops, so that the tests compare both.
+#if defined(__SSE2__) && defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
+#define ROPESIM_SIMD_CHAINS 1
+#else
+#define ROPESIM_SIMD_CHAINS 0
 #endif
 
 namespace RopeSim::detail {

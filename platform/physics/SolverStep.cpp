@@ -221,6 +221,57 @@ constexpr int kChainBatch = 8;
     }
 }
 
+#if ROPESIM_SIMD_CHAINS
+// EliminateChains and SubstituteChains for 4 G ropes whose chains have the same number of
+// elements, four ropes to a vector (lane k: rope 4 g + k), G groups side by side to overlap
+// their serial chains. Lane by lane the same operations in the same order: the same bits. The
+// eliminated rows go to scratch (tc, td: elements * 4 G floats each, element-major); the
+// multipliers come back to rhs.
+template <int G>
+[[gnu::noinline]] void SolveChainGroups(int elements, const int* __restrict first, const float* __restrict coup,
+                                        const float* __restrict diag, float* __restrict rhs, float* __restrict tc,
+                                        float* __restrict td) {
+    const __m128 pivot = _mm_set1_ps(kDependentPivot), one = _mm_set1_ps(1.0f);
+    auto gather = [first](const float* a, int g, int e) {
+        const int* f = first + 4 * g;
+        return _mm_setr_ps(a[f[0] + e], a[f[1] + e], a[f[2] + e], a[f[3] + e]);
+    };
+    __m128 inv[G], pd[G];
+    for (int g = 0; g < G; ++g) {
+        const __m128 row = gather(diag, g, 0);
+        inv[g] = _mm_and_ps(_mm_cmpgt_ps(row, _mm_mul_ps(pivot, row)), _mm_div_ps(one, row));
+        pd[g] = _mm_mul_ps(gather(rhs, g, 0), inv[g]);
+        _mm_storeu_ps(td + 4 * g, pd[g]);
+    }
+    for (int e = 1; e < elements; ++e) {
+        for (int g = 0; g < G; ++g) {
+            const __m128 a = gather(coup, g, e), row = gather(diag, g, e);
+            const __m128 pc = _mm_mul_ps(a, inv[g]);  // c'_e-1 = coup_e / d_e-1
+            _mm_storeu_ps(tc + 4 * ((e - 1) * G + g), pc);
+            const __m128 d = _mm_sub_ps(row, _mm_mul_ps(a, pc));
+            const __m128 c = _mm_sub_ps(gather(rhs, g, e), _mm_mul_ps(a, pd[g]));
+            inv[g] = _mm_and_ps(_mm_cmpgt_ps(d, _mm_mul_ps(pivot, row)), _mm_div_ps(one, d));
+            pd[g] = _mm_mul_ps(c, inv[g]);
+            _mm_storeu_ps(td + 4 * (e * G + g), pd[g]);
+        }
+    }
+    __m128 next[G];
+    for (int g = 0; g < G; ++g) {
+        _mm_storeu_ps(tc + 4 * ((elements - 1) * G + g), _mm_setzero_ps());
+        next[g] = _mm_setzero_ps();
+    }
+    for (int e = elements - 1; e >= 0; --e) {
+        for (int g = 0; g < G; ++g) {
+            const int at = 4 * (e * G + g);
+            next[g] = _mm_sub_ps(_mm_loadu_ps(td + at), _mm_mul_ps(_mm_loadu_ps(tc + at), next[g]));
+            _mm_storeu_ps(td + at, next[g]);
+        }
+    }
+    for (int e = 0; e < elements; ++e)
+        for (int k = 0; k < 4 * G; ++k) rhs[first[k] + e] = td[4 * (e * G) + k];
+}
+#endif
+
 // Moves the particles of one uncut rope (element s joins s and s + 1) by the multipliers:
 // particle p takes -w_p n_p lambda_p from the element it starts, then +w_p n_p-1 lambda_p-1 from
 // the one it ends, in the order the substitution finds them (last element first), so each
@@ -711,43 +762,68 @@ void Solver::ChainSystem(const AwakeRun& run, float alpha) {
 }
 
 void Solver::SolveChainSystems(const std::vector<uint32_t>& ropes) {
-    // Ropes share no particle and no row, so they are solved in batches of up to kChainBatch
-    // side by side (any grouping gives the same bits); within a batch the loops interleave the
-    // ropes element by element, as each rope's elimination and substitution is one serial chain.
+    // Ropes share no particle and no row, so any grouping of them gives the same bits: ropes
+    // with chains of the same length are solved eight or four at a time in vector lanes, the
+    // rest in batches of up to kChainBatch side by side, the loops interleaving the ropes
+    // element by element (each rope's elimination and substitution is one serial chain).
     int first[kChainBatch], elements[kChainBatch];
-    for (size_t b = 0; b < ropes.size(); b += kChainBatch) {
-        const int n = int(std::min(ropes.size() - b, size_t(kChainBatch)));
-        int count = 0;
-        for (int k = 0; k < n; ++k) {
-            const RopeSlot& r = m_ropes[ropes[b + size_t(k)]];
-            if (r.Count < 2) continue;
-            first[count] = r.First;
-            elements[count] = r.Count - 1;
-            ++count;
-        }
-        if (count == 0) continue;
+    int count = 0;
+    auto flush = [&] {
+        if (count == 0) return;
         EliminateChains(count, first, elements, m_ecoup.data(), m_ediag.data(), m_erhs.data());
         SubstituteChains(count, first, elements, m_ediag.data(), m_erhs.data());
-        for (size_t k = 0; k < size_t(n); ++k) {
-            const RopeSlot& r = m_ropes[ropes[b + k]];
-            if (r.Count < 2) continue;
-            if (r.CursorParticle < 0) {
-                ApplyChain(r.First, r.Count, m_w.data(), m_erhs.data(), std::as_const(m_dir).Ptr(), m_pos.Ptr());
-                continue;
-            }
-            // A cut rope's elements join the particles of its element table; each multiplier
-            // moves its two particles, from the last element back, as the substitution found them.
-            for (int s = r.First + r.Count - 2; s >= r.First; --s) {
-                const float lambda = m_erhs[s];
-                const int i = m_ea[s], j = m_eb[s];
-                const float li = m_w[i] * lambda, lj = m_w[j] * lambda;
-                m_pos.x[i] -= li * m_dir.x[s];
-                m_pos.y[i] -= li * m_dir.y[s];
-                m_pos.z[i] -= li * m_dir.z[s];
-                m_pos.x[j] += lj * m_dir.x[s];
-                m_pos.y[j] += lj * m_dir.y[s];
-                m_pos.z[j] += lj * m_dir.z[s];
-            }
+        count = 0;
+    };
+    for (size_t b = 0; b < ropes.size();) {
+        const RopeSlot& r = m_ropes[ropes[b]];
+        if (r.Count < 2) {
+            ++b;
+            continue;
+        }
+#if ROPESIM_SIMD_CHAINS
+        // Ropes of the same length that follow r in the list (the game's and the tests' ropes
+        // mostly have one length).
+        size_t same = 1;
+        while (same < 8 && b + same < ropes.size() && m_ropes[ropes[b + same]].Count == r.Count) ++same;
+        if (same >= 4) {
+            const int lanes = same >= 8 ? 8 : 4;
+            int laneFirst[8];
+            for (int k = 0; k < lanes; ++k) laneFirst[k] = m_ropes[ropes[b + size_t(k)]].First;
+            float* tc = m_chainScratch.data();
+            float* td = tc + size_t(lanes) * size_t(r.Count - 1);
+            if (lanes == 8)
+                SolveChainGroups<2>(r.Count - 1, laneFirst, m_ecoup.data(), m_ediag.data(), m_erhs.data(), tc, td);
+            else
+                SolveChainGroups<1>(r.Count - 1, laneFirst, m_ecoup.data(), m_ediag.data(), m_erhs.data(), tc, td);
+            b += size_t(lanes);
+            continue;
+        }
+#endif
+        first[count] = r.First;
+        elements[count] = r.Count - 1;
+        if (++count == kChainBatch) flush();
+        ++b;
+    }
+    flush();
+    for (uint32_t slot : ropes) {
+        const RopeSlot& r = m_ropes[slot];
+        if (r.Count < 2) continue;
+        if (r.CursorParticle < 0) {
+            ApplyChain(r.First, r.Count, m_w.data(), m_erhs.data(), std::as_const(m_dir).Ptr(), m_pos.Ptr());
+            continue;
+        }
+        // A cut rope's elements join the particles of its element table; each multiplier
+        // moves its two particles, from the last element back, as the substitution found them.
+        for (int s = r.First + r.Count - 2; s >= r.First; --s) {
+            const float lambda = m_erhs[s];
+            const int i = m_ea[s], j = m_eb[s];
+            const float li = m_w[i] * lambda, lj = m_w[j] * lambda;
+            m_pos.x[i] -= li * m_dir.x[s];
+            m_pos.y[i] -= li * m_dir.y[s];
+            m_pos.z[i] -= li * m_dir.z[s];
+            m_pos.x[j] += lj * m_dir.x[s];
+            m_pos.y[j] += lj * m_dir.y[s];
+            m_pos.z[j] += lj * m_dir.z[s];
         }
     }
 }
