@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/Device.h"
 #include "platform/RopePhysics.h"
@@ -33,6 +34,7 @@ void StageCameraFramer::LoadFields(Engine::Fields& f) {
     f.Read("RopeReach", Settings.RopeReach);
     f.Read("LiftHeight", Settings.LiftHeight);
     f.Read("MinDistance", Settings.MinDistance);
+    f.Read("EdgeInset", Settings.EdgeInset);
 }
 
 void StageCameraFramer::Update() {
@@ -65,6 +67,7 @@ void StageCameraFramer::FrameNow() {
     m_board = BoardOf(st, Settings);
     m_table = TableOf(st, Settings);
     Frame(*cam, st, Settings);
+    m_playfield = st ? PlayfieldOf(*cam, *st, m_table, Settings) : m_table;
     PublishBoard();
 }
 
@@ -77,6 +80,74 @@ void StageCameraFramer::PublishBoard() {
         Engine::Transform& t = mr->GetTransform();
         if (t.Position() != centre) t.SetPosition(centre);
         if (t.LocalScale() != size) t.SetLocalScale(size);
+    }
+    auto gp = GamePlay::Instance;
+    if (gp && gp->Stage && gp->Stage.Id() == m_framedStage) LayBounds(*gp->Stage, m_playfield);
+}
+
+namespace {
+
+// The height of the plane a dragged handle moves in (the rods' tops), or nothing without rods.
+std::optional<float> DragPlaneY(const Stage& stage) {
+    float y = 0.0f;
+    int rods = 0;
+    for (auto& r : stage.Rods)
+        if (r) y += -r->MovePlane.Distance, ++rods;
+    if (rods == 0) return std::nullopt;
+    return y / static_cast<float>(rods);
+}
+
+}  // namespace
+
+glm::vec4 StageCameraFramer::PlayfieldOf(const Engine::Camera& camera, const Stage& stage, const glm::vec4& table,
+                                         const Framing& framing) {
+    const std::optional<float> planeY = DragPlaneY(stage);
+    if (!planeY) return table;
+    // Where the play rect's top and bottom rows meet the drag plane: a handle carried further
+    // would go under the HUD strip or the banner. The camera looks straight down the stage's z
+    // with no roll, so each row of the screen meets the plane along one z.
+    const PlayRect rect = PlayRectOf(framing);
+    const float midX = 0.5f * float(std::max(1, Engine::Device::ScreenWidth()));
+    auto zAtRow = [&](float row) -> std::optional<float> {
+        const Engine::Ray ray = camera.ScreenPointToRay({midX, row});
+        if (!(ray.Direction.y < -1e-4f)) return std::nullopt;  // the row looks over the horizon
+        return ray.At((*planeY - ray.Origin.y) / ray.Direction.y).z;
+    };
+    // Half a unit inside the table's edge: the handle's own body stays over the table, and so
+    // does the slack of the rope that hangs from it.
+    const float inset = std::min(framing.EdgeInset, 0.25f * std::min(table.z - table.x, table.w - table.y));
+    glm::vec4 field = table + glm::vec4(inset, inset, -inset, -inset);
+    if (auto z = zAtRow(rect.Lo.y); z && *z > field.y) field.w = std::min(field.w, *z);
+    if (auto z = zAtRow(rect.Hi.y); z && *z < field.w) field.y = std::max(field.y, *z);
+    return field;
+}
+
+void StageCameraFramer::LayBounds(Stage& stage, const glm::vec4& field) {
+    // The slabs lie in the plane the dragged handle moves in: the pointer's ray crosses it where
+    // the handle goes. Tested on the ground instead, the ray (slanting down away from the
+    // viewer) would end a drag only once the handle was most of a unit past the near edge, and
+    // stop it as far short of the far one.
+    const std::optional<float> y = DragPlaneY(stage);
+    if (!y) return;
+    const float planeY = *y;
+    const Engine::ObjectRef bounds = stage.GetTransform().Find("Boundaries");
+    if (!bounds) return;
+    const float big = 60.0f;
+    const glm::vec2 c(0.5f * (field.x + field.z), 0.5f * (field.y + field.w));
+    const struct {
+        const char* Name;
+        glm::vec3 Centre, Size;
+    } slabs[] = {{"Left", {field.x - 0.5f * big, planeY, c.y}, {big, 0.0f, 4.0f * big}},
+                 {"Right", {field.z + 0.5f * big, planeY, c.y}, {big, 0.0f, 4.0f * big}},
+                 {"Far", {c.x, planeY, field.y - 0.5f * big}, {4.0f * big, 0.0f, big}},
+                 {"Near", {c.x, planeY, field.w + 0.5f * big}, {4.0f * big, 0.0f, big}}};
+    for (const auto& s : slabs) {
+        const Engine::ObjectRef slab = bounds->GetTransform().Find(s.Name);
+        auto box = slab ? slab->GetComponent<Engine::BoxCollider>() : Engine::Ref<Engine::BoxCollider>{};
+        if (!box) continue;
+        if (slab->GetTransform().Position() != s.Centre) slab->GetTransform().SetPosition(s.Centre);
+        const glm::vec3 size(s.Size.x, box->Size.y, s.Size.z);
+        if (box->Size != size) box->Size = size;
     }
 }
 
@@ -151,13 +222,12 @@ glm::vec4 StageCameraFramer::TableOf(const Stage* stage, const Framing& framing)
             std::max(table.w, hi.y + reach)};
 }
 
-void StageCameraFramer::Frame(Engine::Camera& camera, const Stage* stage, const Framing& framing) {
-    const glm::vec4 board = BoardOf(stage, framing);
+StageCameraFramer::PlayRect StageCameraFramer::PlayRectOf(const Framing& framing) {
     const float W = float(std::max(1, Engine::Device::ScreenWidth())),
                 H = float(std::max(1, Engine::Device::ScreenHeight()));
     const float dp = H / 640.0f;
-    // The play rect in pixels (origin bottom left): between the HUD strip
-    // and the banner, inside the safe area, with room kept clear of both.
+    // In pixels (origin bottom left): between the HUD strip and the banner, inside the safe
+    // area, with room kept clear of both.
     float safeTop = 0.0f, safeBottom = 0.0f, safeLeft = 0.0f, safeRight = 0.0f;
     const Engine::Device::Rect sa = Engine::Device::SafeArea();
     if (sa.Width > 0.0f && sa.Height > 0.0f) {
@@ -167,9 +237,20 @@ void StageCameraFramer::Frame(Engine::Camera& camera, const Stage* stage, const 
         safeRight = std::max(0.0f, W - (sa.X + sa.Width));
     }
     const float clear = framing.ClearDp * dp;
-    const glm::vec2 rectLo(safeLeft + clear, safeBottom + framing.BannerDp * dp + clear);
-    glm::vec2 rectHi(W - safeRight - clear, H - safeTop - framing.HudDp * dp - clear);
+    return {{safeLeft + clear, safeBottom + framing.BannerDp * dp + clear},
+            {W - safeRight - clear, H - safeTop - framing.HudDp * dp - clear}};
+}
+
+void StageCameraFramer::Frame(Engine::Camera& camera, const Stage* stage, const Framing& framing) {
+    const glm::vec4 board = BoardOf(stage, framing);
+    const float W = float(std::max(1, Engine::Device::ScreenWidth())),
+                H = float(std::max(1, Engine::Device::ScreenHeight()));
+    const float dp = H / 640.0f;
+    const PlayRect rect = PlayRectOf(framing);
+    const glm::vec2 rectLo = rect.Lo;
+    glm::vec2 rectHi = rect.Hi;
     // Below the cards, never squeezed under a quarter of the screen.
+    const float clear = framing.ClearDp * dp;
     if (framing.CardsBottomPx >= 0.0f)
         rectHi.y = std::max(rectLo.y + 0.25f * H, std::min(rectHi.y, framing.CardsBottomPx - clear));
     const glm::vec2 rectCentre = 0.5f * (rectLo + rectHi) / glm::vec2(W, H) * 2.0f - 1.0f;  // in NDC

@@ -25,6 +25,7 @@ public:
         float Margin = 1.0f;      // board: world units around the rods
         float RopeReach = 1.0f;   // at most this much more where a rope's length reaches beyond
         float LiftHeight = 2.2f;  // a lifted handle's top, kept inside the frame
+        float EdgeInset = 0.5f;   // a dragged handle is let go this far inside the table's edge
         float MinDistance = 7.0f;
         float HudDp = 72.0f, BannerDp = 50.0f, ClearDp = 12.0f;
         // Cards over the top of the play area (the tutorial's): the screen
@@ -48,7 +49,15 @@ public:
     // length of any rod). It runs on under the HUD and the banner where the
     // board the camera frames does not reach.
     static glm::vec4 TableOf(const Stage* stage, const Framing& framing);
+    // Where a dragged handle may go: the table less EdgeInset round it, as far as it shows
+    // between the HUD strip and the banner (the play rect's rows) in the plane the handle is
+    // dragged in, for a framed camera. The stage's boundary colliders are laid along its edges (LayBounds), so a drag
+    // ends where its handle would leave the table or go under a strip.
+    static glm::vec4 PlayfieldOf(const Engine::Camera& camera, const Stage& stage, const glm::vec4& table,
+                                 const Framing& framing);
+    static void LayBounds(Stage& stage, const glm::vec4& field);
     const glm::vec4& Board() const { return m_board; }
+    const glm::vec4& Playfield() const { return m_playfield; }
     const glm::vec4& Table() const { return m_table; }
 
 protected:
@@ -61,5 +70,10 @@ private:
     float m_cardsBottom = -1.0f;
     glm::vec4 m_board{-3.0f, -3.0f, 3.0f, 3.0f};
     glm::vec4 m_table{-3.0f, -3.0f, 3.0f, 3.0f};
+    glm::vec4 m_playfield{-3.0f, -3.0f, 3.0f, 3.0f};
+    struct PlayRect {
+        glm::vec2 Lo, Hi;  // pixels, origin bottom left
+    };
+    static PlayRect PlayRectOf(const Framing& framing);
     void PublishBoard();
 };

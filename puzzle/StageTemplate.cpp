@@ -574,19 +574,25 @@ json StageTemplate::ToTemplate(const StageDesc& s, const std::string& resourcePa
              {"children", children}});
     }
 
-    // Boundaries: four flat slabs around the board; a pointer over one is out of bounds.
+    // Boundaries: four flat slabs around the board, in the plane a lifted handle is dragged in;
+    // a pointer over one is out of bounds. The game's camera framer lays them along the table
+    // drawn once the ropes' lengths are known.
     const float m = s.BoardMargin, big = 60.0f;
     const glm::vec2 c = (lo + hi) * 0.5f;
+    float planeY = 0.0f;
+    for (const StageRodDesc& r : s.Rods) planeY += r.Position.y + r.Top;
+    if (!s.Rods.empty()) planeY /= static_cast<float>(s.Rods.size());
     auto slab = [](const char* n, glm::vec3 pos, glm::vec3 size) {
         return json{{"name", n},
                     {"layer", PuzzleLayers::Boundary},
                     {"position", V3(pos)},
                     {"components", json::array({{{"type", "BoxCollider"}, {"fields", {{"Size", V3(size)}}}}})}};
     };
-    json bounds = json::array({slab("Left", {lo.x - m - big * 0.5f, -0.05f, c.y}, {big, 0.1f, 4 * big}),
-                               slab("Right", {hi.x + m + big * 0.5f, -0.05f, c.y}, {big, 0.1f, 4 * big}),
-                               slab("Far", {c.x, -0.05f, lo.y - m - big * 0.5f}, {4 * big, 0.1f, big}),
-                               slab("Near", {c.x, -0.05f, hi.y + m + big * 0.5f}, {4 * big, 0.1f, big})});
+    const float t = 0.02f;
+    json bounds = json::array({slab("Left", {lo.x - m - big * 0.5f, planeY, c.y}, {big, t, 4 * big}),
+                               slab("Right", {hi.x + m + big * 0.5f, planeY, c.y}, {big, t, 4 * big}),
+                               slab("Far", {c.x, planeY, lo.y - m - big * 0.5f}, {4 * big, t, big}),
+                               slab("Near", {c.x, planeY, hi.y + m + big * 0.5f}, {4 * big, t, big})});
 
     return {{"name", s.Name.empty() ? std::string("Stage") : s.Name},
             {"components", json::array({{{"type", "Stage"},

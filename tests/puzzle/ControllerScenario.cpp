@@ -6,6 +6,7 @@
 #include "analytics/GAWrapper.h"
 #include "platform/Analytics.h"
 #include "platform/local/FakeAnalytics.h"
+#include "puzzle/StageCameraFramer.h"
 #include "puzzle/ThemeEnvironment.h"
 
 using PuzzleTest::Scene;
@@ -44,8 +45,32 @@ TEST(ControllerScenario, OutOfBoundsEdges) {
     EXPECT_TRUE(g.IsOutBound({0.5f, mid.y}));
     EXPECT_TRUE(g.IsOutBound({mid.x, 0.5f}));
     EXPECT_TRUE(g.IsOutBound({static_cast<float>(Scene::Width), mid.y}));
-    EXPECT_TRUE(g.IsOutBound(s.ScreenOf({1.1f, 0, 3.5f}))) << "past the board's front edge";
-    EXPECT_FALSE(g.IsOutBound(s.ScreenOf({1.1f, 0, 1.0f}))) << "inside the board's margin";
+    // The board's edges (1.5 round the rods) where the pointer meets the plane a lifted handle
+    // is dragged in (1.45 up): that is where the handle goes, so there the drag must end. On
+    // the ground the near edge would lie most of a unit behind the handle.
+    // The camera pulled back so that every edge is on the screen.
+    const float plane = 1.45f;
+    StageCameraFramer::Framing wide;
+    wide.Margin = 3.0f;
+    wide.RopeReach = 0.0f;
+    StageCameraFramer::Frame(*s.Camera, g.Stage.Get(), wide);
+    const struct {
+        glm::vec3 At;
+        bool Out;
+        const char* What;
+    } board[] = {
+        {{1.1f, plane, 3.5f}, true, "well past the near edge"},
+        {{1.1f, plane, 1.0f}, false, "inside the margin at the front"},
+        {{1.1f, plane, 1.45f}, false, "just inside the near edge"},
+        {{1.1f, plane, 1.55f}, true, "just past the near edge"},
+        {{1.1f, plane, -1.45f}, false, "just inside the far edge"},
+        {{1.1f, plane, -1.55f}, true, "just past the far edge"},
+        {{-1.45f, plane, 0.0f}, false, "just inside the left edge"},
+        {{-1.55f, plane, 0.0f}, true, "just past the left edge"},
+        {{3.65f, plane, 0.0f}, false, "just inside the right edge"},
+        {{3.75f, plane, 0.0f}, true, "just past the right edge"},
+    };
+    for (const auto& b : board) EXPECT_EQ(g.IsOutBound(s.ScreenOf(b.At)), b.Out) << b.What;
 
     // The screen's own edges, with the board's boundaries out of the way so
     // only the pixel rule answers: the first pixel row and column count as

@@ -137,4 +137,94 @@ TEST(FramingScenario, ARopeDoubledBackOntoAnOuterRodStaysOnTheTable) {
     }
 }
 
+// Two rods and a rope long enough to reach the table's front and back edges from either.
+const char* kLongRope = R"({
+  "format": "knotwork-stage/1",
+  "rods": [ { "position": [0, 0, 0] }, { "position": [2.2, 0, 0] } ],
+  "ropes": [ { "index": 1, "color": "Red", "ends": [[0, 0], [1, 0]], "length": 4.0 } ]
+})";
+
+TEST(FramingScenario, AHandleDraggedPastAnEdgeOfTheTableIsLetGoThere) {
+    // The finger drags a lifted handle straight out from its rod, toward and past an edge of
+    // the table drawn: the drag ends as the handle comes to that edge, its body (0.26 round)
+    // still over the table. Seen from the front at a slant, the finger's ray meets the ground
+    // behind the handle, so a playfield ended on the ground let a handle ride most of a unit
+    // past the near edge and stopped it as far short of the far one.
+    const struct {
+        glm::vec2 Out;  // the way the finger goes, in plan (x, z); +z is the near edge
+        const char* Edge;
+    } cases[] = {{{0, 1}, "near"}, {{0, -1}, "far"}};
+    for (const auto& c : cases) {
+        Scene s({{1, kLongRope}});
+        auto framer = s.Camera->Object().AddComponent<StageCameraFramer>();
+        s.Seconds(0.3);  // framed, and the bounds laid along the table once the rope's length is known
+        const glm::vec4 table = framer->Table();
+        const glm::vec3 rod = s.RodAt(1).GetTransform().Position();
+        const float plane = -s.RodAt(1).MovePlane.Distance;
+        s.Press(s.RodPoint(1));
+        s.Seconds(0.2);
+        auto handle = s.Game->CurrentRopeHandle;
+        ASSERT_TRUE(handle && handle->IsUp);
+        float past = -1e9f;  // how far past the edge the handle came (negative: short of it)
+        bool released = false;
+        for (int f = 0; f < 240 && !released; ++f) {
+            const glm::vec2 at = glm::vec2(rod.x, rod.z) + c.Out * (0.03f * static_cast<float>(f));
+            s.Move(s.ScreenOf({at.x, plane, at.y}));
+            released = !s.Game->IsPressed();
+            const glm::vec3 p = handle->GetTransform().Position();
+            past = std::max(past, c.Out.y > 0.0f ? p.z - table.w : table.y - p.z);
+        }
+        ASSERT_TRUE(released) << c.Edge << " edge: the drag never ended";
+        EXPECT_FALSE(s.RopeAt(0).IsMovedToMaxLength()) << "ended by the rope's length, not the edge";
+        EXPECT_LE(past, -0.26f) << "the handle was carried over the " << c.Edge << " edge";
+        EXPECT_GE(past, -0.65f) << "the drag ended short of the " << c.Edge << " edge";
+        s.Settle();
+        EXPECT_EQ(s.Stack(1), (std::vector<int>{1})) << "let go off every rod, it goes home";
+    }
+}
+
+TEST(FramingScenario, ADraggedHandleStaysOutOfTheStripsWhereTheTableRunsUnderThem) {
+    // In a landscape window the table runs on under the banner (and the HUD strip) on stages
+    // whose ropes are long: a handle dragged toward that edge is let go before it goes under
+    // a strip, its centre in the play rect.
+    const struct {
+        int Level;
+        glm::vec2 Out;
+        const char* Edge;
+    } cases[] = {{10, {0, 1}, "near"}, {14, {0, 1}, "near"}, {10, {0, -1}, "far"}, {6, {0, -1}, "far"}};
+    for (const auto& c : cases) {
+        Scene s({}, c.Level);
+        ASSERT_TRUE(s.Game->Stage) << "level " << c.Level;
+        Engine::Device::SetScreenSize(1280, 720);
+        auto framer = s.Camera->Object().AddComponent<StageCameraFramer>();
+        s.Seconds(0.3);
+        const float dp = 720.0f / 640.0f, bottom = 50.0f * dp, top = 720.0f - 72.0f * dp;
+        int from = -1;
+        float best = -1e9f;
+        for (int i = 0; i < static_cast<int>(s.Game->Stage->Rods.size()); ++i) {
+            const float along = glm::dot(s.RodAt(i).XZ(), c.Out);
+            if (s.RodAt(i).HasHandle() && along > best) best = along, from = i;
+        }
+        ASSERT_GE(from, 0);
+        const glm::vec3 rod = s.RodAt(from).GetTransform().Position();
+        const float plane = -s.RodAt(from).MovePlane.Distance;
+        s.Press(s.RodPoint(from));
+        s.Seconds(0.2);
+        auto handle = s.Game->CurrentRopeHandle;
+        ASSERT_TRUE(handle && handle->IsUp) << "level " << c.Level;
+        float lowest = 1e9f, highest = -1e9f;
+        for (int f = 0; f < 240 && s.Game->IsPressed(); ++f) {
+            const glm::vec2 at = glm::vec2(rod.x, rod.z) + c.Out * (0.03f * static_cast<float>(f));
+            s.Move(s.ScreenOf({at.x, plane, at.y}));
+            const float y = s.ScreenOf(handle->GetTransform().Position()).y;
+            lowest = std::min(lowest, y);
+            highest = std::max(highest, y);
+        }
+        EXPECT_FALSE(s.Game->IsPressed()) << "level " << c.Level << ": the drag never ended";
+        EXPECT_GE(lowest, bottom) << "level " << c.Level << ": the handle went under the banner";
+        EXPECT_LE(highest, top) << "level " << c.Level << ": the handle went under the HUD strip";
+        Engine::Device::SetScreenSize(Scene::Width, Scene::Height);
+    }
+}
+
 }  // namespace
