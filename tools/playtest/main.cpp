@@ -13,11 +13,10 @@
 //
 // After every frame: the board rules (each unmatched rope's ends on rods, no handle on two
 // stacks, no non-finite rope, ...), and no rope particle off the table drawn under the stage
-// (beyond a tolerance) or thrown up high. After each move, once things settle: no handle left in
-// the air. At the end: won exactly when every rope is matched. Every "faulted" log line counts.
-// With --scripts DIR each run's input is written as a headless script (1/60 s frames) a failure
-// can be replayed with: knotwork --headless --level N --script FILE.
-// Exit status 0 when no run failed.
+// (beyond a tolerance) or thrown up high, no handle dragged off it. After each move, once things settle: no handle left
+// in the air. At the end: won exactly when every rope is matched. Every "faulted" log line counts. With --scripts DIR
+// each run's input is written as a headless script (1/60 s frames) a failure can be replayed with: knotwork --headless
+// --level N --script FILE. Exit status 0 when no run failed.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -59,6 +58,9 @@ bool g_steps = false;  // --steps: the stacks after every move
 // How far past the table a rope may lie before it counts as thrown off it (world units):
 // a rope lying along the board's edge bulges a little over it.
 constexpr float OffBoardTolerance = 0.5f;
+// How far past the playfield (the table, as far as it shows) a dragged handle's centre may be
+// carried: a drag is let go at its edge.
+constexpr float HandleOffTableTolerance = 0.05f;
 // Higher than this above the ground a rope has been thrown up (a lifted handle rides about 2).
 constexpr float ThrownHeight = 4.0f;
 
@@ -80,6 +82,8 @@ struct Outcome {
     int Faulted = 0;
     float WorstOffBoard = 0.0f;  // farthest a rope particle lay past the board (world units)
     std::string WorstOffBoardAt;
+    float WorstHandleOff = 0.0f;  // farthest the lifted handle was carried past the playfield
+    std::string WorstHandleOffAt;
     std::string Diverged;  // the solution's move the input did not carry out (a drag dropped elsewhere)
     std::string OffBoard;  // where a rope first lay off the board beyond the tolerance
     std::vector<std::string> Failures;
@@ -210,6 +214,22 @@ private:
         for (auto& ref : m_session.World().FindComponents<StageCameraFramer>())
             if (ref) framer = ref.Get();
         const glm::vec4 board = framer ? framer->Table() : StageCameraFramer::TableOf(gp->Stage.Get(), {});
+        // The playfield: the table as far as it shows between the HUD strip and the banner.
+        const glm::vec4 field = framer ? framer->Playfield() : board;
+        if (const RopeHandle* h = gp->CurrentRopeHandle.Get()) {
+            const glm::vec3 p = h->GetTransform().Position();
+            const float off = std::max({field.x - p.x, p.x - field.z, field.y - p.z, p.z - field.w, 0.0f});
+            if (off > m_out.WorstHandleOff) {
+                m_out.WorstHandleOff = off;
+                char b[160];
+                std::snprintf(b, sizeof b,
+                              "rope %d's handle at (%.2f, %.2f, %.2f), playfield x %.2f..%.2f z %.2f..%.2f",
+                              h->Rope ? h->Rope->RopeIndex : 0, p.x, p.y, p.z, field.x, field.z, field.y, field.w);
+                m_out.WorstHandleOffAt = b;
+            }
+            if (off > HandleOffTableTolerance)
+                return Fail("a handle carried off the playfield: " + m_out.WorstHandleOffAt);
+        }
         for (const auto& rope : gp->Stage->Ropes) {
             if (!rope || rope->IsMatched || !rope->Object().ActiveInHierarchy()) continue;
             auto sim = rope->SimulatedRope();
@@ -579,8 +599,8 @@ int main(int argc, char** argv) {
     }
     Engine::Log::SetEchoToStderr(false);
     int runs = 0, failed = 0, won = 0;
-    float worst = 0.0f;
-    std::string worstAt;
+    float worst = 0.0f, worstHandle = 0.0f;
+    std::string worstAt, worstHandleAt;
     for (int level = first; level <= last; ++level)
         for (const auto& style : styles)
             for (const auto& mk : moveKinds)
@@ -593,17 +613,21 @@ int main(int argc, char** argv) {
                         worst = o.WorstOffBoard;
                         worstAt = run.Name() + ": " + o.WorstOffBoardAt;
                     }
+                    if (o.WorstHandleOff > worstHandle) {
+                        worstHandle = o.WorstHandleOff;
+                        worstHandleAt = run.Name() + ": " + o.WorstHandleOffAt;
+                    }
                     if (!o.Failures.empty()) {
                         ++failed;
                         for (const auto& f : o.Failures) std::printf("FAIL %s: %s\n", run.Name().c_str(), f.c_str());
                     } else if (verbose) {
-                        std::printf("ok   %s: %s in %d moves, off board %.2f%s\n", run.Name().c_str(),
-                                    o.Won ? "won" : "not won", o.MovesPlayed, o.WorstOffBoard,
+                        std::printf("ok   %s: %s in %d moves, off board %.2f, handle off %.2f%s\n", run.Name().c_str(),
+                                    o.Won ? "won" : "not won", o.MovesPlayed, o.WorstOffBoard, o.WorstHandleOff,
                                     o.Diverged.empty() ? "" : (", left the solution at " + o.Diverged).c_str());
                     }
                     std::fflush(stdout);
                 }
-    std::printf("playtest: %d runs, %d won, %d failed; farthest off the board %.2f (%s)\n", runs, won, failed, worst,
-                worstAt.c_str());
+    std::printf("playtest: %d runs, %d won, %d failed; farthest off the board %.2f (%s); a handle %.2f (%s)\n", runs,
+                won, failed, worst, worstAt.c_str(), worstHandle, worstHandleAt.c_str());
     return failed == 0 ? 0 : 1;
 }
