@@ -276,8 +276,6 @@ private:
     void CopyConsumed();
     void LengthPass();
     void LengthPassRope(uint32_t rope);
-    bool NeedsRebuild() const;
-    bool NeedsNearRebuild() const;
     void BuildPairs();
     void CollectPairs(float skin);  // the skin list and collider pairs from the sorted grid
     void BuildNear();
@@ -349,7 +347,7 @@ private:
     uint64_t m_nearBuilds = 0;
     std::vector<int32_t> m_colPairP, m_colPairC;
     std::vector<int32_t> m_hitPair, m_hitCol;      // pairs in contact in this substep
-    size_t m_hitPairs = 0;                         // how many of m_hitPair (kept at its largest size)
+    size_t m_hitPairs = 0, m_hitCols = 0;          // how many of m_hitPair, m_hitCol (kept at their largest size)
     std::vector<float> m_hitPairPen, m_hitColPen;  // and the depth each resolved
     std::vector<glm::vec3> m_hitColNormal;         // and the collider's normal there
     std::vector<uint32_t> m_awake;                 // ropes simulated in this step, by slot

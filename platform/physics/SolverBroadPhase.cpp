@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 #include "platform/physics/SolverInternal.h"
 
@@ -12,21 +13,26 @@ namespace RopeSim {
 using namespace detail;
 namespace {
 
-// Whether any particle of [begin, end) is farther than sqrt(limit2) from where it was at the
-// last pair build. No early exit, so that the loop vectorises.
-[[ROPESIM_KERNEL]] bool MovedFartherLoop(int begin, int end, float limit2, const float* __restrict x,
-                                         const float* __restrict y, const float* __restrict z,
-                                         const float* __restrict bx, const float* __restrict by,
-                                         const float* __restrict bz) {
-    int any = 0;
+// Whether any particle of [begin, end) is farther than sqrt(limitA2) from where it was at the
+// last pair build (bit 1) or farther than sqrt(limitB2) from where it was at the last near-list
+// filtering (bit 2). No early exit, so that the loop vectorises.
+[[ROPESIM_KERNEL]] int MovedFartherLoop(int begin, int end, float limitA2, float limitB2, const float* __restrict x,
+                                        const float* __restrict y, const float* __restrict z,
+                                        const float* __restrict ax, const float* __restrict ay,
+                                        const float* __restrict az, const float* __restrict bx,
+                                        const float* __restrict by, const float* __restrict bz) {
+    int anyA = 0, anyB = 0;
     for (int i = begin; i < end; ++i) {
-        const float dx = x[i] - bx[i], dy = y[i] - by[i], dz = z[i] - bz[i];
-        any |= int(dx * dx + dy * dy + dz * dz > limit2);
+        const float dx = x[i] - ax[i], dy = y[i] - ay[i], dz = z[i] - az[i];
+        anyA |= int(dx * dx + dy * dy + dz * dz > limitA2);
+        const float ex = x[i] - bx[i], ey = y[i] - by[i], ez = z[i] - bz[i];
+        anyB |= int(ex * ex + ey * ey + ez * ez > limitB2);
     }
-    return any != 0;
+    return (anyA != 0 ? 1 : 0) | (anyB != 0 ? 2 : 0);
 }
-inline bool MovedFarther(int begin, int end, float limit2, ConstAxisPtrs pos, ConstAxisPtrs built) {
-    return MovedFartherLoop(begin, end, limit2, pos.x, pos.y, pos.z, built.x, built.y, built.z);
+inline int MovedFarther(int begin, int end, float limitA2, float limitB2, ConstAxisPtrs pos, ConstAxisPtrs a,
+                        ConstAxisPtrs b) {
+    return MovedFartherLoop(begin, end, limitA2, limitB2, pos.x, pos.y, pos.z, a.x, a.y, a.z, b.x, b.y, b.z);
 }
 
 }  // namespace
@@ -34,33 +40,21 @@ inline bool MovedFarther(int begin, int end, float limit2, ConstAxisPtrs pos, Co
 // ---------------------------------------------------------------------------------------------
 // Broad phase and report
 
-bool Solver::NeedsRebuild() const {
-    // Two particles that each moved less than this since the build are still listed if their
-    // surfaces are within the contact margin: the report reuses the list between builds.
-    const float limit = 0.5f * (m_buildSkin - m_settings.ContactMargin);
-    const float l2 = limit * limit;
-    for (uint32_t slot : m_awake) {
-        const RopeSlot& r = m_ropes[slot];
-        if (MovedFarther(r.First, r.First + r.Count, l2, m_pos.Ptr(), m_built.Ptr())) return true;
-    }
-    return false;
-}
-
-bool Solver::NeedsNearRebuild() const {
-    // The same argument for the near list and its margin.
-    const float limit = 0.5f * (std::min(m_nearSkin, m_buildSkin) - m_settings.ContactMargin);
-    const float l2 = limit * limit;
-    for (uint32_t slot : m_awake) {
-        const RopeSlot& r = m_ropes[slot];
-        if (MovedFarther(r.First, r.First + r.Count, l2, m_pos.Ptr(), m_nearAt.Ptr())) return true;
-    }
-    return false;
-}
-
 void Solver::RefreshPairs() {
-    if (NeedsRebuild())
+    // Two particles that each moved less than half the skin less the contact margin since the
+    // build are still listed if their surfaces are within the margin: the report reuses the list
+    // between builds. The same argument holds for the near list and its margin. Both are
+    // checked in one pass over the awake ropes, which lie in runs of contiguous particles.
+    const float margin = m_settings.ContactMargin;
+    const float limitA = 0.5f * (m_buildSkin - margin);
+    const float limitB = 0.5f * (std::min(m_nearSkin, m_buildSkin) - margin);
+    int moved = 0;
+    for (const AwakeRun& run : m_runs)
+        moved |= MovedFarther(run.Begin, run.End, limitA * limitA, limitB * limitB, std::as_const(m_pos).Ptr(),
+                              std::as_const(m_built).Ptr(), std::as_const(m_nearAt).Ptr());
+    if (moved & 1)
         BuildPairs();
-    else if (NeedsNearRebuild())
+    else if (moved & 2)
         BuildNear();
 }
 
@@ -138,7 +132,7 @@ void Solver::BuildPairs() {
     // Finely spaced ropes list many partners a particle within the full skin: over the budget
     // the build is repeated with half the skin, never below the near list's margin, so the near
     // list (what the substeps and the report use) is as complete as ever; the narrower list only
-    // asks for its rebuild sooner (NeedsRebuild).
+    // asks for its rebuild sooner (RefreshPairs).
     const size_t budget = size_t(m_settings.PairBudget) * active;
     const float narrowest = std::min(m_settings.Skin, m_nearSkin);
     // Start from the skin the last build ended with (ropes seldom change their spacing), widened

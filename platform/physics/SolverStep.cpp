@@ -171,6 +171,27 @@ namespace {
     return any != 0;
 }
 
+// Whether any element of first..end-1 is longer than its rest times `factor` (squared lengths:
+// no square root). With no element table (an uncut rope: element s joins s and s + 1) the loop
+// vectorises; no early exit either way.
+[[ROPESIM_KERNEL]] bool AnyStretchedLoop(int first, int end, float factor, const int32_t* __restrict ea,
+                                         const int32_t* __restrict eb, const float* __restrict x,
+                                         const float* __restrict y, const float* __restrict z,
+                                         const float* __restrict rest) {
+    int longer = 0;
+    auto one = [&](int s, int i, int j) {
+        const float dx = x[j] - x[i], dy = y[j] - y[i], dz = z[j] - z[i];
+        const float t = rest[s] * factor;
+        return int(i != j) & int(dx * dx + dy * dy + dz * dz > t * t);
+    };
+    if (!ea) {
+        for (int s = first; s < end; ++s) longer |= one(s, s, s + 1);
+    } else {
+        for (int s = first; s < end; ++s) longer |= one(s, ea[s], eb[s]);
+    }
+    return longer != 0;
+}
+
 // Forward elimination (Thomas algorithm) of the chain systems of `count` ropes, rope k's rows at
 // first[k] .. first[k] + elements[k] - 1: diag becomes the eliminated super-diagonal c'_e and rhs
 // d'_e. The ropes are interleaved element by element so that their serial chains of divisions
@@ -360,6 +381,10 @@ inline void VelocityRange(int begin, int end, float held, float damped, const fl
                           ConstAxisPtrs prev, AxisPtrs vel) {
     VelocityRangeLoop(begin, end, held, damped, w, pos.x, pos.y, pos.z, prev.x, prev.y, prev.z, vel.x, vel.y, vel.z);
 }
+inline bool AnyStretched(int first, int end, float factor, const int32_t* ea, const int32_t* eb, ConstAxisPtrs pos,
+                         const float* rest) {
+    return AnyStretchedLoop(first, end, factor, ea, eb, pos.x, pos.y, pos.z, rest);
+}
 inline void ApplyChain(int first, int count, const float* w, const float* lambda, ConstAxisPtrs dir, AxisPtrs pos) {
     ApplyChainLoop(first, count, w, lambda, dir.x, dir.y, dir.z, pos.x, pos.y, pos.z);
 }
@@ -518,7 +543,7 @@ void Solver::StepOnce() {
     }
 
     // The report needs every pair within the margin; the list still holds them all unless
-    // something moved farther than NeedsRebuild allows.
+    // something moved farther than RefreshPairs allows.
     if (!m_pairsValid)
         BuildPairs();
     else
@@ -732,14 +757,10 @@ void Solver::MeasurePressed(float tolerance) {
     for (uint32_t slot : m_awake) {
         RopeSlot& r = m_ropes[slot];
         if (!r.Touching || r.HiddenFactor < 0.0f) continue;
-        int longer = 0;  // no early exit: one branch-free pass over the rope
-        for (int s = r.First; s < r.First + r.Count - 1; ++s) {
-            const int i = m_ea[s], j = m_eb[s];
-            const float dx = m_pos.x[j] - m_pos.x[i], dy = m_pos.y[j] - m_pos.y[i], dz = m_pos.z[j] - m_pos.z[i];
-            const float t = m_rest[s] * (1.0f + tolerance);
-            longer |= int(i != j) & int(dx * dx + dy * dy + dz * dz > t * t);
-        }
-        if (longer == 0) continue;
+        const int32_t* table = r.CursorParticle < 0 ? nullptr : m_ea.data();
+        if (!AnyStretched(r.First, r.First + r.Count - 1, 1.0f + tolerance, table, m_eb.data(),
+                          std::as_const(m_pos).Ptr(), m_rest.data()))
+            continue;
         r.PressedHold = kPressedHoldSteps;
         r.Fast = m_settings.MaxNewtonPasses > 1;
     }
@@ -868,26 +889,41 @@ void Solver::SolveParticleContacts(bool again) {
 
 void Solver::SolveColliderContacts(bool again) {
     const size_t n = m_colPairP.size();
-    if (!again) {
-        m_hitCol.clear();
-        m_hitColPen.clear();
-        m_hitColNormal.clear();
+    if (!again) m_hitCols = 0;
+    if (m_hitCol.size() < m_hitCols + n) {  // within the reserve: no allocation
+        m_hitCol.resize(m_hitCols + n);
+        m_hitColPen.resize(m_hitCols + n);
+        m_hitColNormal.resize(m_hitCols + n);
     }
+    // Plain pointers: the loop writes floats only, so nothing it stores can move the arrays.
+    const int32_t* pairP = m_colPairP.data();
+    const int32_t* pairC = m_colPairC.data();
+    const float* w = m_w.data();
+    const float* radius = m_radius.data();
+    float* x = m_pos.x.data();
+    float* y = m_pos.y.data();
+    float* z = m_pos.z.data();
+    int32_t* hit = m_hitCol.data();
+    float* hitPen = m_hitColPen.data();
+    glm::vec3* hitNormal = m_hitColNormal.data();
+    size_t hits = m_hitCols;
     for (size_t q = 0; q < n; ++q) {
-        const int i = m_colPairP[q];
-        if (m_w[i] == 0.0f) continue;
-        const ColliderSlot& c = m_colliders[size_t(m_colPairC[q])];
+        const int i = pairP[q];
+        if (w[i] == 0.0f) continue;
+        const ColliderSlot& c = m_colliders[size_t(pairC[q])];
         glm::vec3 nrm;
-        const float d = ColliderDistance(c, glm::vec3(m_pos.x[i], m_pos.y[i], m_pos.z[i]), nrm) - m_radius[i];
+        const float d = ColliderDistance(c, glm::vec3(x[i], y[i], z[i]), nrm) - radius[i];
         if (d >= 0.0f) continue;
         const float pen = -d;
-        m_hitCol.push_back(int32_t(q));
-        m_hitColPen.push_back(pen);
-        m_hitColNormal.push_back(nrm);
-        m_pos.x[i] += nrm.x * pen;
-        m_pos.y[i] += nrm.y * pen;
-        m_pos.z[i] += nrm.z * pen;
+        hit[hits] = int32_t(q);
+        hitPen[hits] = pen;
+        hitNormal[hits] = nrm;
+        ++hits;
+        x[i] += nrm.x * pen;
+        y[i] += nrm.y * pen;
+        z[i] += nrm.z * pen;
     }
+    m_hitCols = hits;
 }
 
 void Solver::ApplyFriction(float h) {
@@ -923,7 +959,7 @@ void Solver::ApplyFriction(float h) {
         m_vel.y[j] += ty * sj;
         m_vel.z[j] += tz * sj;
     }
-    const size_t m = m_hitCol.size();
+    const size_t m = m_hitCols;
     for (size_t h2 = 0; h2 < m; ++h2) {
         const float pen = m_hitColPen[h2];
         const size_t q = size_t(m_hitCol[h2]);
