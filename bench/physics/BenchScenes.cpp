@@ -84,6 +84,35 @@ RopeSim::ReferenceScene BuildPullAcross(RopeSim::Solver& solver) {
     return scene;
 }
 
+// A rope of the game's size (61 particles of radius 0.06, 6 units lying slack on the ground)
+// whose end is lifted by 1 and flown 5.2 units across in 8 steps, eased, as the game's handles
+// fly from rod to rod (up to 59 u/s midway), then back and down; every 120 steps from step 60.
+RopeSim::ReferenceScene BuildHandFlight(RopeSim::Solver& solver) {
+    RopeSim::ReferenceScene scene;
+    AddGround(solver, scene);
+    const glm::vec3 a{0.0f, 0.06f, 0.0f}, b{0.0f, 0.06f, 3.0f};
+    AddRope(solver, scene, {a, {0.8f, 0.06f, 1.5f}, b}, 6.0f, 61, 0.06f, 1);
+    return scene;
+}
+
+std::function<glm::vec3(int)> HandFlight(glm::vec3 from) {
+    const glm::vec3 top = from + glm::vec3(0.0f, 1.0f, 0.0f), there = top + glm::vec3(1.5f, 0.0f, -5.0f);
+    auto ease = [](int f, int n) {
+        const float u = std::clamp(float(f) / float(n), 0.0f, 1.0f);
+        return u * u * (3.0f - 2.0f * u);
+    };
+    return [=](int step) {
+        if (step < 60) return from;
+        const int t = (step - 60) % 120;
+        if (t < 6) return from + (top - from) * (float(t + 1) / 6.0f);
+        if (t < 14) return top + (there - top) * ease(t - 5, 8);
+        if (t < 74) return there;
+        if (t < 82) return there + (top - there) * ease(t - 73, 8);
+        if (t < 88) return top + (from - top) * (float(t - 81) / 6.0f);
+        return from;
+    };
+}
+
 // The reference settings with YieldWhenPressed: ropes pulled against each other give up their
 // hidden slack where the contacts need it (the game keeps it off; see README.md).
 RopeSim::SolverSettings BenchSettings() {
@@ -155,6 +184,17 @@ std::vector<SceneDef> AllScenes() {
     // The same at 5 u/s with the game's settings (the slack kept while pressed).
     all.push_back({"PullAcrossKeepSlack5", RopeSim::ReferenceSettings(),
                    [](Solver& s) { return SpeedDragScene(BuildPullAcross(s), 60, 5.0f); }});
+    // A handle flown at the game's pace, with the game's settings and with FollowFastHands.
+    RopeSim::SolverSettings fastHands;
+    fastHands.FollowFastHands = true;
+    for (const auto& [name, settings] :
+         {std::pair{"HandFlight", RopeSim::SolverSettings{}}, std::pair{"HandFlightFollowFastHands", fastHands}})
+        all.push_back({name, settings, [](Solver& s) {
+                           RopeSim::ReferenceScene scene = BuildHandFlight(s);
+                           if (scene.Ropes.empty()) return BenchScene{std::move(scene), {}};
+                           const glm::vec3 from = scene.Ropes[0].EndB;
+                           return WithDrag(std::move(scene), HandFlight(from));
+                       }});
     return all;
 }
 

@@ -51,6 +51,8 @@ constexpr float kDependentPivot = 1.0f / 4194304.0f;  // 2^-22
 // Pins moving up to this many times MaxHandleSpeed are drags that get substeps and Newton steps
 // for their pace; farther in one step is a jump, solved like a drag at MaxHandleSpeed.
 constexpr float DragSpeedFactor = 3.0f;
+// With FollowFastHands: the same limit, for hands that fly.
+constexpr float FastHandSpeedFactor = 20.0f;
 // How far a dragged pin may move a substep, in radii of the thinnest rope it drags: well under a
 // particle's diameter, so that what it pulls cannot pass another rope unseen.
 constexpr float kPinSubstepMotion = 0.35f;

@@ -476,8 +476,10 @@ void Solver::StepOnce() {
     // drags keep the count. With AdaptToPinPace any pin faster than 0.35 r of the thinnest rope
     // a substep adds them. A pin moved farther than DragSpeedFactor times MaxHandleSpeed in one
     // step jumps (the match animation snaps both handles to the rod's middle): no substep count
-    // makes a jump a drag, and it is solved as before.
-    const float dragLimit = DragSpeedFactor * m_settings.MaxHandleSpeed * m_settings.TimeStep;
+    // makes a jump a drag, and it is solved as before. With FollowFastHands a flying hand, up to
+    // FastHandSpeedFactor times MaxHandleSpeed, is a drag too.
+    const float dragFactor = m_settings.FollowFastHands ? FastHandSpeedFactor : DragSpeedFactor;
+    const float dragLimit = dragFactor * m_settings.MaxHandleSpeed * m_settings.TimeStep;
     const float perSubstep = kPinSubstepMotion;
     float pinMove = 0.0f, need = 0.0f;
     for (const PinSlot& p : m_pins) {
@@ -706,6 +708,16 @@ void Solver::MarkFastRopes(int steps) {
         // Not a cursor's shrinking element. A pressed rope (YieldWhenPressed) needs them too: the
         // contacts that hold it at full length pull on its chain.
         r.Fast = m_settings.MaxNewtonPasses > 1 && (r.MinBlueprintRest < r.MinRadius || r.PressedHold > 0);
+    }
+    if (m_settings.FollowFastHands && m_settings.MaxNewtonPasses > 1) {
+        // A hand that moves a rope's end by a sizeable part of its elements a substep leaves
+        // the elements next to it too long after one Newton step, however fast it flies.
+        for (const PinSlot& p : m_pins) {
+            if (!p.Alive) continue;
+            RopeSlot& r = m_ropes[p.Rope];
+            if (r.Asleep || r.Faulted) continue;
+            r.Fast = r.Fast || glm::length(p.End - p.Start) > m_settings.NewtonMotion * float(steps) * r.MinRest;
+        }
     }
     if (m_settings.MaxNewtonPasses <= 1 || !m_settings.AdaptToPinPace) return;
     const float limit = m_settings.NewtonMotion * float(steps);

@@ -140,6 +140,16 @@ struct SolverSettings {
     // default: a rope in the game lies on rods and other ropes all the time, its handles pull
     // ropes far past rest, and its stages are proven with the slack as it is.
     bool YieldWhenPressed = false;
+    // A hand faster than DragSpeedFactor (3) x MaxHandleSpeed a step is taken for a jump and
+    // gets no substeps for its pace, and a rope it drags no further Newton steps: the rope next to
+    // the hand trails behind it, its elements pulled to several times their rest while the rope
+    // as a whole is slack (the game's handles fly from rod to rod in 0.2 s, up to ~75 u/s midway).
+    // With FollowFastHands, pins up to FastHandSpeedFactor (20) x MaxHandleSpeed a step are drags
+    // (substeps for their pace, up to MaxSubsteps), and a rope one of whose pins moves more than
+    // NewtonMotion of its shortest element a substep takes further Newton steps (up to
+    // MaxNewtonPasses), however fast the pin. Off by default: the game's stages are proven
+    // without it, and their proofs are not robust to a change of how ropes move.
+    bool FollowFastHands = false;
     bool Sleep = true;
     int SleepSteps = 30;              // quiet steps before an island of ropes sleeps
     float SleepDrift = 0.1f;          // quiet = drift below this fraction of the radius

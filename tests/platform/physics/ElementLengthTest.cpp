@@ -281,3 +281,60 @@ TEST(MaxElementStretch, ReadsTheLongestElementOffThePositions) {
 
 }  // namespace
 }  // namespace RopeSimTest
+namespace RopeSimTest {
+namespace {
+
+// A handle lifted and flown across the board the way the game's handles go from rod to rod
+// (eased, 5.2 units in a few frames, far faster than MaxHandleSpeed) over a slack rope of the
+// game's size: with FollowFastHands the rope follows it, no element longer than 1 % over rest
+// at any step, and the pin lands where it was sent. By default such a flight is a jump, and the
+// elements next to the hand trail behind it at 1.9-2.7 times their rest (20-8 frames).
+struct FlightCase {
+    const char* Name;
+    int Frames;
+};
+
+class HandFlight : public ::testing::TestWithParam<FlightCase> {};
+
+TEST_P(HandFlight, TheRopeFollowsAFlyingHandWithoutStretching) {
+    SolverSettings settings;
+    settings.FollowFastHands = true;
+    Solver s(settings);
+    AddGround(s);
+    const glm::vec3 a{0.0f, 0.06f, 0.0f}, b{0.0f, 0.06f, 3.0f};
+    const ActorId rope =
+        s.AddRope(MakePolylineRope({a, {0.8f, 0.06f, 1.5f}, b}, 61, 0.06f, 6.0f, MakePhase(1), glm::vec4(1.0f))).Value;
+    ASSERT_TRUE(s.Pin(rope, 0, a));
+    const PinId end = s.Pin(rope, 60, b).Value;
+    for (int step = 0; step < 120; ++step) s.Step();
+    float worst = 0.0f;
+    int worstStep = -1, step = 0;
+    auto go = [&](glm::vec3 at) {
+        ASSERT_TRUE(s.SetPinTarget(end, at));
+        s.Step();
+        ++step;
+        if (s.MaxElementStretch(rope) > worst) {
+            worst = s.MaxElementStretch(rope);
+            worstStep = step;
+        }
+    };
+    const glm::vec3 top = b + glm::vec3(0.0f, 1.0f, 0.0f), there = top + glm::vec3(1.5f, 0.0f, -5.0f);
+    for (int f = 1; f <= 6; ++f) go(b + (top - b) * (float(f) / 6.0f));
+    const int frames = GetParam().Frames;
+    for (int f = 1; f <= frames; ++f) {
+        const float u = float(f) / float(frames);
+        go(top + (there - top) * (u * u * (3.0f - 2.0f * u)));
+    }
+    for (int f = 0; f < 30; ++f) go(there);
+    EXPECT_LT(worst, 0.01f) << "at step " << worstStep;
+    EXPECT_EQ(s.Position(s.FirstParticle(rope) + 60), there);
+    EXPECT_FALSE(s.IsFaulted(rope));
+}
+
+INSTANTIATE_TEST_SUITE_P(Flights, HandFlight,
+                         ::testing::Values(FlightCase{"In8Frames", 8}, FlightCase{"In12Frames", 12},
+                                           FlightCase{"In20Frames", 20}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace RopeSimTest
