@@ -39,6 +39,11 @@
 //   comparison is decided by float rounding. With YieldWhenPressed, a rope that touches something
 //   and is held longer than rest gives up its slack until it has not been pressed for half a
 //   second; elements then stay within 1 % of rest where the pose can be reached.
+//   The bound is on the rope's sum, not on each element: a hand faster than a drag (more than
+//   3 x MaxHandleSpeed a step) is solved as a jump, and the elements next to it can trail at
+//   several times their rest while the rope as a whole is slack; with FollowFastHands such a
+//   hand (up to 20 x) is a drag, and a rope touching nothing follows it within 1 %.
+//   MaxElementStretch() tells a rope's longest element, what the player sees.
 // * Report: after every Step() (also a step without contacts) ParticleContacts() lists every pair
 //   of live particles of different groups with Distance = |xa - xb| - ra - rb < ContactMargin, in
 //   (ParticleA, ParticleB) order, ParticleA < ParticleB; ColliderContacts() lists particles within
