@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "PhysicsTestUtil.h"
 
 namespace RopeSimTest {
@@ -29,6 +31,40 @@ uint64_t RunDragScene(int steps, bool withBadInput) {
     return s.StateHash();
 }
 
+// Ropes of several lengths in one world: four of 48 particles side by side (solved four to a
+// vector where the build has vector lanes), three of 30 across them, a rope of 64 the cursor
+// reels in from its end while it lies across the others, and one of 40 held at one end only.
+// One rope's end is dragged across the others meanwhile.
+uint64_t RunMixedRopes() {
+    Solver s(ReferenceSettings());
+    AddGround(s);
+    std::vector<TestRope> ropes;
+    for (int k = 0; k < 4; ++k) {
+        const float z = -0.3f + 0.2f * float(k);
+        ropes.push_back(AddPinnedRope(s, {-1.0f, 0.5f, z}, {1.0f, 0.5f, z}, 2.3f, 48, 0.03f, 1 + k));
+    }
+    for (int k = 0; k < 3; ++k) {
+        const float x = -0.5f + 0.5f * float(k);
+        ropes.push_back(AddPinnedRope(s, {x, 0.8f, -0.8f}, {x, 0.8f, 0.8f}, 1.8f, 30, 0.03f, 5 + k));
+    }
+    const TestRope cut = AddPinnedRope(s, {-0.9f, 1.0f, 0.9f}, {0.9f, 1.0f, -0.9f}, 2.8f, 64, 0.03f, 8);
+    RopeBlueprint hanging =
+        MakePolylineRope({{0.2f, 1.4f, 0.0f}, {0.2f, 1.4f, 1.0f}}, 40, 0.03f, 1.0f, MakePhase(9), glm::vec4(1.0f));
+    const ActorId one = s.AddRope(hanging).Value;
+    s.Pin(one, 0, {0.2f, 1.4f, 0.0f});
+    const float full = s.BlueprintLength(cut.Actor);
+    for (int step = 1; step <= 180; ++step) {
+        const float t = float(std::min(step, 120)) / 120.0f;
+        s.SetPinTarget(ropes[1].B, glm::vec3(1.0f, 0.5f - 0.3f * t, -0.1f + 0.6f * t));
+        if (step > 60 && step <= 150)
+            s.SetRopeLength(cut.Actor, full * (1.0f - float(step - 60) / 120.0f), RopeEnd::End);
+        s.Step();
+        for (const TestRope& r : ropes)
+            if (s.IsFaulted(r.Actor)) return 0;
+    }
+    return s.StateHash();
+}
+
 TEST(Determinism, TwoRunsGiveTheSameState) { EXPECT_EQ(RunDragScene(240, false), RunDragScene(240, false)); }
 
 TEST(Determinism, RejectedInputDoesNotChangeTheOthers) { EXPECT_EQ(RunDragScene(240, false), RunDragScene(240, true)); }
@@ -39,6 +75,17 @@ TEST(Determinism, StateHashMatchesTheRecordedValue) {
     constexpr uint64_t kRecorded = 0x8b0b5254c3af8082ull;
     const uint64_t h = RunDragScene(240, false);
     if (kRecorded == 0) GTEST_SKIP() << "record " << std::hex << h;
+    EXPECT_EQ(h, kRecorded) << std::hex << h;
+}
+
+TEST(Determinism, RopesOfSeveralLengthsMatchTheRecordedValue) {
+    // Ropes of one length share vector lanes in the chain solve, the others are solved one by one;
+    // a cut rope moves its particles through its element table. Recorded like the value above;
+    // the sanitizer build, which keeps every loop scalar, must give the same.
+    constexpr uint64_t kRecorded = 0xe0f72ccf7427250aull;
+    const uint64_t h = RunMixedRopes();
+    ASSERT_NE(h, 0u) << "a rope faulted";
+    EXPECT_EQ(h, RunMixedRopes());
     EXPECT_EQ(h, kRecorded) << std::hex << h;
 }
 
