@@ -21,7 +21,7 @@
 // width (no FMA: -ffp-contract=off holds for both), so the state is the same bits either way;
 // the unoptimised and sanitizer builds keep the plain scalar loops.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__) && \
-    !defined(__SANITIZE_ADDRESS__) && !defined(__AVX2__)
+    !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(__AVX2__)
 #define ROPESIM_KERNEL gnu::noinline, gnu::target_clones("avx2", "default")
 #else
 #define ROPESIM_KERNEL gnu::noinline
@@ -29,7 +29,7 @@
 // The chain solve of ropes of one length runs four ropes to an SSE vector in optimised x86-64
 // builds (the same operations lane by lane: the same bits); the sanitizer builds keep the
 // scalar loops, so that the tests compare both.
-#if defined(__SSE2__) && defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__SSE2__) && defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define ROPESIM_SIMD_CHAINS 1
 #else
 #define ROPESIM_SIMD_CHAINS 0
