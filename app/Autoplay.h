@@ -103,6 +103,13 @@ public:
                                      const std::function<void(const AutoplayMoveReport&)>& onMove = {},
                                      const AutoplayPace& pace = {}, bool stopOnMiss = true);
 
+    // The greedy random player's choice, for PlayChosen: a move that completes a rope lying free of
+    // every other rope if there is one, else any legal move, each picked at random from `seed`; at
+    // most `budget` moves, each within reach (the rope's other end within its rest length less
+    // `reachMargin` of the target). `careful` never pairs a rope that lies on another (the pair
+    // would only wait) and never takes back its last move while it has another.
+    static MoveChooser GreedyChooser(std::uint64_t seed, int budget, bool careful, float reachMargin);
+
     // The moves recorded with the stage now on screen; false with the reason when it has none.
     static bool StoredSolution(GameSession& session, std::vector<AutoplayMove>& out, std::string& error);
 

@@ -189,70 +189,8 @@ GreedyRun SolverBot::PlayGreedy(const std::string& resourcesRoot, int level, std
                                 bool careful, const App::AutoplayPace& pace) {
     GreedyRun run;
     run.Seed = seed;
-    LevelTools::Rng rng(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull + (careful ? 1 : 0));
-    App::AutoplayMove last{-1, -1};
-    auto choose = [&](size_t index) -> std::optional<App::AutoplayMove> {
-        if (static_cast<int>(index) >= budget) return std::nullopt;
-        auto gp = GamePlay::Instance;
-        if (!gp || !gp->Stage) return std::nullopt;
-        const auto& rods = gp->Stage->Rods;
-        auto watch = gp->GetWorld().FindComponent<DeadlockWatch>();
-        // Free: lying across no other rope. Ropes whose ends share a rod touch there, which is
-        // no crossing, so only contacts with ropes on other rods count.
-        auto lyingFree = [&](const Knotwork::Rope* rope) {
-            auto actor = rope->SimulatedRope();
-            if (!actor || !watch) return false;
-            std::vector<const Knotwork::Rod*> mine;
-            for (const auto& rod : rods)
-                if (rod)
-                    for (const auto& h : rod->Handles())
-                        if (h && h->Rope.Get() == rope) mine.push_back(rod.Get());
-            for (const auto& [a, b] : watch->TouchingPairs()) {
-                if (a != actor.Id() && b != actor.Id()) continue;
-                const Engine::SlotId other = a == actor.Id() ? b : a;
-                bool sharesRod = false;
-                for (const Knotwork::Rod* rod : mine)
-                    for (const auto& h : rod->Handles())
-                        if (h && h->Rope && h->Rope->SimulatedRope() && h->Rope->SimulatedRope().Id() == other)
-                            sharesRod = true;
-                if (!sharesRod) return false;
-            }
-            return true;
-        };
-        std::vector<App::AutoplayMove> completing, legal;
-        for (size_t s = 0; s < rods.size(); ++s) {
-            if (!rods[s] || !rods[s]->HasHandle()) continue;
-            const auto top = rods[s]->Peek();
-            const auto rope = top ? top->Rope : Engine::Ref<Knotwork::Rope>{};
-            if (!rope || rope->IsMatched) continue;
-            for (size_t t = 0; t < rods.size(); ++t) {
-                if (t == s || !rods[t] || rods[t]->Full()) continue;
-                const App::AutoplayMove m{static_cast<int>(s), static_cast<int>(t)};
-                // Within reach: the rope's other end to the target, with room for the handle's
-                // height; a move further than that only a stretched rope (a tap) could make.
-                if (auto sim = rope->SimulatedRope(); sim && sim->IsLoaded()) {
-                    glm::vec2 other = rods[s]->XZ();
-                    for (const auto& rod : rods)
-                        if (rod)
-                            for (const auto& h : rod->Handles())
-                                if (h && h.Get() != top.Get() && h->Rope.Get() == rope.Get()) other = rod->XZ();
-                    if (glm::length(rods[t]->XZ() - other) > sim->RestLength() - ReachMargin) continue;
-                }
-                const auto& there = rods[t]->Handles();
-                const bool pairs = there.size() == 1 && there[0] && there[0]->Rope.Get() == rope.Get();
-                const bool touching = pairs && !lyingFree(rope.Get());
-                if (pairs && !touching) completing.push_back(m);
-                if (careful && pairs && touching) continue;
-                if (careful && m.From == last.To && m.To == last.From) continue;
-                legal.push_back(m);
-            }
-        }
-        const auto& pool = completing.empty() ? legal : completing;
-        if (pool.empty()) return std::nullopt;
-        last = pool[rng.Below(static_cast<std::uint32_t>(pool.size()))];
-        return last;
-    };
-    const App::AutoplayReport r = PlayInGame(resourcesRoot, 1, level, choose, pace, false);
+    const App::AutoplayReport r = PlayInGame(
+        resourcesRoot, 1, level, App::Autoplay::GreedyChooser(seed, budget, careful, ReachMargin), pace, false);
     run.Won = r.Won;
     run.FaultedRopes = r.FaultedRopes;
     run.Problem = r.Problem;
