@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -20,6 +21,8 @@
 #include "tools/baker/Baker.h"
 #include "tools/baker/StageModel.h"
 #include "tools/leveltools/Generator.h"
+#include "tools/leveltools/Rng.h"
+#include "tools/leveltools/StageRules.h"
 #include "tools/leveltools/StageText.h"
 
 namespace App {
@@ -29,11 +32,15 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-// The recipes, one a day in turn: five or six ropes on six to nine rods with a few per cent of
+// The recipes, one a day in turn: five to eight ropes on six to nine rods with a few per cent of
 // slack, as the middle game's stages have. At most one crossing: with more, the model's solutions
 // mostly fail in the game (two paired ropes left lying on each other wait for ever), and a day
-// would seldom find its stage in time; the puzzle is in the stacks instead. Five ropes on the
-// offset 3x3 rows give five-move stages only, so that layout gets six.
+// would seldom find its stage among its candidates; the puzzle is in the stacks instead. Measured
+// through the game by the greedy player, six ropes on nine rods were won by nearly every run, so
+// the nine-rod layouts take seven or eight; five ropes on the eight rods of g4x2 and the six of
+// u3x2 gave stages no greedy run won, six on u2x3 seldom found one inside the hasty player's
+// window, and the six-rod triangle and four ropes on u3x2 nearly always won or found no stage, so
+// none of those is used.
 struct Recipe {
     const char* Layout;
     int Ropes;
@@ -41,9 +48,9 @@ struct Recipe {
     double SlackMin, SlackMax;
 };
 constexpr Recipe Recipes[] = {
-    {"st3x2", 5, 0, 1, 1.20, 1.45}, {"g4x2", 5, 0, 1, 1.20, 1.45}, {"u3x2", 5, 0, 1, 1.20, 1.45},
-    {"st3x3", 6, 0, 1, 1.20, 1.45}, {"g3x2", 5, 0, 1, 1.20, 1.45}, {"u3x3", 6, 0, 1, 1.20, 1.45},
-    {"u2x3", 5, 0, 1, 1.20, 1.45},  {"g3x3", 6, 0, 1, 1.20, 1.45},
+    {"st3x3", 7, 0, 1, 1.20, 1.45}, {"st3x2", 5, 0, 1, 1.20, 1.45}, {"u3x3", 8, 0, 1, 1.20, 1.45},
+    {"g3x3", 8, 0, 1, 1.20, 1.45},  {"g3x2", 5, 0, 1, 1.20, 1.45},  {"u2x3", 5, 0, 1, 1.20, 1.45},
+    {"st3x2", 5, 0, 1, 1.20, 1.45}, {"u3x3", 8, 0, 1, 1.20, 1.45},
 };
 constexpr long long RecipeCount = static_cast<long long>(sizeof Recipes / sizeof Recipes[0]);
 
@@ -111,6 +118,39 @@ std::vector<AutoplayPace> DailyStage::ProofPaces() {
     return out;
 }
 
+LevelTools::ModelParams DailyStage::Rules() {
+    LevelTools::ModelParams p;
+    // A move only within the players' reach (the lifted handle rides about a unit up), so the
+    // model's solution is one a drag can repeat without pulling its rope taut.
+    p.ReachMargin = 0.6;
+    return p;
+}
+
+double DailyStage::HastyWinRate(const LevelTools::Stage& plan, const LevelTools::ModelParams& params, int budget,
+                                int runs, std::uint64_t seed) {
+    if (runs <= 0) return 0.0;
+    const LevelTools::StageRules rules(plan, params);
+    LevelTools::Rng rng(seed);
+    std::vector<LevelTools::Move> legal, home;
+    int wins = 0;
+    for (int run = 0; run < runs; ++run) {
+        LevelTools::BoardState state = rules.Start();
+        for (int step = 0; step < budget && !state.Solved(); ++step) {
+            rules.LegalMoves(state, legal);
+            if (legal.empty()) break;
+            home.clear();
+            for (const LevelTools::Move& m : legal) {
+                LevelTools::BoardState next = state;
+                if (rules.Apply(next, m).Matched > 0) home.push_back(m);
+            }
+            const auto& pool = home.empty() ? legal : home;
+            rules.Apply(state, pool[rng.Below(static_cast<std::uint32_t>(pool.size()))]);
+        }
+        wins += state.Solved() ? 1 : 0;
+    }
+    return static_cast<double>(wins) / runs;
+}
+
 std::optional<json> DailyStage::MakeCandidate(const DailyDate& date, int k, std::string& problem) {
     const long long day = date.DayNumber();
     const Recipe& r = Recipes[((day % RecipeCount) + RecipeCount) % RecipeCount];
@@ -121,9 +161,7 @@ std::optional<json> DailyStage::MakeCandidate(const DailyDate& date, int k, std:
     g.MaxCrossings = r.MaxCrossings;
     g.SlackMin = r.SlackMin;
     g.SlackMax = r.SlackMax;
-    // A move only within the players' reach (the lifted handle rides about a unit up), so the
-    // model's solution is one a drag can repeat without pulling its rope taut.
-    g.Params.ReachMargin = 0.6;
+    g.Params = Rules();
     // The seed names the day and the candidate; the generator's own numbers follow from it.
     g.Seed = static_cast<std::uint64_t>(day) * 100u + static_cast<std::uint64_t>(k);
     g.MaxStates = SearchBudget;
@@ -138,6 +176,15 @@ std::optional<json> DailyStage::MakeCandidate(const DailyDate& date, int k, std:
     const LevelTools::Measures& m = made.Figures;
     if (m.D < MinMoves || m.Solution.empty()) {
         problem = plan.Name + ": " + std::to_string(m.D) + " moves is too easy";
+        return std::nullopt;
+    }
+    // Before anything costly: a plan a hasty player nearly always wins, or seldom does, plays
+    // unlike the middle game (README, "daily stage").
+    const double hasty = HastyWinRate(plan, g.Params, HastyBudget * m.D, HastyRuns, g.Seed);
+    if (hasty < HastyMin || hasty > HastyMax) {
+        problem = plan.Name + ": the hasty player wins " + std::to_string(static_cast<int>(std::lround(hasty * 100))) +
+                  " % in the model, outside " + std::to_string(static_cast<int>(std::lround(HastyMin * 100))) + "-" +
+                  std::to_string(static_cast<int>(std::lround(HastyMax * 100))) + " %";
         return std::nullopt;
     }
     json file = Content::StageModel::LayIn(plan, "Daily_" + date.Text(), "", m.Solution);
@@ -160,9 +207,12 @@ std::optional<json> DailyStage::MakeCandidate(const DailyDate& date, int k, std:
     return Content::Baker::Store(file, bake);
 }
 
-AutoplayReport DailyStage::PlayInGame(const std::string& stageFile, const DailyDate& date, const AutoplayPace& pace) {
+namespace {
+
+// A fresh headless game on the stage file, handed to `play`; the report, or why no game started.
+AutoplayReport InProofGame(const std::string& stageFile, const DailyDate& date,
+                           const std::function<AutoplayReport(GameSession&)>& play) {
     AutoplayReport report;
-    std::vector<AutoplayMove> moves;
     {
         Knotwork::StageDesc desc;
         std::string error;
@@ -173,8 +223,7 @@ AutoplayReport DailyStage::PlayInGame(const std::string& stageFile, const DailyD
             report.Problem = std::string("the stage file is not valid JSON: ") + e.what();
             return report;
         }
-        if (!Knotwork::StageTemplate::Parse(file, ResourcePath, desc, error) ||
-            !Autoplay::ParseMoves(desc.Solution, moves, error)) {
+        if (!Knotwork::StageTemplate::Parse(file, DailyStage::ResourcePath, desc, error)) {
             report.Problem = error;
             return report;
         }
@@ -207,13 +256,43 @@ AutoplayReport DailyStage::PlayInGame(const std::string& stageFile, const DailyD
             report.Problem = "the game could not start: " + err->Message;
         } else {
             session.RunFrames(30);
-            report = Autoplay::Play(session, moves, {}, pace);
+            report = play(session);
         }
     }
     Engine::Log::SetEchoToStderr(echo);
     Engine::Device::SetScreenSize(width, height);
     Engine::Preferences::Install(kept);
     return report;
+}
+
+}  // namespace
+
+AutoplayReport DailyStage::PlayInGame(const std::string& stageFile, const DailyDate& date, const AutoplayPace& pace) {
+    std::vector<AutoplayMove> moves;
+    {
+        AutoplayReport report;
+        Knotwork::StageDesc desc;
+        std::string error;
+        try {
+            if (!Knotwork::StageTemplate::Parse(json::parse(stageFile), ResourcePath, desc, error) ||
+                !Autoplay::ParseMoves(desc.Solution, moves, error)) {
+                report.Problem = error;
+                return report;
+            }
+        } catch (const json::parse_error& e) {
+            report.Problem = std::string("the stage file is not valid JSON: ") + e.what();
+            return report;
+        }
+    }
+    return InProofGame(stageFile, date, [&](GameSession& session) { return Autoplay::Play(session, moves, {}, pace); });
+}
+
+AutoplayReport DailyStage::PlayGreedy(const std::string& stageFile, const DailyDate& date, std::uint64_t seed,
+                                      int budget) {
+    const float reach = static_cast<float>(Rules().ReachMargin);
+    return InProofGame(stageFile, date, [&](GameSession& session) {
+        return Autoplay::PlayChosen(session, Autoplay::GreedyChooser(seed, budget, false, reach), {}, {}, false);
+    });
 }
 
 std::string DailyStage::ProveAt(json& file, const DailyDate& date, const AutoplayPace& pace) {
@@ -243,21 +322,20 @@ double DailyStage::SteadySeconds() {
 
 DailyStage::Made DailyStage::Make(const DailyDate& date, const ProveFunction& prove, int candidates,
                                   const Clock& clock) {
-    const Clock now = clock ? clock : Clock(SteadySeconds);
-    const double start = now();
-    Made out;
-    for (int k = 0; k < candidates; ++k) {
-        std::string problem;
-        std::optional<json> file = MakeCandidate(date, k, problem);
-        if (file) problem = prove ? prove(*file, date) : Prove(*file, date);
-        if (file && problem.empty()) {
-            out.File = std::move(file);
-            out.Candidate = k;
-            break;
-        }
-        out.Problems.push_back("candidate " + std::to_string(k) + ": " + problem);
+    PrepareOptions options;
+    options.Prove = prove;
+    options.Candidates = candidates;
+    options.Clock = clock;
+    DailyMaker maker(date, {}, options);
+    while (!maker.Step()) {
     }
-    out.Seconds = now() - start;
+    Made out;
+    if (maker.Result().Ok()) {
+        out.File = json::parse(maker.Result().FileText);
+        out.Candidate = maker.Candidate();
+    }
+    out.Problems = maker.Problems();
+    out.Seconds = maker.Result().Seconds;
     return out;
 }
 
@@ -369,6 +447,10 @@ std::string DailyMaker::ProgressText() const {
         case Phase::Proof:
             return "candidate " + std::to_string(m_candidate + 1) + " of " + std::to_string(Candidates()) +
                    ", proof game " + std::to_string(m_pace + 1) + " of " + std::to_string(ProofGames());
+        case Phase::Greedy:
+            return "candidate " + std::to_string(m_candidate + 1) + " of " + std::to_string(Candidates()) +
+                   ", greedy game " + std::to_string(m_greedy + 1) + " of at most " +
+                   std::to_string(DailyStage::GreedyChecks);
         case Phase::Fallback: return "looking for an earlier stored stage";
         case Phase::Done: return m_out.Ok() ? "ready" : "no stage";
     }
@@ -412,10 +494,28 @@ bool DailyMaker::Step() {
             std::string problem = m_options.Prove ? m_options.Prove(*m_file, m_date)
                                                   : DailyStage::ProveAt(*m_file, m_date, m_paces[m_pace]);
             ++m_pace;
-            if (!problem.empty())
+            if (!problem.empty()) {
                 Fail(problem);
-            else if (m_pace >= ProofGames())
+            } else if (m_pace >= ProofGames()) {
+                m_greedy = 0;
+                if (m_options.Prove)
+                    Finish(*m_file);
+                else
+                    m_phase = Phase::Greedy;
+            }
+            break;
+        }
+        case Phase::Greedy: {
+            const int moves = static_cast<int>(m_file->value("solution", json::array()).size());
+            const AutoplayReport r =
+                DailyStage::PlayGreedy(m_file->dump(), m_date, static_cast<std::uint64_t>(++m_greedy), 3 * moves);
+            if (r.FaultedRopes > 0)
+                Fail("greedy run " + std::to_string(m_greedy) + ": " + std::to_string(r.FaultedRopes) +
+                     " faulted ropes");
+            else if (r.Won)
                 Finish(*m_file);
+            else if (m_greedy >= DailyStage::GreedyChecks)
+                Fail("the greedy player won none of " + std::to_string(m_greedy) + " runs");
             break;
         }
         case Phase::Fallback: FallBack(); break;
@@ -430,6 +530,7 @@ void DailyMaker::Fail(const std::string& problem) {
     m_file.reset();
     ++m_candidate;
     m_pace = 0;
+    m_greedy = 0;
     m_phase = m_candidate < m_options.Candidates ? Phase::Candidate : Phase::Fallback;
 }
 

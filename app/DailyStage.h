@@ -6,7 +6,8 @@
 // recipe and seed that come from the date's day number and k only (no clock, no locale, no time
 // zone), laid out as a stage file, settled by the baker (the same rope solver the game runs)
 // and carrying the model's shortest solution. The first candidate whose solution wins in a fresh
-// headless game at every pace of ProofPaces(), with no faulted rope, is the date's stage. A
+// headless game at every pace of ProofPaces(), with no faulted rope, and that the greedy player
+// wins at least once in GreedyChecks runs, is the date's stage. A
 // quiet replay that wins before its last move cuts the solution there, so the solution shipped is
 // the one the game was seen to win.
 //
@@ -30,6 +31,8 @@
 
 #include "app/Autoplay.h"
 #include "app/DailyDate.h"
+#include "tools/leveltools/ModelParams.h"
+#include "tools/leveltools/Stage.h"
 
 namespace App {
 
@@ -39,17 +42,44 @@ public:
     static constexpr const char* ResourcePath = "Daily/Stage";
     static constexpr const char* StoreFormat = "knotwork-daily/1";
     // Candidates tried for a date before it falls back; the same on every machine, and the only
-    // bound on the making (one candidate takes about half a second on a desktop core).
-    static constexpr int MaxCandidates = 10;
+    // bound on the making (a proven one takes about half a second on a desktop core; one the
+    // hasty player turns away, a few milliseconds).
+    static constexpr int MaxCandidates = 24;
     // Stored stages kept in the data folder (the newest dates).
     static constexpr int StoredDays = 3;
     // A solution shorter than this is no puzzle for the middle of the game: five-move dailies were
     // won by every greedy run, easier than any stage of levels 21-30 (README, "daily stage").
     static constexpr int MinMoves = 6;
+    // How hard a plan plays, told cheaply before it is laid out: the model's hasty player
+    // (HastyWinRate) over HastyRuns runs of at most HastyBudget times the shortest solution. Through
+    // the game the greedy player wins levels 21-30 in 45-85 % of runs; over 57 dailies measured
+    // both ways, those the hasty player won in more than 95 % of runs were won by 88-100 % of greedy
+    // runs, those below 55 % by 5-50 %, so only plans inside that window are dailies (a narrower
+    // top, 90 %, left one date in four with no stage among its candidates).
+    static constexpr int HastyRuns = 200;
+    static constexpr int HastyBudget = 3;
+    static constexpr double HastyMin = 0.55;
+    static constexpr double HastyMax = 0.95;
+    // What the model cannot see: ropes that lie across each other in the physics, so that pairs
+    // wait for ever and no greedy run through the game wins. A proven candidate is played by the
+    // greedy player (seeds 1, 2, ..., a budget of three times its solution, the bot's pace) until
+    // a run wins, at most this many runs; one that no run wins is no daily. A stage the greedy
+    // player wins half the time passes in seven of eight, and costs a run or two.
+    static constexpr int GreedyChecks = 3;
 
     // The paces a daily is proven at: the bot's own, quick and slow taps, and a drag held over
     // its target (a subset of AutoplayPace::ProofPaces(), so the proof fits its time).
     static std::vector<AutoplayPace> ProofPaces();
+
+    // The model's rules the dailies are made under.
+    static LevelTools::ModelParams Rules();
+    // How often a hasty player wins a plan in the model, 0 to 1: `runs` runs, each move one that
+    // sends a rope home at once if there is one, else any legal move, picked at random (seeds
+    // from `seed`), at most `budget` moves. The model's stand-in for the greedy player through the
+    // game, which takes seconds a run; it cannot see ropes that lie across each other in the
+    // physics, which is why the recipes leave out the layouts that breed those.
+    static double HastyWinRate(const LevelTools::Stage& plan, const LevelTools::ModelParams& params, int budget,
+                               int runs, std::uint64_t seed);
 
     // Candidate `k` of a date: the baked stage file, or nothing with the reason.
     static std::optional<nlohmann::json> MakeCandidate(const DailyDate& date, int k, std::string& problem);
@@ -57,6 +87,10 @@ public:
     // Plays a stage file's solution in a fresh headless game (a profile in memory, a scratch
     // folder for its logs) at `pace`. The caller must have no game session running.
     static AutoplayReport PlayInGame(const std::string& stageFile, const DailyDate& date, const AutoplayPace& pace);
+    // One greedy run (Autoplay::GreedyChooser, seed `seed`, at most `budget` moves) in the same
+    // kind of game.
+    static AutoplayReport PlayGreedy(const std::string& stageFile, const DailyDate& date, std::uint64_t seed,
+                                     int budget);
 
     // Proves a candidate at every pace; empty when proven (the solution may be cut, see above),
     // else why not.
@@ -76,13 +110,13 @@ public:
         std::vector<std::string> Problems;  // per candidate that failed, "candidate k: why"
         double Seconds = 0.0;
     };
-    // Tries the date's candidates in order until one is proven or `candidates` are spent.
-    // `prove` replaces the proof (tests inject failures).
+    // Tries the date's candidates in order until one is proven or `candidates` are spent, as
+    // DailyMaker does. `prove` replaces the proof and the greedy check (tests inject failures).
     static Made Make(const DailyDate& date, const ProveFunction& prove = {}, int candidates = MaxCandidates,
                      const Clock& clock = {});
 
     struct PrepareOptions {
-        ProveFunction Prove;
+        ProveFunction Prove;  // replaces the paced games and the greedy check
         int Candidates = MaxCandidates;
         DailyStage::Clock Clock;  // empty: SteadySeconds
     };
@@ -130,15 +164,17 @@ public:
     int Candidate() const { return m_candidate; }
     int Candidates() const { return m_options.Candidates; }
     int ProofGame() const { return m_pace; }
-    int ProofGames() const;
+    int ProofGames() const;  // the paced games (the greedy check comes after)
     // What the next piece does: "candidate 2 of 10, proof game 3 of 4", "reading the stored
     // stage", ...
     std::string ProgressText() const;
     // Pieces done so far.
     int Pieces() const { return m_pieces; }
+    // Per candidate that failed, "candidate k: why".
+    const std::vector<std::string>& Problems() const { return m_problems; }
 
 private:
-    enum class Phase { Store, Candidate, Proof, Fallback, Done };
+    enum class Phase { Store, Candidate, Proof, Greedy, Fallback, Done };
     void Fail(const std::string& problem);
     void Finish(const nlohmann::json& file);
     void FallBack();
@@ -151,6 +187,7 @@ private:
     Phase m_phase = Phase::Store;
     int m_candidate = 0;
     int m_pace = 0;
+    int m_greedy = 0;  // greedy runs played on the candidate
     int m_pieces = 0;
     std::optional<nlohmann::json> m_file;  // the candidate being proven
     std::vector<std::string> m_problems;

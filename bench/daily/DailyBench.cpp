@@ -1,5 +1,6 @@
 // bench_daily: how long making and proving the daily stage takes, date by date.
 //   taskset -c 3 build/default/bench/daily/bench_daily [--from YYYY-MM-DD] [--days N]
+//   build/default/bench/daily/bench_daily --hasty DATA/daily/*.json   (the model's hasty player)
 // One line per date (seconds, the candidate proven or why none was, the solution's length, the
 // longest single piece of the making: what one frame of the preparing screen waits at most),
 // then the median and the largest time. A date that falls back counts as a failure; so does a
@@ -7,14 +8,42 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/DailyStage.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
+#include "tools/leveltools/StageText.h"
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::string(argv[1]) == "--hasty") {
+        // Stored dailies: the model's hasty player on each plan (the window's runs, three times
+        // the stored solution), to set beside the greedy player's win rate through the game.
+        Engine::Log::SetEchoToStderr(false);
+        int status = 0;
+        for (int i = 2; i < argc; ++i) {
+            std::ifstream in(argv[i], std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            const auto root = nlohmann::json::parse(text.str(), nullptr, false);
+            const auto stage = root.is_object() ? root.value("stage", nlohmann::json::object()) : nlohmann::json();
+            const auto plan = LevelTools::StageText::Parse(stage.is_object() ? stage.value("plan", std::string()) : "");
+            if (!plan.Value) {
+                std::fprintf(stderr, "bench_daily: %s: no stored daily with a plan\n", argv[i]);
+                status = 2;
+                continue;
+            }
+            const int moves = static_cast<int>(stage.value("solution", nlohmann::json::array()).size());
+            std::printf("%s  hasty %.1f %%\n", argv[i],
+                        100.0 * App::DailyStage::HastyWinRate(*plan.Value, App::DailyStage::Rules(),
+                                                              App::DailyStage::HastyBudget * moves,
+                                                              App::DailyStage::HastyRuns, 7));
+        }
+        return status;
+    }
     std::string from = "2026-12-01";
     int days = 30;
     for (int i = 1; i < argc; ++i) {

@@ -22,6 +22,7 @@
 #include "puzzle/Stage.h"
 #include "tests/app/PlayBinary.h"
 #include "tests/support/TempDir.h"
+#include "tools/leveltools/StageText.h"
 
 namespace fs = std::filesystem;
 using App::DailyDate;
@@ -78,16 +79,20 @@ TEST_F(DailyStageMaking, TheSameDateGivesTheSameBytesAndOtherDatesOtherStages) {
     const DailyDate dates[] = {Date("2026-12-25"), Date("2026-12-26"), Date("2027-03-14"), Date("2031-12-25")};
     std::vector<std::string> plans;
     for (const DailyDate& d : dates) {
-        std::string problem, again;
-        const auto a = DailyStage::MakeCandidate(d, 0, problem);
-        const auto b = DailyStage::MakeCandidate(d, 0, again);
-        ASSERT_EQ(a.has_value(), b.has_value()) << d.Text();
-        EXPECT_EQ(problem, again);
-        if (!a) continue;
-        EXPECT_EQ(a->dump(), b->dump()) << d.Text() << ": made twice, not the same bytes";
-        plans.push_back(a->value("plan", std::string()));
+        // Each candidate made twice, turned away or laid out alike, up to the first laid out.
+        for (int k = 0; k < DailyStage::MaxCandidates; ++k) {
+            std::string problem, again;
+            const auto a = DailyStage::MakeCandidate(d, k, problem);
+            const auto b = DailyStage::MakeCandidate(d, k, again);
+            ASSERT_EQ(a.has_value(), b.has_value()) << d.Text() << ", candidate " << k;
+            EXPECT_EQ(problem, again);
+            if (!a) continue;
+            EXPECT_EQ(a->dump(), b->dump()) << d.Text() << ": made twice, not the same bytes";
+            plans.push_back(a->value("plan", std::string()));
+            break;
+        }
     }
-    ASSERT_GE(plans.size(), 3u) << "most dates' first candidate makes a plan";
+    ASSERT_GE(plans.size(), 3u) << "most dates lay out a candidate";
     for (size_t i = 0; i < plans.size(); ++i)
         for (size_t j = i + 1; j < plans.size(); ++j) EXPECT_NE(plans[i], plans[j]) << i << " and " << j;
 
@@ -152,9 +157,9 @@ TEST_F(DailyStageStore, ADayThatCannotBeMadeFallsBackToTheDayBefore) {
     EXPECT_FALSE(earlier.Ok());
 }
 
-// However slow the machine, a date comes to the same candidate: a date whose first candidates
-// fail is made from its fourth on a crawling clock as on a quick one, and stepped a piece at a time
-// as at once; the fall-back is only for a date whose every candidate fails.
+// However slow the machine, a date comes to the same candidate: a date whose first three proofs
+// fail is made from the same later candidate on a crawling clock as on a quick one, and stepped a
+// piece at a time as at once; the fall-back is only for a date whose every candidate fails.
 TEST_F(DailyStageStore, TheCandidateDependsOnTheDateAloneNotOnTheClock) {
     const DailyDate today = Date("2026-12-25");
     auto refuseFirst = [](int n) {
@@ -165,7 +170,7 @@ TEST_F(DailyStageStore, TheCandidateDependsOnTheDateAloneNotOnTheClock) {
         };
         return o;
     };
-    std::string quickText;
+    std::string quickText, quickNote;
     for (const bool slow : {false, true})
         for (const bool stepped : {false, true}) {
             SCOPED_TRACE(std::string(slow ? "slow clock" : "quick clock") + (stepped ? ", a piece at a time" : ""));
@@ -177,25 +182,57 @@ TEST_F(DailyStageStore, TheCandidateDependsOnTheDateAloneNotOnTheClock) {
                 App::DailyMaker maker(today, data.Path(), o);
                 while (!maker.Step()) {
                 }
-                EXPECT_EQ(maker.Candidate(), 3);
+                EXPECT_GE(maker.Candidate(), 3);
                 out = maker.Result();
             } else {
                 out = DailyStage::Prepare(today, data.Path(), o);
             }
             ASSERT_TRUE(out.Ok()) << out.Error;
             EXPECT_FALSE(out.Fallback) << out.Note;
-            EXPECT_NE(out.Note.find("candidate 3"), std::string::npos) << out.Note;
-            if (quickText.empty()) quickText = out.FileText;
+            if (quickText.empty()) {
+                quickText = out.FileText;
+                quickNote = out.Note;
+            }
             EXPECT_EQ(out.FileText, quickText);
+            EXPECT_EQ(out.Note, quickNote) << "the same candidate";
         }
 
     // Every candidate refused, however quick the clock: the day before's stored stage stands in.
     KwTest::TempDir data;
     ASSERT_TRUE(DailyStage::Prepare(today.Previous(), data.Path(), Accept()).Ok());
     DailyStage::PrepareOptions none = refuseFirst(DailyStage::MaxCandidates);
+    none.Candidates = 4;
     const auto fallback = DailyStage::Prepare(today, data.Path(), none);
     EXPECT_TRUE(fallback.Fallback);
-    EXPECT_NE(fallback.Note.find("candidate 9: refused by the test"), std::string::npos) << fallback.Note;
+    EXPECT_NE(fallback.Note.find("could not be made (candidate 3: "), std::string::npos) << fallback.Note;
+}
+
+// The hasty player that turns away dailies unlike the middle game: a board two moves from its win
+// is won by every run given two moves (it takes a move that sends a rope home over any other),
+// by none given none, and the same seed gives the same figure.
+TEST(DailyStageHasty, WinsWhatOneMoveWinsAndNothingWithoutMoves) {
+    auto plan = [](const char* stacks) {
+        const std::string text =
+            std::string("stage  t\nrods   (0,0) (2.2,0) (4.4,0)\nropes  1:R:3.0 2:B:3.0\nstacks ") + stacks + "\n";
+        auto parsed = LevelTools::StageText::Parse(text);
+        EXPECT_TRUE(parsed.Value) << parsed.Error;
+        return parsed.Value.value_or(LevelTools::Stage{});
+    };
+    const auto rules = DailyStage::Rules();
+    const struct {
+        const char* Stacks;
+        int Budget, Runs;
+        double Wins;
+    } cases[] = {
+        {"[1,2] [1] [2]", 2, 40, 1.0},  // both ropes go in two moves, whatever is picked first
+        {"[1,2] [1] [2]", 0, 40, 0.0},  // no moves allowed
+        {"[1,2] [1] [2]", 2, 0, 0.0},   // no runs
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(DailyStage::HastyWinRate(plan(c.Stacks), rules, c.Budget, c.Runs, 1), c.Wins)
+            << c.Stacks << ", budget " << c.Budget << ", runs " << c.Runs;
+    const LevelTools::Stage open = plan("[1,2] [1] [2]");
+    EXPECT_EQ(DailyStage::HastyWinRate(open, rules, 6, 200, 5), DailyStage::HastyWinRate(open, rules, 6, 200, 5));
 }
 
 // The daily's proof plays a few of the paces the level table's stages are proven at (and the
@@ -213,7 +250,8 @@ TEST(DailyStagePaces, AreTheBotsOwnAndAFewOfTheLevelProofsPaces) {
 TEST_F(DailyStageStore, ADamagedStoredFileIsSetAsideAndTheDayMadeAgain) {
     const DailyDate day = Date("2026-12-25");
     std::string problem;
-    const auto good = DailyStage::MakeCandidate(day, 0, problem);
+    std::optional<json> good;
+    for (int k = 0; k < DailyStage::MaxCandidates && !good; ++k) good = DailyStage::MakeCandidate(day, k, problem);
     ASSERT_TRUE(good) << problem;
     json unbaked = *good;
     for (auto& rope : unbaked["ropes"]) rope.erase("state");
@@ -358,7 +396,12 @@ TEST_F(DailyStagePlay, TheButtonShowsThePreparingScreenAndLeavesTheProfileAlone)
     ASSERT_FALSE(session.Preparing()) << "still preparing after " << frames << " frames";
     ASSERT_GE(progress.size(), 2u);
     EXPECT_EQ(progress[0], "reading the stored stage");
-    EXPECT_EQ(progress[1], "candidate 1 of 10, laying it out") << "the damaged file was no stage";
+    EXPECT_EQ(progress[1], "candidate 1 of " + std::to_string(DailyStage::MaxCandidates) + ", laying it out")
+        << "the damaged file was no stage";
+    // The proven candidate was played by the greedy player before it was shown.
+    EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [](const std::string& p) {
+        return p.find(", greedy game 1 of at most 3") != std::string::npos;
+    })) << ::testing::PrintToString(progress);
     EXPECT_TRUE(fs::exists(stored.string() + ".bad")) << "the damaged file is set aside";
     std::string why;
     EXPECT_TRUE(DailyStage::LoadStored(data.Path(), day, why)) << why;
