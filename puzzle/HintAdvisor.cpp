@@ -132,8 +132,12 @@ struct HintAdvisor::Search {
     HintTrial::Seed Seed;
     std::atomic<bool> Cancel{false};
     std::atomic<bool> Done{false};
-    // The answer, written by the worker before Done.
+    // The rest of the line the last hint came from, when the player has followed it to here.
+    std::vector<LevelTools::Move> Follow;
+    // The answer, written by the worker before Done: the hint, and the line it starts as it won
+    // in the physics.
     std::optional<HintAdvisor::Hint> Result;
+    std::vector<LevelTools::Move> Line;
     std::string Why;
 
     // Off the recorded line the model plans and the physics checks: the planned line is played
@@ -149,6 +153,19 @@ struct HintAdvisor::Search {
     bool Advance(const SliceBudget& budget);
 
 private:
+    // What one line did in the physics: played as planned, re-planned from where the ropes are
+    // after they did better than the model (and after a refused match, unless that ends the check
+    // for a plan made afresh), until it wins, faults or runs out of re-plans.
+    struct Checked {
+        bool Solved = false;
+        bool Faulted = false;
+        bool Learned = false;               // a refused match was pinned in the model
+        std::vector<LevelTools::Move> Won;  // the moves as played
+    };
+    // `spent` and `out` belong to the caller, which outlives the check.
+    SlicedWork Check(std::vector<LevelTools::Move> line, bool followed, bool freshOnRefusal, std::size_t& spent,
+                     Checked& out);
+
     SlicedWork m_work;
 };
 
@@ -170,57 +187,93 @@ bool HintAdvisor::Search::Advance(const SliceBudget& budget) {
     }
 }
 
+SlicedWork HintAdvisor::Search::Check(std::vector<LevelTools::Move> line, bool followed, bool freshOnRefusal,
+                                      std::size_t& spent, Checked& out) {
+    using LevelTools::AStarSearch;
+    using Pause = SlicedWork::Pause;
+    LevelTools::StageRules& rules = *Rules;
+    HintTrial trial;
+    trial.Begin(Seed, Live);
+    size_t next = 0;
+    BoardState expected = Live;
+    int replans = 0;
+    while (!trial.Solved() && !trial.Faulted()) {
+        // A line followed from an earlier hint won in the physics where this model knew less: it
+        // is played as it is while its moves fit the stacks the ropes leave, and re-planned only
+        // from where it ends.
+        if (next < line.size() && rules.IsLegal(trial.Board(), line[next])) {
+            if (!followed) rules.Apply(expected, line[next]);
+            for (SlicedWork move = trial.PlaySteps(line[next]); move.Resume();) co_yield Pause{};
+            out.Won.push_back(line[next]);
+            ++next;
+            if (followed || trial.Solved() || trial.Faulted() || SameBoard(trial.Board(), expected)) continue;
+            const bool pinned = PinRefusedMatches(rules, trial, expected);
+            out.Learned = out.Learned || pinned;
+            if (pinned && freshOnRefusal) break;
+        }
+        if (++replans > MaxReplans) break;
+        followed = false;
+        AStarSearch::Stepper replanning(rules, trial.Board(), MaxExpansions - spent);
+        while (!replanning.Step(ExpansionsPerSlice)) co_yield Pause{};
+        spent += replanning.Outcome().Expansions;
+        if (replanning.Outcome().Outcome != AStarSearch::Status::Found) break;
+        line = replanning.Outcome().Solution;
+        next = 0;
+        expected = trial.Board();
+    }
+    out.Solved = trial.Solved();
+    out.Faulted = trial.Faulted();
+}
+
 SlicedWork HintAdvisor::Search::Work() {
     using LevelTools::AStarSearch;
     using Pause = SlicedWork::Pause;
     LevelTools::StageRules& rules = *Rules;
+    std::size_t spent = 0;  // A* expansions of all plans so far
+    const auto found = [this](LevelTools::Move first, Checked& checked) {
+        Hint hint;
+        hint.From = first.From;
+        hint.To = first.To;
+        hint.MovesLeft = static_cast<int>(checked.Won.size());
+        Result = hint;
+        Line = std::move(checked.Won);
+    };
+    // A player who follows the hints is shown the rest of the line they came from while it (or
+    // what it becomes from where the ropes are) still wins: hints planned afresh at every move
+    // could lead in circles, each from a line of its own, and cost a whole search each.
+    if (!Follow.empty()) {
+        Checked followed;
+        for (SlicedWork check = Check(Follow, true, false, spent, followed); check.Resume();) co_yield Pause{};
+        if (followed.Solved && !followed.Faulted && !followed.Won.empty()) {
+            found(followed.Won.front(), followed);
+            co_return;
+        }
+    }
     std::string failure = "no winning line from here";
     for (int attempt = 0; attempt < MaxPlans; ++attempt) {
-        AStarSearch::Stepper planning(rules, Live, MaxExpansions);
+        AStarSearch::Stepper planning(rules, Live, MaxExpansions - spent);
         while (!planning.Step(ExpansionsPerSlice)) co_yield Pause{};
         const AStarSearch::Result result = planning.Outcome();
+        spent += result.Expansions;
         if (result.Outcome != AStarSearch::Status::Found || result.Solution.empty()) {
-            if (attempt == 0)
+            if (attempt == 0 || result.Outcome == AStarSearch::Status::GaveUp)
                 failure = result.Outcome == AStarSearch::Status::GaveUp ? "the search ran out of budget"
                                                                         : "no winning line from here";
             break;
         }
-        HintTrial trial;
-        trial.Begin(Seed, Live);
-        std::vector<LevelTools::Move> line = result.Solution;
-        size_t next = 0;
-        BoardState expected = Live;
-        int played = 0, replans = 0;
-        bool learned = false;
-        while (next < line.size() && !trial.Solved() && !trial.Faulted()) {
-            rules.Apply(expected, line[next]);
-            for (SlicedWork move = trial.PlaySteps(line[next]); move.Resume();) co_yield Pause{};
-            ++next;
-            ++played;
-            if (trial.Solved() || trial.Faulted() || SameBoard(trial.Board(), expected)) continue;
-            learned = PinRefusedMatches(rules, trial, expected);
-            if (learned || ++replans > MaxReplans) break;
-            AStarSearch::Stepper replanning(rules, trial.Board(), MaxExpansions);
-            while (!replanning.Step(ExpansionsPerSlice)) co_yield Pause{};
-            if (replanning.Outcome().Outcome != AStarSearch::Status::Found) break;
-            line = replanning.Outcome().Solution;
-            next = 0;
-            expected = trial.Board();
-        }
-        if (trial.Faulted()) {
+        Checked checked;
+        for (SlicedWork check = Check(result.Solution, false, attempt < FreshPlans, spent, checked); check.Resume();)
+            co_yield Pause{};
+        if (checked.Faulted) {
             Why = "the look-ahead in the rope physics faulted";
             co_return;
         }
-        if (trial.Solved()) {
-            Hint hint;
-            hint.From = result.Solution.front().From;
-            hint.To = result.Solution.front().To;
-            hint.MovesLeft = played;
-            Result = hint;
+        if (checked.Solved) {
+            found(result.Solution.front(), checked);
             co_return;
         }
         failure = "no planned line from here wins in the rope physics";
-        if (!learned) break;
+        if (!checked.Learned) break;
     }
     Why = failure;
 }
@@ -333,9 +386,20 @@ std::optional<HintAdvisor::Hint> HintAdvisor::Prepare(std::string& why, std::uni
             return hint;
         }
     }
-    // Off the recorded line: a search, on a copy of the stage taken now.
+    // Off the recorded line: a search, on a copy of the stage taken now; first the rest of the last
+    // hint's line, when the moves since are its first ones.
     if (!HintTrial::Capture(*stage, plan, work->Seed, why)) return std::nullopt;
     work->Live = live;
+    const Moment now = Now();
+    if (!m_line.empty() && now.Stage == m_lineAt.Stage && now.Level == m_lineAt.Level &&
+        now.Resets == m_lineAt.Resets && now.Moves.size() >= m_lineAt.Moves.size() &&
+        now.Moves.size() - m_lineAt.Moves.size() < m_line.size() &&
+        std::equal(m_lineAt.Moves.begin(), m_lineAt.Moves.end(), now.Moves.begin()) &&
+        std::equal(now.Moves.begin() + static_cast<std::ptrdiff_t>(m_lineAt.Moves.size()), now.Moves.end(),
+                   m_line.begin()))
+        for (size_t i = now.Moves.size() - m_lineAt.Moves.size(); i < m_line.size(); ++i)
+            work->Follow.push_back(
+                {static_cast<std::uint8_t>(m_line[i].first), static_cast<std::uint8_t>(m_line[i].second)});
     search = std::move(work);
     return std::nullopt;
 }
@@ -351,7 +415,15 @@ std::optional<HintAdvisor::Hint> HintAdvisor::Find(std::string& why) const {
     if (!search) return std::nullopt;
     search->Run();
     why = search->Why;
+    Remember(*search);
     return search->Result;
+}
+
+void HintAdvisor::Remember(const Search& done) const {
+    if (!done.Result) return;
+    m_line.clear();
+    for (const auto& move : done.Line) m_line.emplace_back(move.From, move.To);
+    m_lineAt = Now();
 }
 
 void HintAdvisor::Show(const Hint& hint) {
@@ -436,6 +508,7 @@ void HintAdvisor::PollPending() {
         m_worker.join();
     }
     const std::shared_ptr<Search> done = std::move(m_pending);
+    Remember(*done);
     if (done->Result)
         Show(*done->Result);
     else

@@ -13,9 +13,12 @@
 // the plan view does not expect them, and a match it counts on may never come (two pairs lying
 // on each other wait for good). So each planned line is first played on a copy of the rope
 // physics (HintTrial); a pair the ropes keep waiting where the model let it go has what held it
-// pinned in the model as touching, and the line is planned again. Only a line that wins in the
-// physics gives the hint (its first move); a state from which none is found gets no hint rather
-// than a guess.
+// pinned in the model as touching, and the line is planned again: from the start for the first
+// FreshPlans plans (a shortest line the physics agrees with), after that on from where the ropes
+// are (on stages where the physics keeps refusing, restarts alone would never get to the end).
+// Only a line that wins in the physics gives the hint (its first move); a state from which none
+// is found gets no hint rather than a guess. A player who plays the hints is shown the rest of
+// the line the last one came from, once it has won again in the physics from the stage as it is.
 //
 // A hint shows for ShowSeconds (an arrow from rod to rod, fading) or until a handle moves.
 //
@@ -44,14 +47,21 @@ class HintAdvisor : public Engine::Component {
 public:
     static inline Engine::Ref<HintAdvisor> Instance;
     static constexpr double ShowSeconds = 2.0;
-    // Search budget: far above what the heaviest shipped stage needs from its start.
-    static constexpr std::size_t MaxExpansions = 2000000;
+    // Search budget, all plans of one hint together: far above what the heaviest shipped stage's
+    // model needs from its start (about 40,000), and short of searching a model the pins have
+    // left without a way out (a minute and more on the heaviest stages).
+    static constexpr std::size_t MaxExpansions = 600000;
     // Plans checked in the rope physics before giving up (each one knows more of what the
-    // physics refused), and re-plans within one check after the ropes did better than planned.
+    // physics refused), and re-plans within one check from where the ropes are (after they did
+    // better than planned, or refused a match once the fresh plans are used up).
     static constexpr int MaxPlans = 24;
-    static constexpr int MaxReplans = 4;
+    static constexpr int MaxReplans = 8;
+    // Plans re-made from the start after a refused match, before the rest is planned on from
+    // where the ropes are.
+    static constexpr int FreshPlans = 4;
     // The search pauses for a slice after this many A* expansions, and after every solver step of
-    // its look-ahead (each well under a millisecond on the heaviest stage).
+    // its look-ahead (each well under a millisecond on the heaviest stage; a slice in which the
+    // search's tables grow takes a few).
     static constexpr std::size_t ExpansionsPerSlice = 32;
 
     // A frame's share of a search worked out in slices: this much of the wall clock, or (when
@@ -116,6 +126,9 @@ private:
     // neither with the reason in `why`.
     std::optional<Hint> Prepare(std::string& why, std::unique_ptr<Search>& search) const;
     void Show(const Hint& hint);
+    // Keeps the line a hint from the search came from (as it won in the physics), at the moment
+    // it was found, so that the next hint can follow it.
+    void Remember(const Search& done) const;
     void PollPending();
     void DropPending();
 
@@ -131,4 +144,7 @@ private:
     std::thread m_worker;
     Moment m_pendingAt;
     std::string m_lastMiss;
+    // The last searched hint's line and when it was found (a cache of Find's, hence mutable).
+    mutable std::vector<std::pair<int, int>> m_line;
+    mutable Moment m_lineAt;
 };

@@ -22,6 +22,7 @@
 #include "puzzle/Rope.h"
 #include "puzzle/RopeHandle.h"
 #include "puzzle/Stage.h"
+#include "tests/app/HintFollowing.h"
 #include "tests/app/PlayBinary.h"
 #include "tests/app/TestStages.h"
 #include "tests/support/HeadlessSession.h"
@@ -156,22 +157,8 @@ TEST(Undo, AMoveWhoseLiftOverlapsAMatchCannotBeTakenBack) {
     }
 }
 
-// Plays hints until the level is won (or a hint is missing, or far too many moves).
 ::testing::AssertionResult FollowHints(Session& s, int level, const std::string& from) {
-    for (int n = 0; n < 40; ++n) {
-        std::string why;
-        const auto hint = HintAdvisor::Instance->Find(why);
-        if (!hint)
-            return ::testing::AssertionFailure()
-                   << "level " << level << " " << from << ": no hint after " << n << " moves: " << why;
-        const auto r = s.Move(hint->From, hint->To);
-        if (r.Won) return ::testing::AssertionSuccess();
-        // A single move played is never a won level; only a move that did not land is a fault.
-        if (r.Moves.empty() || !r.Moves.back().Landed)
-            return ::testing::AssertionFailure()
-                   << "level " << level << " " << from << ": hint " << hint->Text() << ": " << r.Problem;
-    }
-    return ::testing::AssertionFailure() << "level " << level << " " << from << ": not won after 40 hinted moves";
+    return HintFollowing::FollowHints(*s.Game, level, from);
 }
 
 class HintsWin : public ::testing::TestWithParam<int> {};
@@ -191,18 +178,7 @@ TEST_P(HintsWin, AfterMovesOffTheLine) {
     // A few moves a player might make (the first legal ones by a fixed stride), then hints.
     for (int stride : {1, 2, 3}) {
         Session s(GetParam());
-        const int rods = static_cast<int>(s.StageNow().Rods.size());
-        int made = 0;
-        for (int k = 0; k < 40 && made < 2; ++k) {
-            const int a = (k * stride) % rods, b = (k * stride + 1 + k % 2) % rods;
-            const auto& ra = *s.StageNow().Rods[static_cast<size_t>(a)];
-            const auto& rb = *s.StageNow().Rods[static_cast<size_t>(b)];
-            if (a == b || !ra.HasHandle() || rb.Full()) continue;
-            const auto r = s.Move(a, b);
-            if (r.Won) break;
-            made += r.Moves.back().Landed ? 1 : 0;
-        }
-        if (GamePlay::Instance->GameState == GameState::Result) continue;
+        if (!HintFollowing::LeaveTheLine(*s.Game, stride)) continue;
         EXPECT_TRUE(FollowHints(s, GetParam(), "after stride " + std::to_string(stride)));
     }
 }
