@@ -109,6 +109,30 @@ TEST(SolverBotPaces, AStageIsWonOrLostAtEveryPaceByItsMoves) {
     EXPECT_EQ(lost.Lost.size(), App::AutoplayPace::ProofPaces().size());
 }
 
+// The longest rope element is recorded where it happened: the run's figure is its largest move's,
+// the move and rope it names are that move's, and the proof names the pace and the move.
+TEST(SolverBotPaces, TellTheLongestElementAndWhere) {
+    const App::AutoplayPace tap = App::AutoplayPace::ProofPaces().front();
+    const auto r = Content::SolverBot::ReplayInGame(KW_TEST_RESOURCES_DIR, 1, 3, {{3, 2}, {1, 0}}, tap);
+    ASSERT_TRUE(r.Won) << r.Problem;
+    ASSERT_EQ(r.Moves.size(), 2u);
+    EXPECT_GT(r.MaxStretch, 0.0f) << "a handle flown to its rod pulls the elements next to it";
+    ASSERT_GE(r.MaxStretchMove, 1);
+    ASSERT_LE(r.MaxStretchMove, 2);
+    float largest = 0.0f;
+    for (const auto& m : r.Moves) largest = std::max(largest, m.MaxStretch);
+    EXPECT_EQ(r.MaxStretch, largest);
+    const auto& worst = r.Moves[static_cast<size_t>(r.MaxStretchMove - 1)];
+    EXPECT_EQ(worst.MaxStretch, r.MaxStretch);
+    EXPECT_EQ(r.MaxStretchRope, worst.MaxStretchRope);
+    EXPECT_GT(r.MaxStretchRope, 0);
+
+    const auto proof = Content::SolverBot::ProveAtPaces(KW_TEST_RESOURCES_DIR, 3, {{3, 2}, {1, 0}}, false);
+    EXPECT_GE(proof.MaxStretch, r.MaxStretch);
+    EXPECT_NE(proof.MaxStretchAt.find(", move "), std::string::npos) << proof.MaxStretchAt;
+    EXPECT_NE(proof.MaxStretchAt.find(", rope "), std::string::npos) << proof.MaxStretchAt;
+}
+
 // The greedy random player takes a move that completes a free rope: on the tutorial it wins in
 // one move whatever its seed; its runs repeat for a seed.
 TEST(SolverBotGreedy, CompletesAFreeRopeAndRepeatsForASeed) {
