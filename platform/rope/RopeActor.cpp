@@ -240,9 +240,22 @@ void RopeActor::BuildRenderData(int samplesPerSegment, std::vector<RopeSim::Tube
 void RopeActor::FollowHandles() {
     if (!IsLoaded()) return;
     RopeSim::Solver& sim = *m_loadedIn->Sim();
+    const int first = sim.FirstParticle(m_id);
+    if (first < 0) return;
+    // The solver refuses a pin target farther than the rope's length in one step. A long frame
+    // (a stalled window) can finish a handle's whole flight before the rope is stepped; the end
+    // then goes after the handle in steps of most of the rope's length, and catches up within
+    // the frame's steps instead of being held where the handle took off.
+    const float reach = 0.9f * sim.BlueprintLength(m_id);
+    auto follow = [&](RopeSim::PinId pin, int particle, glm::vec3 to) {
+        const glm::vec3 from = sim.Position(first + particle);
+        const float d = glm::distance(from, to);
+        sim.SetPinTarget(pin, reach > 0.0f && d > reach ? from + (to - from) * (reach / d) : to);
+    };
     // A handle that is gone leaves its pin where it was: the solver holds the particle still.
-    if (GameObject* h = StartHandle.Get(); h && m_startPin) sim.SetPinTarget(m_startPin, h->GetTransform().Position());
-    if (GameObject* h = EndHandle.Get(); h && m_endPin) sim.SetPinTarget(m_endPin, h->GetTransform().Position());
+    if (GameObject* h = StartHandle.Get(); h && m_startPin) follow(m_startPin, 0, h->GetTransform().Position());
+    if (GameObject* h = EndHandle.Get(); h && m_endPin)
+        follow(m_endPin, sim.ParticleCountOf(m_id) - 1, h->GetTransform().Position());
 }
 
 // ---------------------------------------------------------------- cursor

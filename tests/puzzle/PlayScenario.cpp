@@ -133,3 +133,40 @@ TEST(PlayScenario, HandleMotionsTakeTheirTimes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three rods in a row; the rope (3 long) joins rods 0 and 1, so rod 2 lies farther from rod 0
+// than the whole rope.
+const char* kRow = R"({
+  "format": "knotwork-stage/1",
+  "rods": [ { "position": [-2.5, 0, 0] }, { "position": [0, 0, 0] }, { "position": [2.5, 0, 0] } ],
+  "ropes": [ { "index": 1, "color": "Red", "ends": [[0, 0], [1, 0]], "length": 3.0 } ]
+})";
+
+TEST(PlayScenario, ARopeEndFollowsItsHandleThroughFramesLongerThanItsFlight) {
+    // A window that stalls (a dragged window, a busy machine) hands the game one long frame:
+    // the handle's whole flight and descent are over before the rope is stepped, and its end
+    // has to cross the board, farther than the rope's length, in the steps of that frame. It
+    // catches up over them; it is never left lying where the handle took off.
+    for (double frame : {0.1, 0.25, 0.5}) {
+        Engine::ScopedLogCapture log;
+        Scene s({{1, kRow}});
+        s.Tap(s.RodPoint(0));
+        s.Seconds(0.15);  // risen
+        s.Tap(s.RodPoint(2));
+        s.W.Step(frame);
+        s.W.Step(frame);
+        s.Seconds(1.0);
+        ASSERT_EQ(s.Stack(2), (std::vector<int>{1})) << frame << " s frames";
+        auto sim = s.RopeAt(0).SimulatedRope();
+        ASSERT_TRUE(sim && sim->IsLoaded());
+        const glm::vec3 handle = s.RodAt(2).Peek()->GetTransform().Position();
+        const std::vector<glm::vec3> pos = sim->Positions();
+        const float gap = std::min(glm::distance(pos.front(), handle), glm::distance(pos.back(), handle));
+        EXPECT_LT(gap, 0.01f) << frame << " s frames: the rope's end lies this far from its handle";
+        EXPECT_FALSE(log.ContainsSubstring("pin held still")) << frame << " s frames";
+    }
+}
+
+}  // namespace
