@@ -12,11 +12,13 @@
 // length as a window does (1/60 s mostly, hitches up to the clamp).
 //
 // After every frame: the board rules (each unmatched rope's ends on rods, no handle on two
-// stacks, no non-finite rope, ...), and no rope particle off the table drawn under the stage
-// (beyond a tolerance) or thrown up high, no handle dragged off it. After each move, once things settle: no handle left
-// in the air. At the end: won exactly when every rope is matched. Every "faulted" log line counts. With --scripts DIR
-// each run's input is written as a headless script (1/60 s frames) a failure can be replayed with: knotwork --headless
-// --level N --script FILE. Exit status 0 when no run failed.
+// stacks, no non-finite rope, ...), no rope particle off the table drawn under the stage (beyond
+// a tolerance) or thrown up high, and no dragged handle off the playfield. After each move, once
+// things settle: no handle left in the air. At the end: won exactly when every rope is matched.
+// Every "faulted" log line counts, and every step that held a rope's end away from its handle.
+// With --scripts DIR each run's input is written as a headless script (1/60 s frames) a failure
+// can be replayed with: knotwork --headless --level N --script FILE.
+// Exit status 0 when no run failed.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -418,9 +420,11 @@ Outcome Play(const std::string& resources, const Run& run, const std::string& sc
     std::error_code ec;
     const fs::path data = fs::temp_directory_path(ec) / ("knotwork-playtest-" + std::to_string(std::random_device{}()));
     fs::create_directories(data, ec);
-    int faults = 0;
+    int faults = 0, heldPins = 0;
     const int sink = Engine::Log::AddSink([&](Engine::LogLevel, const std::string& text) {
         if (text.find("faulted") != std::string::npos) ++faults;
+        // A rope end the solver holds still while its handle is elsewhere.
+        if (text.find("pin held still") != std::string::npos) ++heldPins;
     });
     std::string script;
     {
@@ -539,6 +543,8 @@ Outcome Play(const std::string& resources, const Run& run, const std::string& sc
     Engine::Log::RemoveSink(sink);
     out.Faulted = faults;
     if (faults > 0) out.Failures.push_back(std::to_string(faults) + " faulted rope log lines");
+    if (heldPins > 0)
+        out.Failures.push_back(std::to_string(heldPins) + " steps held a rope's end away from its handle");
     if (!out.OffBoard.empty()) out.Failures.push_back(out.OffBoard);
     if (!scriptDir.empty() && !script.empty()) {
         std::string name = "level" + std::to_string(run.Level) + "-" + run.Style + "-" + run.Moves + "-" +
