@@ -10,7 +10,6 @@
 #include <glm/glm.hpp>
 
 #if defined(__SSE__) || defined(_M_X64)
-#include <emmintrin.h>
 #include <xmmintrin.h>
 #define ROPESIM_HAVE_MXCSR 1
 #endif
