@@ -499,7 +499,7 @@ TEST_F(DailyStageBinary, AutoplayWinsTheDateAndTheHallButtonOpensToday) {
     // The hall's button, in a run whose clock follows its seed (seed 7: 2026-08-01).
     const std::string hall =
         "frames 5\nkey l\nframes 2\nclick LevelPanel\nframes 2\ndump\nclick DailyButton\ndump\n"
-        "frames 40\ndump\n";
+        "frames 200\ndump\n";
     auto texts = [](const json& line) {
         std::vector<std::string> t;
         for (const auto& x : line["ui"]["texts"]) t.push_back(x["text"]);
@@ -513,7 +513,8 @@ TEST_F(DailyStageBinary, AutoplayWinsTheDateAndTheHallButtonOpensToday) {
     ASSERT_EQ(on.Status, 0) << on.Err;
     ASSERT_EQ(on.Lines.size(), 3u);
     EXPECT_TRUE(has(texts(on.Lines[0]), "Daily")) << on.Lines[0]["ui"].dump();
-    // The click's frame ends on the preparing screen; the stage is up well within the frames after.
+    // The click's frame ends on the preparing screen; the stage is up within the frames after (a
+    // piece a frame: the store, then up to eight pieces a candidate).
     EXPECT_EQ(on.Lines[1]["state"], "Preparing") << on.Lines[1].dump();
     EXPECT_TRUE(has(texts(on.Lines[1]), "Preparing the daily stage")) << on.Lines[1]["ui"].dump();
     EXPECT_EQ(on.Lines[2]["state"], "Gaming") << on.Lines[2].dump();
