@@ -295,11 +295,16 @@ std::optional<App::AutoplayMove> GreedyMove(const GamePlay& gp, std::mt19937& rn
     return from[rng() % from.size()];
 }
 
-// One move in the run's style.
-void PlayMove(Player& p, const Run& run, const App::AutoplayMove& m) {
+// One move in the run's style. False when the move was not made as planned: the drag before it
+// came down on a rod (the drop goes to the rod under the handle, which lags the finger), so the
+// stacks are no longer the ones the move was chosen for.
+bool PlayMove(Player& p, const Run& run, const App::AutoplayMove& m) {
     const GamePlay* gp = GamePlay::Instance.Get();
     const auto a = p.RodPoint(m.From), b = p.RodPoint(m.To);
-    if (!gp || !a || !b) return p.Fail("no rods on screen");
+    if (!gp || !a || !b) {
+        p.Fail("no rods on screen");
+        return true;
+    }
     const int rods = static_cast<int>(gp->Stage->Rods.size());
     auto otherRods = [&](int n) {
         std::vector<glm::vec2> v;
@@ -310,6 +315,7 @@ void PlayMove(Player& p, const Run& run, const App::AutoplayMove& m) {
     const std::string& s = run.Style;
     if (s == "off" || s == "far") {
         // First a drag that goes nowhere: let go off every rod, or pulled past the rope's reach.
+        const auto before = Stacks(*gp);
         p.Press(*a);
         p.Seconds(0.1);
         glm::vec2 end;
@@ -348,7 +354,8 @@ void PlayMove(Player& p, const Run& run, const App::AutoplayMove& m) {
         p.Seconds(p.Uniform(0.0, 0.6));
         p.Release(end);
         p.Settle();
-        if (p.Stopped()) return;
+        if (p.Stopped()) return true;
+        if (const GamePlay* g = GamePlay::Instance.Get(); g && g->Stage && Stacks(*g) != before) return false;
         // Then the move itself, by taps; a drag that ended at once (the rope at its full length
         // on the lift) left the handle up, and the player taps where it goes.
         const GamePlay* g = GamePlay::Instance.Get();
@@ -359,14 +366,14 @@ void PlayMove(Player& p, const Run& run, const App::AutoplayMove& m) {
         }
         p.Tap(m.To);
         p.Seconds(p.Uniform(0.5, 1.5));
-        return;
+        return true;
     }
     if (s == "tap") {
         p.Tap(m.From);
         p.Seconds(p.Uniform(0.15, 1.0));
         p.Tap(m.To);
         p.Seconds(p.Uniform(0.5, 3.0));
-        return;
+        return true;
     }
     if (s == "flight") {
         // A hasty hand: taps the target while the handle is still rising (ignored), again once
@@ -381,7 +388,7 @@ void PlayMove(Player& p, const Run& run, const App::AutoplayMove& m) {
             if (g && g->CurrentRopeHandle && g->CurrentRopeHandle->IsMoving()) p.Tap(p.Pick(rods));
         }
         p.Seconds(p.Uniform(0.3, 1.0));
-        return;
+        return true;
     }
     // Drags.
     double travel = 0.3, hold = p.Uniform(0.0, 0.2);
@@ -413,6 +420,7 @@ void PlayMove(Player& p, const Run& run, const App::AutoplayMove& m) {
         g && g->CurrentRopeHandle && g->CurrentRopeHandle->IsUp && !g->CurrentRopeHandle->IsMoving())
         p.Tap(m.To);
     p.Seconds(p.Uniform(0.5, 2.0));
+    return true;
 }
 
 Outcome Play(const std::string& resources, const Run& run, const std::string& scriptDir) {
@@ -473,8 +481,14 @@ Outcome Play(const std::string& resources, const Run& run, const std::string& sc
                     }
                     const auto top = gp->Stage->Rods[static_cast<size_t>(m->From)]->Peek();
                     const int rope = top && top->Rope ? top->Rope->RopeIndex : 0;
-                    PlayMove(p, run, *m);
+                    const bool asPlanned = PlayMove(p, run, *m);
                     ++out.MovesPlayed;
+                    if (!asPlanned && run.Moves == "solution" && !diverged) {
+                        diverged = true;
+                        out.Diverged =
+                            "move " + std::to_string(i + 1) + " " + m->Text() + " (the drag before it landed)";
+                        budget = 60;
+                    }
                     if (g_steps) {
                         std::string st;
                         if (const GamePlay* g = GamePlay::Instance.Get(); g && g->Stage)
