@@ -97,6 +97,9 @@ public:
     std::optional<SliceBudget> Sliced() const;
     // A request is being worked out (the button shows it).
     bool Working() const { return m_pending != nullptr; }
+    // Drops the line the last searched hint came from, so that the next hint is searched afresh
+    // (a benchmark's repeated presses on one stage).
+    void ForgetLine() { m_line.clear(); }
     // Why the last background request showed nothing (empty when it showed a hint, or none ended).
     const std::string& LastMiss() const { return m_lastMiss; }
 

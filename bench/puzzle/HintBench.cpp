@@ -55,6 +55,7 @@ void HintBench(benchmark::State& state, bool offTheLine, int level = 0) {
     std::string why;
     int movesLeft = 0;
     for (auto _ : state) {
+        HintAdvisor::Instance->ForgetLine();  // each round a search of its own
         auto hint = HintAdvisor::Instance->Find(why);
         if (!hint) {
             state.SkipWithError(("no hint: " + why).c_str());
@@ -91,6 +92,7 @@ void HintFrameBench(benchmark::State& state, HintWay way) {
         while (frames < 100000) {
             const auto t0 = Clock::now();
             if (!pressed) {
+                hints.ForgetLine();
                 const std::string miss = hints.RequestHint();
                 if (!miss.empty()) {
                     state.SkipWithError(("no hint: " + miss).c_str());
