@@ -245,9 +245,12 @@ const Background kBackgrounds[] = {
     {"in slices", HintAdvisor::SliceBudget{0.0, 40}},
 };
 
+// Also drops the line of the synchronous hint just asked for, so that the background one is a
+// search of its own rather than that line played again.
 void GoBackground(const Background& way) {
     HintAdvisor::Instance->SetInBackground(true);
     HintAdvisor::Instance->SetSliced(way.Sliced);
+    HintAdvisor::Instance->ForgetLine();
 }
 
 TEST(HintInTheBackground, ArrivesAfterSomeFramesAsTheSynchronousOne) {
