@@ -318,9 +318,10 @@ private:
 // dots are UI boxes, so the arrow is drawn over the ropes by the UI pass like the HUD.
 void AddHintArrow(const GameSession& session, float dp, Desktop::UiDrawList& ui) {
     const HintAdvisor* hints = HintAdvisor::Instance.Get();
-    if (!hints || !hints->Shown()) return;
-    const auto from = session.RodScreenPoint(hints->Shown()->From);
-    const auto to = session.RodScreenPoint(hints->Shown()->To);
+    const HintAdvisor::Hint* shown = session.ShownHint();
+    if (!hints || !shown) return;
+    const auto from = session.RodScreenPoint(shown->From);
+    const auto to = session.RodScreenPoint(shown->To);
     if (!from || !to) return;
     const float alpha = hints->ShownAlpha();
     auto dot = [&](glm::vec2 p, float r) {
@@ -333,7 +334,7 @@ void AddHintArrow(const GameSession& session, float dp, Desktop::UiDrawList& ui)
         ui.Add(b);
     };
     const float r = 4.5f * dp;
-    if (hints->Shown()->From == hints->Shown()->To) {
+    if (shown->From == shown->To) {
         for (int k = 0; k < 12; ++k) {
             const float a = 6.2831853f * static_cast<float>(k) / 12.0f;
             dot(*from + 26.0f * dp * glm::vec2(std::cos(a), std::sin(a)), r);

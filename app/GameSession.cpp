@@ -361,8 +361,14 @@ int GameSession::SelectedRod() const {
     return gp && gp->Stage && gp->Stage == m_selectedStage ? m_selected : -1;
 }
 
-int GameSession::ShownSelectedRod() const {
-    return AdCardShown() || PausedScreen::Instance() || !Playing() ? -1 : SelectedRod();
+bool GameSession::LevelCovered() const { return AdCardShown() || PausedScreen::Instance() || !Playing(); }
+
+int GameSession::ShownSelectedRod() const { return LevelCovered() ? -1 : SelectedRod(); }
+
+const HintAdvisor::Hint* GameSession::ShownHint() const {
+    const HintAdvisor* hints = HintAdvisor::Instance.Get();
+    if (!hints || !hints->Shown() || LevelCovered()) return nullptr;
+    return &*hints->Shown();
 }
 
 void GameSession::PlayKey(Key key) {

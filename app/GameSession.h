@@ -14,6 +14,7 @@
 #include "app/LocalServices.h"
 #include "app/Script.h"
 #include "platform/Engine.h"
+#include "puzzle/HintAdvisor.h"
 
 class Stage;
 
@@ -112,10 +113,15 @@ public:
     // The selection as the view outlines it: -1 while a card, the pause screen or the result
     // covers the level (the keys do not act then); it shows again when the level is back.
     int ShownSelectedRod() const;
+    // The hint arrow as the view draws it: nothing while a card, the pause screen or the result
+    // covers the level, like the selection.
+    const HintAdvisor::Hint* ShownHint() const;
     void SetFocus(bool focused);
     // The ad card's close button was hit: closes the card (true) if it may.
     bool CloseAdCard();
     bool AdCardShown() const;
+    // A card, the pause screen or the result is over the level.
+    bool LevelCovered() const;
 
     // The sounds of the frames since the last call, in order.
     std::vector<SoundCue> TakeSounds();

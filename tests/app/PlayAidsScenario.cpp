@@ -477,6 +477,21 @@ TEST(Keys, TheSelectionIsNotOutlinedOverThePauseScreen) {
     EXPECT_EQ(s.Game->ShownSelectedRod(), selected) << "back in play, the selection shows again";
 }
 
+TEST(Hint, TheArrowIsNotDrawnOverThePauseScreen) {
+    Session s(13);
+    App::ScriptCommand hint;
+    hint.Op = App::ScriptOp::Hint;
+    ASSERT_EQ(s.Game->Execute(hint), "");
+    ASSERT_TRUE(s.Game->ShownHint());
+    const std::string move = s.Game->ShownHint()->Text();
+    Keys(s, {"escape"}, 10);
+    ASSERT_TRUE(HintAdvisor::Instance->Shown()) << "the game's clock stops under the pause card";
+    EXPECT_FALSE(s.Game->ShownHint()) << "the arrow would lie over the pause card";
+    Keys(s, {"escape"}, 1);
+    ASSERT_TRUE(s.Game->ShownHint()) << "back in play, the arrow shows again";
+    EXPECT_EQ(s.Game->ShownHint()->Text(), move);
+}
+
 }  // namespace
 
 #include "ui/GameScreen.h"
