@@ -104,8 +104,9 @@ glm::vec4 StageCameraFramer::PlayfieldOf(const Engine::Camera& camera, const Sta
     const std::optional<float> planeY = DragPlaneY(stage);
     if (!planeY) return table;
     // Where the play rect's top and bottom rows meet the drag plane: a handle carried further
-    // would go under the HUD strip or the banner. The camera looks straight down the stage's z
-    // with no roll, so each row of the screen meets the plane along one z.
+    // would go under the HUD strip (or the tutorial's cards) or the banner. The camera looks
+    // straight down the stage's z with no roll, so each row of the screen meets the plane
+    // along one z.
     const PlayRect rect = PlayRectOf(framing);
     const float midX = 0.5f * float(std::max(1, Engine::Device::ScreenWidth()));
     auto zAtRow = [&](float row) -> std::optional<float> {
@@ -237,22 +238,20 @@ StageCameraFramer::PlayRect StageCameraFramer::PlayRectOf(const Framing& framing
         safeRight = std::max(0.0f, W - (sa.X + sa.Width));
     }
     const float clear = framing.ClearDp * dp;
-    return {{safeLeft + clear, safeBottom + framing.BannerDp * dp + clear},
-            {W - safeRight - clear, H - safeTop - framing.HudDp * dp - clear}};
+    PlayRect rect{{safeLeft + clear, safeBottom + framing.BannerDp * dp + clear},
+                  {W - safeRight - clear, H - safeTop - framing.HudDp * dp - clear}};
+    // Below the cards, never squeezed under a quarter of the screen.
+    if (framing.CardsBottomPx >= 0.0f)
+        rect.Hi.y = std::max(rect.Lo.y + 0.25f * H, std::min(rect.Hi.y, framing.CardsBottomPx - clear));
+    return rect;
 }
 
 void StageCameraFramer::Frame(Engine::Camera& camera, const Stage* stage, const Framing& framing) {
     const glm::vec4 board = BoardOf(stage, framing);
     const float W = float(std::max(1, Engine::Device::ScreenWidth())),
                 H = float(std::max(1, Engine::Device::ScreenHeight()));
-    const float dp = H / 640.0f;
     const PlayRect rect = PlayRectOf(framing);
-    const glm::vec2 rectLo = rect.Lo;
-    glm::vec2 rectHi = rect.Hi;
-    // Below the cards, never squeezed under a quarter of the screen.
-    const float clear = framing.ClearDp * dp;
-    if (framing.CardsBottomPx >= 0.0f)
-        rectHi.y = std::max(rectLo.y + 0.25f * H, std::min(rectHi.y, framing.CardsBottomPx - clear));
+    const glm::vec2 rectLo = rect.Lo, rectHi = rect.Hi;
     const glm::vec2 rectCentre = 0.5f * (rectLo + rectHi) / glm::vec2(W, H) * 2.0f - 1.0f;  // in NDC
     const glm::vec2 rectSize = glm::max(rectHi - rectLo, glm::vec2(1.0f)) / glm::vec2(W, H) * 2.0f;
 

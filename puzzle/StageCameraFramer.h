@@ -50,9 +50,10 @@ public:
     // board the camera frames does not reach.
     static glm::vec4 TableOf(const Stage* stage, const Framing& framing);
     // Where a dragged handle may go: the table less EdgeInset round it, as far as it shows
-    // between the HUD strip and the banner (the play rect's rows) in the plane the handle is
-    // dragged in, for a framed camera. The stage's boundary colliders are laid along its edges (LayBounds), so a drag
-    // ends where its handle would leave the table or go under a strip.
+    // between the HUD strip (or the cards) and the banner, the play rect's rows, in the plane
+    // the handle is dragged in, for a framed camera. The stage's boundary colliders are laid
+    // along its edges (LayBounds), so a drag ends where its handle would leave the table or go
+    // under a strip.
     static glm::vec4 PlayfieldOf(const Engine::Camera& camera, const Stage& stage, const glm::vec4& table,
                                  const Framing& framing);
     static void LayBounds(Stage& stage, const glm::vec4& field);

@@ -78,6 +78,32 @@ TEST(FramingScenario, TutorialCardsOverThePlayAreaPushTheStageBelowThem) {
     Engine::Device::SetScreenSize(Scene::Width, Scene::Height);
 }
 
+TEST(FramingScenario, TheDragsPlayfieldEndsBelowTheTutorialCards) {
+    // With the cards over the top of the play area, the far edge of where a handle may be
+    // dragged shows below their lowest edge, so a dragged handle never goes under a card.
+    const struct {
+        Screen S;
+        float CardsFromTopDp;
+    } cases[] = {{{1280, 720}, 276.0f}, {{720, 1280}, 276.0f}, {{1080, 1920}, 320.0f}};
+    Scene s({}, 7);
+    ASSERT_TRUE(s.Game->Stage);
+    s.Seconds(0.2);
+    const float plane = -s.RodAt(0).MovePlane.Distance;
+    const glm::vec4 table = StageCameraFramer::TableOf(s.Game->Stage.Get(), {});
+    for (const auto& c : cases) {
+        Engine::Device::SetScreenSize(c.S.W, c.S.H);
+        const float dp = float(c.S.H) / 640.0f;
+        StageCameraFramer::Framing f;
+        f.CardsBottomPx = float(c.S.H) - c.CardsFromTopDp * dp;
+        StageCameraFramer::Frame(*s.Camera, s.Game->Stage.Get(), f);
+        const glm::vec4 field = StageCameraFramer::PlayfieldOf(*s.Camera, *s.Game->Stage, table, f);
+        const float farRow = s.ScreenOf({0.5f * (field.x + field.z), plane, field.y}).y;
+        EXPECT_LE(farRow, f.CardsBottomPx) << c.S.W << "x" << c.S.H << ": the far edge lies under the cards";
+        EXPECT_LT(field.y, field.w);
+    }
+    Engine::Device::SetScreenSize(Scene::Width, Scene::Height);
+}
+
 TEST(FramingScenario, NeitherASwingingRopeNorAMatchMovesTheCameraOrTheTable) {
     Scene s({}, 1);
     auto framer = s.Camera->Object().AddComponent<StageCameraFramer>();
