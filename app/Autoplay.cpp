@@ -130,7 +130,34 @@ bool Autoplay::StoredSolution(GameSession& session, std::vector<AutoplayMove>& o
     return ParseMoves(desc.Solution, out, error);
 }
 
+AutoplayPace AutoplayPace::ForMove(size_t index) const {
+    if (Mixed == 0) return *this;
+    // SplitMix64 over (seed, move, draw): the same draws on every machine and every run.
+    auto draw = [&](int k, double lo, double hi) {
+        std::uint64_t z = (static_cast<std::uint64_t>(Mixed) << 32) ^ (static_cast<std::uint64_t>(index) << 4) ^
+                          static_cast<std::uint64_t>(k);
+        z += 0x9E3779B97F4A7C15ull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        const double u = static_cast<double>(z >> 11) / static_cast<double>(1ull << 53);
+        return lo + (hi - lo) * u;
+    };
+    AutoplayPace p;
+    p.Drag = Drag;
+    p.BetweenMoves = draw(0, BetweenMin, BetweenMax);
+    if (Drag) {
+        p.LiftToDrop = draw(1, PressMin, PressMax);
+        p.Hold = draw(2, HoldMin, HoldMax);
+        p.Travel = draw(3, TravelMin, TravelMax);
+    } else {
+        p.LiftToDrop = draw(1, LiftToDropMin, LiftToDropMax);
+    }
+    return p;
+}
+
 std::string AutoplayPace::Name() const {
+    if (Mixed != 0) return std::string(Drag ? "mixed drags " : "mixed taps ") + std::to_string(Mixed);
     if (Quiet()) return "quiet";
     auto num = [](double v) {
         char b[32];
@@ -142,7 +169,7 @@ std::string AutoplayPace::Name() const {
     return "tap " + (LiftToDrop < 0.0 ? std::string("up") : num(LiftToDrop)) + "/" + between;
 }
 
-std::vector<AutoplayPace> AutoplayPace::ProofPaces() {
+std::vector<AutoplayPace> AutoplayPace::ProofPaces(std::uint32_t mixed) {
     std::vector<AutoplayPace> out;
     // Taps: quick and slow hands, short and long looks between moves.
     for (auto [lift, between] : {std::pair{0.15, 1.0}, {0.15, 3.0}, {0.5, 2.0}, {1.0, 1.0}, {1.0, 3.0}}) {
@@ -159,6 +186,16 @@ std::vector<AutoplayPace> AutoplayPace::ProofPaces() {
         p.Hold = hold;
         p.BetweenMoves = between;
         out.push_back(p);
+    }
+    // Hands that keep no pace: every move's times drawn anew.
+    for (std::uint32_t seed = 1; seed <= mixed; ++seed) {
+        AutoplayPace tap;
+        tap.Mixed = seed;
+        out.push_back(tap);
+        AutoplayPace drag;
+        drag.Drag = true;
+        drag.Mixed = seed;
+        out.push_back(drag);
     }
     return out;
 }
@@ -250,9 +287,9 @@ AutoplayReport Autoplay::Play(GameSession& session, const std::vector<AutoplayMo
 
 AutoplayReport Autoplay::PlayChosen(GameSession& session, const MoveChooser& next,
                                     const std::function<void(const AutoplayMoveReport&)>& onMove,
-                                    const AutoplayPace& pace, bool stopOnMiss) {
+                                    const AutoplayPace& paceOfRun, bool stopOnMiss) {
     AutoplayReport report;
-    report.Pace = pace.Name();
+    report.Pace = paceOfRun.Name();
     Engine::World& world = session.World();
     const std::uint64_t startFrame = world.FrameCount();
     std::uint64_t hash = 14695981039346656037ull;
@@ -343,6 +380,7 @@ AutoplayReport Autoplay::PlayChosen(GameSession& session, const MoveChooser& nex
     for (size_t m = 0;; ++m) {
         const std::optional<AutoplayMove> chosen = next(m);
         if (!chosen) break;
+        const AutoplayPace pace = paceOfRun.ForMove(m);
         AutoplayMoveReport mr;
         mr.Move = *chosen;
         stretched = false;
@@ -417,7 +455,7 @@ AutoplayReport Autoplay::PlayChosen(GameSession& session, const MoveChooser& nex
             const auto from = session.RodScreenPoint(mr.Move.From);
             const auto to = session.RodScreenPoint(mr.Move.To);
             if (from && to) {
-                const int travel = std::max(1, Frames(DragSeconds));
+                const int travel = std::max(1, Frames(pace.Travel < 0.0 ? DragSeconds : pace.Travel));
                 for (int f = 1; f <= travel; ++f) {
                     const glm::vec2 at = *from + (*to - *from) * (static_cast<float>(f) / static_cast<float>(travel));
                     pointer(ScriptOp::Move, at.x, at.y);

@@ -27,16 +27,39 @@ struct AutoplayMove {
 // also plays at fixed paces: taps some time apart, and drags that rest over the target before
 // the finger lifts. A tap the game ignores (a handle still moving, a match animating) is tapped
 // again a little later, as a player would.
+//
+// A fixed pace plays every move alike, and a solution can win at each fixed pace by luck while a
+// player, who is never that regular, loses it: which pair has gone before the next move lands
+// depends on the very time that move took. A mixed pace (`Mixed` != 0) draws each move's times
+// afresh from the players' ranges, seeded by `Mixed` and the move's index, so it plays the same
+// way every time and yet no two moves alike.
 struct AutoplayPace {
     bool Drag = false;
     double LiftToDrop = -1.0;    // tap: seconds from the lift tap to the drop tap; < 0: once the handle is up
+                                 // drag: seconds from the press to the start of the drag
     double Hold = 0.0;           // drag: seconds the finger rests over the target before it lifts
     double BetweenMoves = -1.0;  // seconds from the drop to the next lift; < 0: once everything is quiet
-    bool Quiet() const { return !Drag && LiftToDrop < 0.0 && BetweenMoves < 0.0; }
-    std::string Name() const;  // "quiet", "tap 0.15/1", "drag 0.5/2"
+    double Travel = -1.0;        // drag: seconds the finger travels from rod to rod; < 0: DragSeconds
+    std::uint32_t Mixed = 0;     // != 0: each move's times drawn from the ranges below, with this seed
+
+    // The players' ranges a mixed pace draws from.
+    static constexpr double LiftToDropMin = 0.15, LiftToDropMax = 1.0;  // taps
+    static constexpr double BetweenMin = 1.0, BetweenMax = 3.0;
+    static constexpr double HoldMin = 0.5, HoldMax = 2.0;      // drags
+    static constexpr double TravelMin = 0.3, TravelMax = 1.5;  // drags, quick to slow
+    static constexpr double PressMin = 0.05, PressMax = 0.3;   // drags: press to the start of the travel
+
+    bool Quiet() const { return !Drag && Mixed == 0 && LiftToDrop < 0.0 && BetweenMoves < 0.0; }
+    // The fixed pace move `index` is played at: the pace itself unless it is mixed.
+    AutoplayPace ForMove(size_t index) const;
+    std::string Name() const;  // "quiet", "tap 0.15/1", "drag 0.5/2", "mixed taps 1", "mixed drags 2"
     // The paces every shipped stage is proven at: taps 0.15-1 s between lift and drop with 1-3 s
-    // between moves, and drags held 0.5-2 s over the target.
-    static std::vector<AutoplayPace> ProofPaces();
+    // between moves, and drags held 0.5-2 s over the target, at fixed paces and at mixed ones.
+    static constexpr std::uint32_t MixedProofPaces = 3;  // of each kind, taps and drags
+    static std::vector<AutoplayPace> ProofPaces() { return ProofPaces(MixedProofPaces); }
+    // The same with `mixed` mixed paces of each kind (seeds 1..mixed): a search for a solution
+    // may ask for more than the proof plays, so what it ships holds with room to spare.
+    static std::vector<AutoplayPace> ProofPaces(std::uint32_t mixed);
 };
 
 struct AutoplayMoveReport {

@@ -95,6 +95,9 @@ INSTANTIATE_TEST_SUITE_P(Stages, ShippedStage, ::testing::Range(1, 51));
 // move of a lesson leaves the pair waiting (or the handle sent back), and the lesson's move clears
 // the rope. A change of the rope solver that lets a crossed pair go at once would leave a lesson
 // with nothing to teach while its solution still wins, so the picture itself is checked here.
+// The lesson's own move must work at mixed paces too; a wrong move is checked at the fixed ones
+// (a hand keeping no pace was seen to pull lesson 6's red out from under blue: the wrong move is
+// a loss to a steady hand, and a lucky escape to an irregular one).
 TEST(ShippedLessons, ShowTheirIdeaAtEveryPace) {
     struct Case {
         int Level;
@@ -103,15 +106,16 @@ TEST(ShippedLessons, ShowTheirIdeaAtEveryPace) {
         int Matched;                           // ropes gone after the last move
         std::vector<std::vector<int>> Stacks;  // every rod's ropes after it, bottom first; empty: not checked
         const char* What;
+        bool LessonMove = false;  // the lesson's own move (checked at mixed paces too), not a wrong one
     };
     const Case cases[] = {
         {4, {"1>0"}, -1, 0, {{3, 2, 1}, {1}, {2}, {3}}, "a lone end set on the full middle rod goes back"},
-        {4, {"0>1"}, -1, 1, {{3, 2}, {}, {2}, {3}}, "the middle rod's top handle taken to its partner pairs"},
+        {4, {"0>1"}, -1, 1, {{3, 2}, {}, {2}, {3}}, "the middle rod's top handle taken to its partner pairs", true},
         {6, {"1>5", "1>0"}, 0, 1, {}, "red paired at the end near the crossing waits under blue"},
-        {6, {"1>5", "0>1"}, -1, 2, {}, "red's near end carried to the far rod pulls red out"},
+        {6, {"1>5", "0>1"}, -1, 2, {}, "red's near end carried to the far rod pulls red out", true},
         {7, {"0>4", "1>5", "0>1"}, 1, 2, {}, "red paired on the right waits while yellow lies on it"},
         {7, {"0>4", "1>5", "1>0"}, 0, 2, {}, "red paired on the left waits too"},
-        {7, {"0>4", "1>5", "2>3"}, -1, 3, {}, "yellow, freed first, goes"},
+        {7, {"0>4", "1>5", "2>3"}, -1, 3, {}, "yellow, freed first, goes", true},
     };
     std::vector<App::AutoplayPace> paces = App::AutoplayPace::ProofPaces();
     paces.insert(paces.begin(), App::AutoplayPace{});
@@ -120,6 +124,7 @@ TEST(ShippedLessons, ShowTheirIdeaAtEveryPace) {
         std::string error;
         ASSERT_TRUE(App::Autoplay::ParseMoves(c.Moves, moves, error)) << error;
         for (const App::AutoplayPace& pace : paces) {
+            if (pace.Mixed != 0 && !c.LessonMove) continue;
             const App::AutoplayReport r =
                 Content::SolverBot::ReplayInGame(KW_TEST_RESOURCES_DIR, 1, c.Level, moves, pace);
             const std::string where = "level " + std::to_string(c.Level) + ", " + pace.Name() + ": " + c.What;

@@ -2,6 +2,8 @@
 // solves is replay-failed, and only a won game ships.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "tools/solver-bot/SolverBot.h"
 
 namespace {
@@ -72,22 +74,33 @@ TEST(SolverBot, RealReplayOfTheTutorialWins) {
 
 namespace {
 
-// The proof paces: taps 0.15-1 s apart with 1-3 s between moves, drags resting 0.5-2 s.
+// The proof paces: taps 0.15-1 s apart with 1-3 s between moves, drags resting 0.5-2 s, the
+// ends of every range played by a fixed pace, and mixed paces whose moves differ from each other
+// inside those ranges.
 TEST(SolverBotPaces, CoverTheRangeOfPlayers) {
     double minLift = 9, maxLift = 0, minBetween = 9, maxBetween = 0, minHold = 9, maxHold = 0;
-    int drags = 0;
+    int drags = 0, mixedTaps = 0, mixedDrags = 0;
     for (const auto& p : App::AutoplayPace::ProofPaces()) {
         EXPECT_FALSE(p.Quiet()) << p.Name();
-        minBetween = std::min(minBetween, p.BetweenMoves);
-        maxBetween = std::max(maxBetween, p.BetweenMoves);
-        if (p.Drag) {
-            ++drags;
-            minHold = std::min(minHold, p.Hold);
-            maxHold = std::max(maxHold, p.Hold);
-        } else {
-            minLift = std::min(minLift, p.LiftToDrop);
-            maxLift = std::max(maxLift, p.LiftToDrop);
+        (p.Mixed ? (p.Drag ? mixedDrags : mixedTaps) : drags) += p.Drag || p.Mixed ? 1 : 0;
+        std::set<double> betweens;
+        for (size_t move = 0; move < 40; ++move) {
+            const App::AutoplayPace m = p.ForMove(move);
+            EXPECT_EQ(m.Mixed, 0u) << p.Name();
+            EXPECT_EQ(m.Drag, p.Drag) << p.Name();
+            minBetween = std::min(minBetween, m.BetweenMoves);
+            maxBetween = std::max(maxBetween, m.BetweenMoves);
+            betweens.insert(m.BetweenMoves);
+            if (m.Drag) {
+                minHold = std::min(minHold, m.Hold);
+                maxHold = std::max(maxHold, m.Hold);
+            } else {
+                minLift = std::min(minLift, m.LiftToDrop);
+                maxLift = std::max(maxLift, m.LiftToDrop);
+            }
         }
+        // A fixed pace plays every move alike; a mixed one hardly ever twice the same.
+        EXPECT_EQ(betweens.size() > 30, p.Mixed != 0) << p.Name();
     }
     EXPECT_EQ(minLift, 0.15);
     EXPECT_EQ(maxLift, 1.0);
@@ -96,17 +109,59 @@ TEST(SolverBotPaces, CoverTheRangeOfPlayers) {
     EXPECT_EQ(minHold, 0.5);
     EXPECT_EQ(maxHold, 2.0);
     EXPECT_GE(drags, 3);
+    EXPECT_EQ(mixedTaps, static_cast<int>(App::AutoplayPace::MixedProofPaces));
+    EXPECT_EQ(mixedDrags, static_cast<int>(App::AutoplayPace::MixedProofPaces));
 }
 
-// Stage 3 (blue across red): taking blue first wins at every pace, by taps and by drags;
-// pairing red on rod 1 and then blue on rod 3 leaves the two waiting on each other at any pace. (Faulted ropes are the
+// A mixed pace is the same on every run (a proof that fails can be played again) and its seeds
+// are different hands: a search asking for more mixed paces gets the proof's and new ones.
+TEST(SolverBotPaces, MixedPacesRepeatAndDifferBySeed) {
+    const auto proof = App::AutoplayPace::ProofPaces();
+    const auto wider = App::AutoplayPace::ProofPaces(App::AutoplayPace::MixedProofPaces + 2);
+    ASSERT_EQ(wider.size(), proof.size() + 4);
+    for (size_t i = 0; i < proof.size(); ++i) EXPECT_EQ(wider[i].Name(), proof[i].Name());
+    std::set<std::string> names;
+    for (const auto& p : wider) EXPECT_TRUE(names.insert(p.Name()).second) << p.Name() << " twice";
+    App::AutoplayPace a, b;
+    a.Mixed = 1;
+    b.Mixed = 2;
+    for (size_t move = 0; move < 5; ++move) {
+        EXPECT_EQ(a.ForMove(move).LiftToDrop, a.ForMove(move).LiftToDrop);
+        EXPECT_EQ(a.ForMove(move).BetweenMoves, a.ForMove(move).BetweenMoves);
+        EXPECT_NE(a.ForMove(move).BetweenMoves, b.ForMove(move).BetweenMoves);
+    }
+    // A drag's travel and press vary too, from a quick stroke to a slow one.
+    a.Drag = true;
+    double minTravel = 9, maxTravel = 0;
+    for (size_t move = 0; move < 60; ++move) {
+        const App::AutoplayPace m = a.ForMove(move);
+        EXPECT_GE(m.LiftToDrop, App::AutoplayPace::PressMin);
+        EXPECT_LE(m.LiftToDrop, App::AutoplayPace::PressMax);
+        minTravel = std::min(minTravel, m.Travel);
+        maxTravel = std::max(maxTravel, m.Travel);
+    }
+    EXPECT_LT(minTravel, 0.5);
+    EXPECT_GT(maxTravel, 1.2);
+    EXPECT_LE(maxTravel, App::AutoplayPace::TravelMax);
+}
+
+// Stage 3 (blue across red): taking blue first wins at every pace, by taps and by drags, mixed
+// paces too; pairing red on rod 1 and then blue on rod 3 leaves the two waiting on each other at
+// every fixed pace (at a hand that keeps no pace red was once seen to slip out first, so the
+// wrong order is a loss to a steady hand, not to every hand). (Faulted ropes are the
 // shipped-content proof's to count; this is about the hands.)
 TEST(SolverBotPaces, AStageIsWonOrLostAtEveryPaceByItsMoves) {
     const auto won = Content::SolverBot::ProveAtPaces(KW_TEST_RESOURCES_DIR, 3, {{3, 2}, {1, 0}}, false);
     EXPECT_TRUE(won.AllWon) << (won.Lost.empty() ? "" : won.Lost.front());
-    const auto lost = Content::SolverBot::ProveAtPaces(KW_TEST_RESOURCES_DIR, 3, {{0, 1}, {2, 3}}, false);
+    const auto lost = Content::SolverBot::ProveAtPaces(KW_TEST_RESOURCES_DIR, 3, {{0, 1}, {2, 3}}, false, false, 0);
     EXPECT_FALSE(lost.AllWon);
-    EXPECT_EQ(lost.Lost.size(), App::AutoplayPace::ProofPaces().size());
+    std::string wonAt;
+    for (const auto& pace : App::AutoplayPace::ProofPaces(0)) {
+        bool lostHere = false;
+        for (const auto& l : lost.Lost) lostHere = lostHere || l.rfind(pace.Name() + ":", 0) == 0;
+        if (!lostHere) wonAt += " " + pace.Name();
+    }
+    EXPECT_EQ(lost.Lost.size(), App::AutoplayPace::ProofPaces(0).size()) << "won at" << wonAt;
 }
 
 // The longest rope element is recorded where it happened: the run's figure is its largest move's,

@@ -132,10 +132,11 @@ App::AutoplayReport SolverBot::PlayInGame(const std::string& resourcesRoot, std:
 }
 
 PaceProof SolverBot::ProveAtPaces(const std::string& resourcesRoot, int level,
-                                  const std::vector<App::AutoplayMove>& moves, bool faultsFail, bool stopAtFirstLoss) {
+                                  const std::vector<App::AutoplayMove>& moves, bool faultsFail, bool stopAtFirstLoss,
+                                  std::uint32_t mixed) {
     PaceProof out;
     out.AllWon = true;
-    for (const App::AutoplayPace& pace : App::AutoplayPace::ProofPaces()) {
+    for (const App::AutoplayPace& pace : App::AutoplayPace::ProofPaces(mixed)) {
         const App::AutoplayReport r = ReplayInGame(resourcesRoot, 1, level, moves, pace);
         out.FaultedRopes += r.FaultedRopes;
         for (const auto& m : r.Moves) out.Stretched += m.Stretched ? 1 : 0;
@@ -502,7 +503,8 @@ void SolverBot::ProveInGame(StageProof& p, const std::vector<std::string>& store
             p.Tried.push_back(std::to_string(c.size()) + " moves: the stage loader refuses it");
             continue;
         }
-        const PaceProof proof = ProveAtPaces(root, p.Stage, toMoves(c), m_options.FaultsFail, true);
+        const PaceProof proof =
+            ProveAtPaces(root, p.Stage, toMoves(c), m_options.FaultsFail, true, m_options.MixedPaces);
         if (proof.AllWon && (!m_options.FaultsFail || proof.FaultedRopes == 0)) {
             shipped = c;
             p.Paces = proof;

@@ -103,6 +103,9 @@ struct BotOptions {
     int ShortenReplays = 40;     // game replays one cut may use
     bool ShortenStored = false;  // with StoredOnly: the stored solution is cut down too, and the
                                  // shortest of the two that wins at every pace ships
+    // Mixed paces of each kind a candidate must win at (AutoplayPace::ProofPaces(n)). A search
+    // asks for more than the shipped proof plays, so a solution it ships holds with a margin.
+    std::uint32_t MixedPaces = App::AutoplayPace::MixedProofPaces;
 };
 
 // Plays `moves` on level `level` of the game and tells what happened; the default runs the
@@ -131,10 +134,11 @@ public:
     // are made of moves a drag can repeat; the drag paces of the proof check it.
     static constexpr float ReachMargin = 0.6f;
 
-    // `moves` at every pace of AutoplayPace::ProofPaces().
+    // `moves` at every pace of AutoplayPace::ProofPaces(mixed).
     static PaceProof ProveAtPaces(const std::string& resourcesRoot, int level,
                                   const std::vector<App::AutoplayMove>& moves, bool faultsFail = true,
-                                  bool stopAtFirstLoss = false);
+                                  bool stopAtFirstLoss = false,
+                                  std::uint32_t mixed = App::AutoplayPace::MixedProofPaces);
 
     // Every handle the stage starts with on top of a rod, lifted by a press: the ropes that the
     // lift alone stretches (a drag of that end would drop at once), as "rod R: rope N".

@@ -9,6 +9,8 @@
                                                                      # shipped 11-50) here, select again
   tools/solver-bot/build-stages.py --rebake BUILD_DIR [STAGE ...]   # lay shipped stages anew from their plans,
                                                                     # bake and re-prove them
+  tools/solver-bot/build-stages.py reorder BUILD_DIR STAGE ...      # a stored solution's moves put in an order
+                                                                    # that wins at every pace, same moves
   tools/solver-bot/build-stages.py lessons BUILD_DIR [LEVEL ...]    # plan, prove and ship lessons 1-10 alone
   tools/solver-bot/build-stages.py --table-only BUILD_DIR
 
@@ -42,6 +44,10 @@ from concurrent.futures import ThreadPoolExecutor
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 JOBS = int(os.environ.get("KW_JOBS", "6"))
 GREEDY_RUNS = 40
+# Mixed paces of each kind (taps, drags) a searched solution must win at: more than the
+# whole-content proof plays (AutoplayPace::MixedProofPaces), so what ships holds with a margin at
+# paces the proof never tried. KW_MIXED_PACES overrides it.
+SEARCH_MIXED_PACES = os.environ.get("KW_MIXED_PACES", "10")
 
 HAND = {
     "E1-tutorial": ("stage  E1-tutorial\nrods   (0,0) (2.2,0)\nropes  1:R:2.75\nstacks [1] [1]\n",
@@ -276,7 +282,8 @@ def measure_one(build, key, entry, slot, solution=None):
                 # A proven solution cut down in the game where it still wins at every pace.
                 extra += ["--shorten-stored", "--shorten-replays", os.environ["KW_SHORTEN_STORED"]]
         p = run([tool(build, "solverbot"), "--resources", res, "--stages", str(slot), "--json", "--max-states",
-                 "400000", "--in-game", "--calibrated", "--greedy-runs", str(GREEDY_RUNS), "--careful-runs", "20"] + extra)
+                 "400000", "--in-game", "--calibrated", "--greedy-runs", str(GREEDY_RUNS), "--careful-runs", "20",
+                 "--mixed-paces", SEARCH_MIXED_PACES] + extra)
         line = p.stdout.strip().splitlines()[-1] if p.stdout.strip() else "{}"
         proof = json.loads(line)
         ok = proof.get("status") == "replay-won" and proof.get("faultedRopes", 1) == 0
@@ -826,10 +833,14 @@ def rebake(build, wanted):
         baked["solution"] = shipped.get("solution", [])
         open(target, "w").write(json.dumps(baked, indent=1, sort_keys=True) + "\n")
         base = [tool(build, "solverbot"), "--resources", res, "--stages", str(n), "--json", "--max-states", "400000",
-                "--in-game", "--calibrated", "--greedy-runs", str(GREEDY_RUNS), "--careful-runs", "20"]
+                "--in-game", "--calibrated", "--greedy-runs", str(GREEDY_RUNS), "--careful-runs", "20",
+                "--mixed-paces", SEARCH_MIXED_PACES]
         proof = {}
-        how = "its stored solution"
-        for extra in (["--stored-only"], []):
+        how = "a solution found anew" if os.environ.get("KW_SEARCH_ANEW") else "its stored solution"
+        # KW_SEARCH_ANEW: a stage whose stored solution still wins here but was seen to lose at
+        # some other pace searches for another at once.
+        tries = ([[]] if os.environ.get("KW_SEARCH_ANEW") else [["--stored-only"], []])
+        for extra in tries:
             p = run(base + extra)
             proof = json.loads(p.stdout.strip().splitlines()[-1] if p.stdout.strip() else "{}")
             if proof.get("status") == "replay-won" and not proof.get("faultedRopes", 1):
@@ -862,6 +873,69 @@ def rebake(build, wanted):
         print("left as they were (not baked or not won):", failed)
         return 1
     return 0
+
+
+def reorder(build, wanted):
+    """For each shipped stage, its stored solution with one move taken up to three places earlier
+    or later: the first such order (fewest places moved, earliest move first) that the stage
+    loader accepts and that wins at every proof pace and at SEARCH_MIXED_PACES mixed paces of each
+    kind replaces the stored one. The moves stay the same moves, so the solution's length and with
+    it the greedy player's budget and win rate stay as measured. A stage none holds for is left
+    as it was. A lost race (a pair still waiting when the next move lands on it or pairs a rope
+    across it) is often won by playing another move in between."""
+    failed = []
+
+    def proves(n, stage, moves, mixed):
+        res = scratch_resources()
+        try:
+            name = "Stage_%03d.json" % n
+            os.remove(os.path.join(res, "Stages", name))
+            st = dict(stage)
+            st["solution"] = moves
+            open(os.path.join(res, "Stages", name), "w").write(json.dumps(st, indent=1, sort_keys=True) + "\n")
+            p = run([tool(build, "solverbot"), "--resources", res, "--stages", str(n), "--stored-paces",
+                     "--mixed-paces", mixed])
+            return p.returncode == 0
+        finally:
+            shutil.rmtree(res, ignore_errors=True)
+
+    def orders(sol):
+        out = []
+        for d in (1, 2, 3):
+            for i in range(len(sol)):
+                for j in (i + d, i - d):
+                    if 0 <= j < len(sol):
+                        m = list(sol)
+                        m.insert(j, m.pop(i))
+                        if m != sol and m not in out:
+                            out.append(m)
+        return out
+
+    def one(n):
+        path = os.path.join(ROOT, "resources", "Stages", "Stage_%03d.json" % n)
+        stage = json.load(open(path))
+        for moves in orders(stage.get("solution", [])):
+            if not loader_accepts(dict(stage, solution=moves)):
+                continue
+            # The proof's own paces first (most orders lose there), then the margin.
+            if proves(n, stage, moves, "3") and proves(n, stage, moves, SEARCH_MIXED_PACES):
+                return n, moves
+        return n, None
+
+    with ThreadPoolExecutor(max_workers=JOBS) as pool:
+        results = list(pool.map(one, wanted))
+    for n, moves in sorted(results):
+        if moves is None:
+            print("stage %02d: no order of its moves wins at every pace" % n, flush=True)
+            failed.append(n)
+            continue
+        path = os.path.join(ROOT, "resources", "Stages", "Stage_%03d.json" % n)
+        stage = json.load(open(path))
+        stage["solution"] = moves
+        with open(path, "w") as f:
+            f.write(json.dumps(stage, indent=1, sort_keys=True) + "\n")
+        print("stage %02d: wins at every pace as %s" % (n, " ".join(moves)), flush=True)
+    return 1 if failed else 0
 
 
 def write_table(build):
@@ -898,6 +972,8 @@ def main():
         return lessons(build, [int(a) for a in rest])
     if cmd == "--rebake":
         return rebake(build, [int(a) for a in rest] or list(range(1, 51)))
+    if cmd == "reorder":
+        return reorder(build, [int(a) for a in rest])
     if cmd == "plan":
         return plan_all(build)
     if cmd == "measure":

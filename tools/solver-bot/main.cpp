@@ -3,6 +3,8 @@
 //   knotwork-solverbot [--resources DIR] [--stages A-B | N] [--json] [--max-states N] [--in-game [--greedy-runs N]]
 // --in-game proves the stage the way it ships: the shortest won candidate that wins at every
 // proof pace without stretching a rope, and the greedy random player's win rate over N seeds.
+// --mixed-paces N asks a candidate (or, with --stored-paces, a stored solution) to win at N mixed
+// paces of each kind; the whole-content proof plays AutoplayPace::MixedProofPaces.
 // --stage-file FILE measures one stage file from outside the shipped stages (a stage file, or a
 // daily stage as the data folder stores it): it is played as stage 20 of a scratch copy of the
 // resources, the slot tools/solver-bot/build-stages.py measures band stages in.
@@ -78,7 +80,7 @@ std::string ReadStageFile(const std::string& path, nlohmann::json& stage) {
 }
 
 // The stored solution of every stage in [first, last] at every proof pace; 0 when all won.
-int StoredPaces(const std::string& root, int first, int last, bool json) {
+int StoredPaces(const std::string& root, int first, int last, bool json, std::uint32_t mixed) {
     Engine::Resources::SetRoot(root);
     int bad = 0;
     float worst = 0.0f;
@@ -92,7 +94,7 @@ int StoredPaces(const std::string& root, int first, int last, bool json) {
             ++bad;
             continue;
         }
-        const Content::PaceProof p = Content::SolverBot::ProveAtPaces(root, n, moves);
+        const Content::PaceProof p = Content::SolverBot::ProveAtPaces(root, n, moves, true, false, mixed);
         if (!p.AllWon) ++bad;
         worst = std::max(worst, p.MaxStretch);
         if (json) {
@@ -134,7 +136,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "usage: knotwork-solverbot [--resources DIR] [--stages A-B | N] [--json] [--max-states N] "
                          "[--in-game [--greedy-runs N]] [--stored-only] [--no-shorten] [--shorten-replays N] "
-                         "[--shorten-stored] [--stage-file FILE] [--stored-paces]\n");
+                         "[--shorten-stored] [--stage-file FILE] [--stored-paces] [--mixed-paces N]\n");
             return 0;
         } else if (a == "--resources" && hasValue) {
             options.ResourcesRoot = argv[++i];
@@ -167,6 +169,13 @@ int main(int argc, char** argv) {
             options.ShortenStored = true;
         } else if (a == "--no-shorten") {
             options.Shorten = false;
+        } else if (a == "--mixed-paces" && hasValue) {
+            const int n = std::atoi(argv[++i]);
+            if (n < 0 || n > 64) {
+                std::fprintf(stderr, "knotwork-solverbot: --mixed-paces takes 0-64\n");
+                return 2;
+            }
+            options.MixedPaces = static_cast<std::uint32_t>(n);
         } else if (a == "--shorten-replays" && hasValue) {
             options.ShortenReplays = std::stoi(argv[++i]);
         } else if (a == "--kappa" && hasValue) {
@@ -199,7 +208,7 @@ int main(int argc, char** argv) {
         first = last = OutsideSlot;
     }
     Engine::Log::SetEchoToStderr(false);
-    if (storedPaces) return StoredPaces(options.ResourcesRoot, first, last, json);
+    if (storedPaces) return StoredPaces(options.ResourcesRoot, first, last, json, options.MixedPaces);
     Content::SolverBot bot(options);
     int bad = 0;
     for (int n = first; n <= last; ++n) {
