@@ -876,7 +876,8 @@ def rebake(build, wanted):
 
 
 def reorder(build, wanted):
-    """For each shipped stage, its stored solution with one move taken up to three places earlier
+    """For each shipped stage whose stored solution does not hold at every proof pace and the
+    search's margin, that solution with one move taken up to three places earlier
     or later: the first such order (fewest places moved, earliest move first) that the stage
     loader accepts and that wins at every proof pace and at SEARCH_MIXED_PACES mixed paces of each
     kind replaces the stored one. The moves stay the same moves, so the solution's length and with
@@ -914,7 +915,10 @@ def reorder(build, wanted):
     def one(n):
         path = os.path.join(ROOT, "resources", "Stages", "Stage_%03d.json" % n)
         stage = json.load(open(path))
-        for moves in orders(stage.get("solution", [])):
+        current = stage.get("solution", [])
+        if proves(n, stage, current, "3") and proves(n, stage, current, SEARCH_MIXED_PACES):
+            return n, current  # it holds as it is
+        for moves in orders(current):
             if not loader_accepts(dict(stage, solution=moves)):
                 continue
             # The proof's own paces first (most orders lose there), then the margin.
@@ -931,6 +935,9 @@ def reorder(build, wanted):
             continue
         path = os.path.join(ROOT, "resources", "Stages", "Stage_%03d.json" % n)
         stage = json.load(open(path))
+        if stage.get("solution") == moves:
+            print("stage %02d: its stored solution wins at every pace as it is" % n, flush=True)
+            continue
         stage["solution"] = moves
         with open(path, "w") as f:
             f.write(json.dumps(stage, indent=1, sort_keys=True) + "\n")
