@@ -252,6 +252,14 @@ try {
     await page.goto(pageUrl(script, args), { waitUntil: 'load' });
     if (await waitFor(page, () => Module.kwTrace.length > 0 && Module.kwFirstFrameMs !== undefined,
                       'the hint page plays its script', 60)) {
+      // The dump is the script's last line, but the script only hands the keys to the player
+      // in the frame after it (a key before that is the script's and is dropped): let a few
+      // frames pass first.
+      await page.evaluate(() => new Promise((resolve) => {
+        let n = 0;
+        const tick = () => (++n >= 6 ? resolve() : requestAnimationFrame(tick));
+        requestAnimationFrame(tick);
+      }));
       await page.keyboard.press('h');
       const done = /^\[info\] (no )?hint .*after \d+ frames/;
       if (await waitFor(page, (re) => Module.kwLog.some((l) => new RegExp(re).test(l)), 'the page answers the hint key', 120,
