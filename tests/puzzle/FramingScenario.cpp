@@ -51,6 +51,16 @@ TEST(FramingScenario, RodsLiftedHandlesAndTheBoardFitThePlayRectOnEveryScreenSha
     }
 }
 
+// Sets the screen and frames the stage with the tutorial cards' lowest edge `cardsFromTopDp`
+// below the top of the screen.
+StageCameraFramer::Framing FrameUnderCards(Scene& s, Screen screen, float cardsFromTopDp) {
+    Engine::Device::SetScreenSize(screen.W, screen.H);
+    StageCameraFramer::Framing f;
+    f.CardsBottomPx = float(screen.H) - cardsFromTopDp * float(screen.H) / 640.0f;
+    StageCameraFramer::Frame(*s.Camera, s.Game->Stage.Get(), f);
+    return f;
+}
+
 TEST(FramingScenario, TutorialCardsOverThePlayAreaPushTheStageBelowThem) {
     // The cards' lowest edge as the level-7 guide lays it out (276 dp from
     // the top), and lower than the play rect could make room for.
@@ -62,11 +72,8 @@ TEST(FramingScenario, TutorialCardsOverThePlayAreaPushTheStageBelowThem) {
     ASSERT_TRUE(s.Game->Stage);
     s.Seconds(0.2);
     for (const auto& c : cases) {
-        Engine::Device::SetScreenSize(c.S.W, c.S.H);
         const float dp = float(c.S.H) / 640.0f;
-        StageCameraFramer::Framing f;
-        f.CardsBottomPx = float(c.S.H) - c.CardsFromTopDp * dp;
-        StageCameraFramer::Frame(*s.Camera, s.Game->Stage.Get(), f);
+        const StageCameraFramer::Framing f = FrameUnderCards(s, c.S, c.CardsFromTopDp);
         // Never squeezed under a quarter of the screen: then the cards give way.
         const float top = std::max(f.CardsBottomPx, 50.0f * dp + 12.0f * dp + 0.25f * float(c.S.H) + 12.0f * dp) - 8.0f;
         for (auto& rod : s.Game->Stage->Rods) {
@@ -91,11 +98,7 @@ TEST(FramingScenario, TheDragsPlayfieldEndsBelowTheTutorialCards) {
     const float plane = -s.RodAt(0).MovePlane.Distance;
     const glm::vec4 table = StageCameraFramer::TableOf(s.Game->Stage.Get(), {});
     for (const auto& c : cases) {
-        Engine::Device::SetScreenSize(c.S.W, c.S.H);
-        const float dp = float(c.S.H) / 640.0f;
-        StageCameraFramer::Framing f;
-        f.CardsBottomPx = float(c.S.H) - c.CardsFromTopDp * dp;
-        StageCameraFramer::Frame(*s.Camera, s.Game->Stage.Get(), f);
+        const StageCameraFramer::Framing f = FrameUnderCards(s, c.S, c.CardsFromTopDp);
         const glm::vec4 field = StageCameraFramer::PlayfieldOf(*s.Camera, *s.Game->Stage, table, f);
         const float farRow = s.ScreenOf({0.5f * (field.x + field.z), plane, field.y}).y;
         EXPECT_LE(farRow, f.CardsBottomPx) << c.S.W << "x" << c.S.H << ": the far edge lies under the cards";
@@ -222,7 +225,7 @@ TEST(FramingScenario, ADraggedHandleStaysOutOfTheStripsWhereTheTableRunsUnderThe
         Scene s({}, c.Level);
         ASSERT_TRUE(s.Game->Stage) << "level " << c.Level;
         Engine::Device::SetScreenSize(1280, 720);
-        auto framer = s.Camera->Object().AddComponent<StageCameraFramer>();
+        s.Camera->Object().AddComponent<StageCameraFramer>();
         s.Seconds(0.3);
         const float dp = 720.0f / 640.0f, bottom = 50.0f * dp, top = 720.0f - 72.0f * dp;
         int from = -1;
